@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Builds the grid program and runs it in a scratch working directory that holds
+# the bundled coefficient file; type the epoch at the prompt.  The report
+# grid_arven.ma.3.dat stays in that directory, whose path is printed at the end.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release > /dev/null
+cmake --build build -j2 --target gridrun > /dev/null
+program="$PWD/build/gridrun"
+scratch=$(mktemp -d)
+cp data/ARV_coeff_00.inp "$scratch/"
+cd "$scratch"
+status=0
+"$program" || status=$?
+echo "Report: $scratch/grid_arven.ma.3.dat (exit status $status)" >&2
+exit $status

@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Builds everything in build/ and runs every test.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-packages.sh
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+cmake --build build -j2
+ctest --test-dir build --output-on-failure -j2
