@@ -1,0 +1,114 @@
+// Global geomagnetic field models: Gauss coefficients that vary in time as
+// B-splines, evaluated anywhere on Earth.
+//
+// A model file holds, as free-form numbers after a one-line header:
+//   line 1   first and last epoch of the model's span (years AD), the spline
+//            order (4 = cubic), then free text (the fit's parameters);
+//   then     the maximum degree L, a zero, the number of splines K;
+//            K + order knots (years AD), non-decreasing;
+//            K blocks of L(L+2) Gauss coefficients (nT, Schmidt
+//            semi-normalised, reference radius 6371.2 km), each block in the
+//            order g10, g11, h11, g20, g21, h21, g22, h22, ..., hLL.
+// Line breaks after line 1 carry no meaning.  Numbers may use a Fortran
+// exponent letter (1.5D+02).
+//
+// Conventions.  Sites are geodetic (WGS84 as GeographicLib defines it), height
+// 0; the field is given in the local north, east, down frame in nT; the
+// declination is atan2(east, north) in degrees east of north, in
+// (-180, 180]; the inclination is positive downwards, in degrees; F is the
+// total intensity in nT.  Epochs are years AD, negative before year 1 AD
+// (the astronomical count: year 0 is 1 BC).
+//
+// Loading reads the whole model into the object; evaluation is a const call
+// that neither prints nor keeps state, so one model may serve many threads.
+#pragma once
+
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace global {
+
+// Reference radius of the spherical harmonic expansion, metres.
+inline constexpr double REFERENCE_RADIUS = 6371200.0;
+
+// Every failure of this library: a model file that cannot be read or whose
+// counts do not add up, or an evaluation outside the model's domain.  The
+// message is one line naming the file or the value and what was expected.
+class ModelError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The geomagnetic field at one site and epoch.
+struct Field {
+    double north = 0.0;          // nT, towards geographic north
+    double east = 0.0;           // nT
+    double down = 0.0;           // nT, along the ellipsoid's inward normal
+    double declination = 0.0;    // degrees east of north, (-180, 180]
+    double inclination = 0.0;    // degrees, positive downwards, [-90, 90]
+    double intensity = 0.0;      // F, nT
+};
+
+// A site prepared once for many epochs: its geocentric position and the
+// rotation from the local east, north, up frame to the geocentric frame.
+struct Site {
+    double latitude = 0.0;       // geodetic, degrees north, as given
+    double longitude = 0.0;      // degrees east, as given
+    double x = 0.0, y = 0.0, z = 0.0;        // geocentric Cartesian, metres
+    double rotation[9] = {};                 // east/north/up -> geocentric, row-major
+};
+
+// The site at geodetic latitude in [-90, 90] and any finite longitude
+// (degrees), height 0.  Throws ModelError for a latitude outside that range or
+// a value that is not finite.
+Site make_site(double latitude, double longitude);
+
+class GlobalModel {
+public:
+    // Reads the model file at `path`.  Throws ModelError (the path and what is
+    // wrong) when the file cannot be opened or read, a value is not a finite
+    // number, a count on line 2 is not a whole number in range, the knots
+    // decrease or do not cover the span of line 1 with a complete spline
+    // basis, the file ends before the counts are met, or numbers follow them.
+    static GlobalModel load(const std::string& path);
+
+    // The field at `site` and `epoch` (years AD).  Throws ModelError when the
+    // epoch is not finite or lies outside [first_epoch(), last_epoch()].
+    Field field(const Site& site, double epoch) const;
+    Field field(double latitude, double longitude, double epoch) const {
+        return field(make_site(latitude, longitude), epoch);
+    }
+
+    // The Gauss coefficients at `epoch` (nT), in the file's block order
+    // g10, g11, h11, g20, ...; same domain and errors as field().
+    std::vector<double> coefficients(double epoch) const;
+
+    const std::string& path() const { return path_; }
+    // Line 1 of the file, as read (trailing white space removed).
+    const std::string& header() const { return header_; }
+    double first_epoch() const { return first_epoch_; }   // years AD
+    double last_epoch() const { return last_epoch_; }     // years AD
+    int max_degree() const { return max_degree_; }
+    int spline_order() const { return order_; }
+    std::size_t spline_count() const { return knots_.size() - static_cast<std::size_t>(order_); }
+    const std::vector<double>& knots() const { return knots_; }   // years AD
+
+private:
+    // Fills `c` (max_degree()(max_degree()+2) values) with the coefficients at
+    // `epoch`, which must lie in the span.
+    void coefficients_into(double epoch, double* c) const;
+    void check_epoch(double epoch) const;
+
+    std::string path_;
+    std::string header_;
+    double first_epoch_ = 0.0;
+    double last_epoch_ = 0.0;
+    int order_ = 0;
+    int max_degree_ = 0;
+    std::vector<double> knots_;
+    std::vector<double> gauss_;   // spline_count() blocks of max_degree()(max_degree()+2)
+};
+
+}  // namespace global

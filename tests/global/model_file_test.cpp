@@ -1,0 +1,102 @@
+// Reading global model files: a small valid file read exactly, and files whose
+// counts or values are wrong refused with one line naming the file and fault.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "console_session.hpp"
+#include "global/global_model.hpp"
+
+namespace {
+
+// Linear splines (order 2) over 0 to 20 years AD, degree 1: three splines of
+// (g10, g11, h11), with a Fortran exponent and free line breaks.
+const std::string SMALL_MODEL =
+    "0.0  20.0  2 lambda= 0.1D-12 (test)\n"
+    "  1  0\n 3\n"
+    "0 0 10 20 20\n"
+    "1D0 2 3 3 4\n5\n5.0e0 6 +9\n";
+
+TEST(GlobalModelFile, SmallModelReadsAndInterpolatesBetweenKnots) {
+    test_support::ScratchDirectory scratch;
+    scratch.write("small.model", SMALL_MODEL);
+    const global::GlobalModel model = global::GlobalModel::load((scratch / "small.model").string());
+    EXPECT_EQ(model.header(), "0.0  20.0  2 lambda= 0.1D-12 (test)");
+    EXPECT_EQ(model.spline_order(), 2);
+    EXPECT_EQ(model.max_degree(), 1);
+    EXPECT_EQ(model.spline_count(), 3u);
+    const struct {
+        double epoch;
+        std::vector<double> gauss;
+    } cases[] = {
+        {0.0, {1, 2, 3}}, {5.0, {2, 3, 4}}, {10.0, {3, 4, 5}}, {15.0, {4, 5, 7}}, {20.0, {5, 6, 9}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(model.coefficients(c.epoch), c.gauss) << "epoch " << c.epoch;
+}
+
+TEST(GlobalModelFile, FilesThatDoNotAddUpAreRefused) {
+    const std::string head = "0 20 2\n1 0 3\n0 0 10 20 20\n";
+    const std::string long_token(100, '7');
+    const struct {
+        std::string content;
+        std::string message;
+    } cases[] = {
+        {"", "line 1: the first line must begin with the first epoch, the last epoch and the spline order"},
+        {"0 20\n1 0 3\n", "line 1: the first line must begin with"},
+        {"0 x 2\n", "line 1: the last epoch 'x' is not a finite number"},
+        {"20 0 2\n", "line 1: the span 20 to 0 is empty"},
+        {"0 20 2.5\n", "line 1: the spline order is '2.5', expected a whole number from 1 to 20"},
+        {"0 20 2\n", "the file ends before the maximum degree (line 2)"},
+        {"0 20 2\n0 0 3\n", "line 2: the maximum degree is '0', expected a whole number from 1 to 120"},
+        {"0 20 2\n1 7 3\n", "line 2: the second value of line 2 is '7', expected 0"},
+        {"0 20 2\n1 0 1\n", "line 2: the number of splines is '1', expected a whole number from 2 to 1000000"},
+        {"0 20 2\n120 0 1000000\n", "1000000 splines of degree 120 would need more than 10000000 coefficients"},
+        {"0 20 2\n1 0 3\n0 0 10 20\n", "the file ends before knot 5 of the 5 (splines plus order)"},
+        {"0 20 2\n1 0 3\n0 0 10\n5 20\n", "line 4: knot 4 (5) is smaller than the one before it (10)"},
+        {"0 30 2\n1 0 3\n0 0 10 20 20\n", "the knots give a complete spline basis from 0 to 20, which does not cover the span 0 to 30"},
+        {head + "1 2 3 4 5 6 7 8\n", "the file ends after 8 of the 9 Gauss coefficients (3 splines of 3)"},
+        {head + "1 2 3 4 5 6 7 8 9\n10\n", "line 5: more values than the counts of line 2 allow (5 knots and 9 coefficients), first extra value '10'"},
+        {head + "1 2 3 4 nan 6 7 8 9\n", "line 4: a Gauss coefficient 'nan' is not a finite number"},
+        {head + "1 2 3 4 5 6 7 8 1e999\n", "line 4: a Gauss coefficient '1e999' is out of the range of double precision"},
+        {head + "1 2 3 4 5,6 7 8 9\n", "line 4: a Gauss coefficient '5,6' is not a finite number"},
+        {head + long_token + "\n", "line 4: a token longer than 64 characters, '" + long_token.substr(0, 40) + "...'"},
+    };
+    test_support::ScratchDirectory scratch;
+    for (const auto& c : cases) {
+        scratch.write("bad.model", c.content);
+        const std::string path = (scratch / "bad.model").string();
+        try {
+            global::GlobalModel::load(path);
+            ADD_FAILURE() << "accepted a file expected to give: " << c.message;
+        } catch (const global::ModelError& error) {
+            const std::string what = error.what();
+            EXPECT_EQ(what.rfind(path + ": ", 0), 0u) << what;
+            EXPECT_NE(what.find(c.message), std::string::npos) << what;
+            EXPECT_EQ(what.find('\n'), std::string::npos) << what;
+        }
+    }
+}
+
+TEST(GlobalModelFile, MissingFilesAndDirectoriesAreRefused) {
+    test_support::ScratchDirectory scratch;
+    const struct {
+        std::string path;
+        std::string message;
+    } cases[] = {
+        {(scratch / "absent.model").string(), "cannot open the model file: No such file or directory"},
+        {scratch.path().string(), "is a directory, not a model file"},
+    };
+    for (const auto& c : cases) {
+        try {
+            global::GlobalModel::load(c.path);
+            ADD_FAILURE() << "accepted " << c.path;
+        } catch (const global::ModelError& error) {
+            EXPECT_EQ(std::string(error.what()), c.path + ": " + c.message);
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(scratch / "absent.model"));
+}
+
+}  // namespace
