@@ -7,6 +7,7 @@
 
 #include "arven/batch.hpp"
 #include "arven/dating.hpp"
+#include "arven/global_commands.hpp"
 #include "arven/map.hpp"
 #include "arven/output.hpp"
 #include "arven/svg.hpp"
@@ -53,6 +54,7 @@ double required(const std::optional<double>& value, const char* name) {
 
 int curve_command(const CommonOptions& common, const CurveOptions& options, std::ostream& out, std::ostream& err) {
     return guarded(err, [&] {
+        if (!is_regional_model(common.model)) return global_curve_command(common, options, out);
         const CurveFormat format = curve_format(options.format);
         if (format == CurveFormat::Chronomodel && common.out.empty()) {
             throw Error("--format chronomodel writes two files (declination and inclination); "
@@ -86,6 +88,8 @@ int curve_command(const CommonOptions& common, const CurveOptions& options, std:
 
 int date_command(const CommonOptions& common, const DateOptions& options, std::ostream& out, std::ostream& err) {
     return guarded(err, [&] {
+        check_regional_options(common, options);
+        if (!is_regional_model(common.model)) return global_date_command(common, options, out);
         if (!options.batch.empty()) {
             if (options.lat || options.lon || options.dec || options.inc || options.a95) {
                 throw Error("--batch takes the samples from its file; leave out --lat, --lon, --dec, --inc, --a95");
@@ -124,6 +128,8 @@ int date_command(const CommonOptions& common, const DateOptions& options, std::o
 
 int map_command(const CommonOptions& common, const MapOptions& options, std::ostream& out, std::ostream& err) {
     return guarded(err, [&] {
+        check_regional_options(common, options);
+        if (!is_regional_model(common.model)) return global_map_command(common, options, out);
         const Model model = load_model(common);
         const Provenance provenance = provenance_of(model, common.command_line);
         const FieldMap map = field_map(model, options.epoch, options.spacing);

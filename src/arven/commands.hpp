@@ -11,6 +11,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "arven/model.hpp"
 
@@ -23,6 +24,8 @@ inline constexpr int EXIT_ROWS_SKIPPED = 2;
 // Options every subcommand shares.
 struct CommonOptions {
     std::string coef;           // --coef, empty for the default search
+    std::string model;          // --model: empty or ARVEN.MA.3 (the regional model), ARCH10k.1,
+                                // CALS10k.2, or the path of a global model file
     std::string bundled_coef;   // the coefficient file shipped with the tool
     std::string command_line;   // recorded in the provenance header
     std::string out;            // --out, empty for `out`
@@ -40,12 +43,15 @@ struct CurveOptions {
 struct DateOptions {
     std::optional<double> lat, lon, dec, inc, a95;
     std::string batch;          // --batch FILE: date every row of FILE instead
+    std::optional<double> f, f_error;   // measured intensity and its one sigma, microtesla (global models)
+    std::vector<double> model_sigma;    // --model-sigma DEC,INC,F, empty when not given (global models)
     EpochRange range{FIRST_EPOCH, LAST_EPOCH, 1.0};
 };
 
 struct MapOptions {
     double epoch = LAST_EPOCH;
     double spacing = 0.5;   // degrees
+    std::vector<double> region;   // --region WEST,EAST,SOUTH,NORTH, empty for the regional grid (global models)
 };
 
 int curve_command(const CommonOptions& common, const CurveOptions& options, std::ostream& out, std::ostream& err);

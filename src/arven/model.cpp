@@ -117,11 +117,10 @@ Site make_site(double latitude, double longitude) {
     return site;
 }
 
-std::vector<double> epochs_of(const EpochRange& range) {
-    if (!(range.from >= FIRST_EPOCH && range.from <= LAST_EPOCH && range.to >= FIRST_EPOCH &&
-          range.to <= LAST_EPOCH)) {
-        throw Error("epochs must lie in [0, 1900] years AD, got " + fixed(range.from, 2) + " to " +
-                    fixed(range.to, 2));
+std::vector<double> epochs_of(const EpochRange& range, double first, double last) {
+    if (!(range.from >= first && range.from <= last && range.to >= first && range.to <= last)) {
+        throw Error("epochs must lie in [" + fixed(first, 0) + ", " + fixed(last, 0) + "] years AD, got " +
+                    fixed(range.from, 2) + " to " + fixed(range.to, 2));
     }
     if (range.from > range.to) {
         throw Error("the first epoch (" + fixed(range.from, 2) + ") is after the last (" +

@@ -79,9 +79,9 @@ struct EpochRange {
 
 // The epochs of `range`: from + i step (not accumulated) for every i with
 // from + i step <= to (within a millionth of a step).  Throws arven::Error
-// unless 0 <= from <= to <= 1900, step > 0, and there are at most 200,001
-// epochs.
-std::vector<double> epochs_of(const EpochRange& range);
+// unless first <= from <= to <= last (years AD; the regional model's span by
+// default), step > 0, and there are at most 200,001 epochs.
+std::vector<double> epochs_of(const EpochRange& range, double first = FIRST_EPOCH, double last = LAST_EPOCH);
 
 // The field and its direction at a site and epoch (physical components).
 struct Direction {

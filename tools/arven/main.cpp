@@ -15,7 +15,10 @@ const char* const CONVENTION_NOTE =
     "atan2(-Y, -X) of the model's components, because the coefficient files describe the\n"
     "negated field (the grid program's report keeps its one-argument arctangent, which agrees\n"
     "wherever the declination lies in (-90, 90)). Inclinations are positive downwards. Errors\n"
-    "are the model's 95 % errors. Epochs are years AD, 0 to 1900.\n";
+    "are the model's 95 % errors. Epochs are years AD, 0 to 1900.\n"
+    "With --model ARCH10k.1 or CALS10k.2 (global models): any site on Earth, epochs -8000 to 1990\n"
+    "(negative years are before 1 AD; year 0 = 1 BC), the intensity F in microtesla, and no model\n"
+    "errors unless stated with date --model-sigma.\n";
 
 // The options every subcommand shares, with the same names everywhere.
 void add_common(CLI::App& app, arven::CommonOptions& common, const std::string& out_help) {
@@ -23,6 +26,11 @@ void add_common(CLI::App& app, arven::CommonOptions& common, const std::string& 
                    "Coefficient file (default: ARV_coeff_00.inp in the working directory, "
                    "else the bundled file)")
         ->type_name("FILE");
+    app.add_option("--model", common.model,
+                   "Field model: ARVEN.MA.3 (the regional model, default), ARCH10k.1 or CALS10k.2 (global "
+                   "models, anywhere on Earth, -8000 to 1990, with the intensity F), or the path of a global "
+                   "model file")
+        ->type_name("NAME|FILE");
     app.add_option("--out", common.out, out_help)->type_name("FILE");
     app.add_option("--svg", common.svg, "Also draw the result as an SVG picture in this file")->type_name("FILE");
 }
@@ -87,6 +95,13 @@ int main(int argc, char** argv) {
     optional("--dec", date.dec, "Measured declination, degrees east of north");
     optional("--inc", date.inc, "Measured inclination, degrees, positive down, strictly within (-90, 90)");
     optional("--a95", date.a95, "alpha95 of the measurement, degrees, strictly within (0, 180)");
+    optional("--f", date.f, "Measured intensity, microtesla (global models)");
+    optional("--f-error", date.f_error, "One-sigma error of --f, microtesla");
+    date_app->add_option("--model-sigma", date.model_sigma,
+                         "Model uncertainty to include, one sigma: DEC,INC,F in degrees, degrees, microtesla "
+                         "(global models; default none)")
+        ->delimiter(',')
+        ->type_name("DEC,INC,F");
     date_app->add_option("--batch", date.batch,
                          "Date every row of this CSV file (id,lat,lon,dec,inc,a95) instead; one summary row "
                          "per sample")
@@ -111,6 +126,11 @@ int main(int argc, char** argv) {
                "or an SVG map with contours and coastlines.");
     map_app->add_option("--epoch", map.epoch, "Epoch, years AD")->capture_default_str();
     map_app->add_option("--spacing", map.spacing, "Node spacing, degrees (0.1 to 5)")->capture_default_str();
+    map_app->add_option("--region", map.region,
+                        "Map area of a global model, degrees: WEST,EAST,SOUTH,NORTH (default: the regional "
+                        "grid -15,30,35,60)")
+        ->delimiter(',')
+        ->type_name("W,E,S,N");
     add_common(*map_app, common, "Write the grid table (CSV) to this file");
     map_app->footer(std::string("\nExamples:\n"
                                 "  arven map --epoch 1500 --svg map1500.svg\n"

@@ -1,0 +1,145 @@
+// The subcommands on a global model.
+#include "arven/global_commands.hpp"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "arven/output.hpp"
+#include "arven/sha256.hpp"
+
+namespace arven {
+namespace {
+
+// The table goes to --out when given, else to `out`.
+void emit(const CommonOptions& common, const std::string& text, std::ostream& out) {
+    if (common.out.empty()) {
+        out << text;
+    } else {
+        write_text_file(common.out, text);
+    }
+}
+
+void refuse_pictures(const CommonOptions& common) {
+    if (!common.svg.empty()) throw Error("--svg draws the regional model ARVEN.MA.3 only; leave it out with --model " + common.model);
+}
+
+}  // namespace
+
+bool is_regional_model(const std::string& model) { return model.empty() || model == REGIONAL_MODEL_NAME; }
+
+void check_regional_options(const CommonOptions& common, const DateOptions& options) {
+    if (!is_regional_model(common.model)) return;
+    if (options.f || options.f_error) {
+        throw Error("--f and --f-error date an intensity, which needs a global model (--model ARCH10k.1 or "
+                    "CALS10k.2); the regional model ARVEN.MA.3 gives directions only");
+    }
+    if (!options.model_sigma.empty()) {
+        throw Error("--model-sigma states the uncertainty of a global model; the regional model ARVEN.MA.3 "
+                    "carries its own errors");
+    }
+}
+
+void check_regional_options(const CommonOptions& common, const MapOptions& options) {
+    if (is_regional_model(common.model)) {
+        if (!options.region.empty()) {
+            throw Error("--region chooses the area of a global model's map; the regional model ARVEN.MA.3 is "
+                        "mapped over its own grid");
+        }
+    }
+}
+
+GlobalSource load_global_source(const CommonOptions& common) {
+    if (!common.coef.empty()) {
+        throw Error("--coef gives the regional model's coefficient file; it does not go with --model " + common.model);
+    }
+    GlobalSource source;
+    std::string path = common.model;
+    const auto* bundled = std::find(std::begin(BUNDLED_GLOBAL_MODELS), std::end(BUNDLED_GLOBAL_MODELS), common.model);
+    if (bundled != std::end(BUNDLED_GLOBAL_MODELS)) {
+        path = (std::filesystem::path(common.bundled_coef).parent_path() / common.model).string();
+        source.bundled = true;
+    } else if (!std::filesystem::exists(path)) {
+        throw Error("--model " + common.model + ": no such model; expected ARVEN.MA.3, ARCH10k.1, CALS10k.2 "
+                    "or the path of a global model file");
+    }
+    source.model = global::GlobalModel::load(path);
+    source.name = common.model;
+    source.sha256 = sha256_file_hex(path);
+    return source;
+}
+
+int global_curve_command(const CommonOptions& common, const CurveOptions& options, std::ostream& out) {
+    if (options.format != "csv") {
+        throw Error("--format " + options.format + " is written for the regional model ARVEN.MA.3; a global "
+                    "model's curve is written as csv");
+    }
+    refuse_pictures(common);
+    const GlobalSource source = load_global_source(common);
+    const std::vector<double> epochs =
+        epochs_of(options.range, source.model.first_epoch(), source.model.last_epoch());
+    const global::Site site = global::make_site(options.lat, options.lon);
+    emit(common, global_curve_csv(source, common.command_line, site, global_curve(source.model, site, epochs)), out);
+    return EXIT_OK;
+}
+
+int global_date_command(const CommonOptions& common, const DateOptions& options, std::ostream& out) {
+    if (!options.batch.empty()) {
+        throw Error("--batch dates with the regional model ARVEN.MA.3; date samples one at a time with --model " +
+                    common.model);
+    }
+    refuse_pictures(common);
+    std::optional<Measurement> direction;
+    if (options.dec || options.inc || options.a95) {
+        if (!(options.dec && options.inc && options.a95)) {
+            throw Error("a direction needs all of --dec, --inc and --a95");
+        }
+        direction = Measurement{*options.dec, *options.inc, *options.a95};
+        check_measurement(*direction);
+    }
+    std::optional<IntensityMeasurement> intensity;
+    if (options.f || options.f_error) {
+        if (!(options.f && options.f_error)) throw Error("an intensity needs both --f and --f-error");
+        intensity = IntensityMeasurement{*options.f, *options.f_error};
+        check_intensity(*intensity);
+    }
+    if (!direction && !intensity) {
+        throw Error("date needs a direction (--dec, --inc, --a95), an intensity (--f, --f-error) or both");
+    }
+    ModelSigma sigma;
+    if (!options.model_sigma.empty()) {
+        if (options.model_sigma.size() != 3) {
+            throw Error("--model-sigma takes three values DEC,INC,F (degrees, degrees, microtesla)");
+        }
+        sigma = ModelSigma{options.model_sigma[0], options.model_sigma[1], options.model_sigma[2]};
+        check_model_sigma(sigma);
+    }
+    if (!options.lat || !options.lon) throw Error("date needs --lat and --lon");
+    const global::Site site = global::make_site(*options.lat, *options.lon);
+    const GlobalSource source = load_global_source(common);
+    const std::vector<double> epochs =
+        epochs_of(options.range, source.model.first_epoch(), source.model.last_epoch());
+    if (epochs.size() < 2) throw Error("dating needs a range of at least two epochs");
+    const std::vector<FieldPoint> curve = global_curve(source.model, site, epochs);
+    const IntensityDatingResult result = date_with_intensity(curve, direction, intensity, sigma);
+    const std::string summary = global_dating_summary(source, site, direction, intensity, sigma, result);
+    if (!common.out.empty()) {
+        write_text_file(common.out, global_density_csv(source, common.command_line, site, summary, curve, result));
+    }
+    out << summary;
+    return EXIT_OK;
+}
+
+int global_map_command(const CommonOptions& common, const MapOptions& options, std::ostream& out) {
+    refuse_pictures(common);
+    Region region;
+    if (!options.region.empty()) {
+        if (options.region.size() != 4) throw Error("--region takes four values WEST,EAST,SOUTH,NORTH (degrees)");
+        region = Region{options.region[0], options.region[1], options.region[2], options.region[3]};
+    }
+    const GlobalSource source = load_global_source(common);
+    const GlobalMap map = global_map(source.model, region, options.epoch, options.spacing);
+    emit(common, global_map_csv(source, common.command_line, map), out);
+    return EXIT_OK;
+}
+
+}  // namespace arven

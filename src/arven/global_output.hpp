@@ -1,0 +1,78 @@
+// Output of the field-work tool for a global model: the provenance header and
+// the tables of curves, maps and dating densities, with the intensity F.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "arven/intensity_dating.hpp"
+#include "global/global_model.hpp"
+
+namespace arven {
+
+// A global model as loaded for one command, with where it came from.
+struct GlobalSource {
+    global::GlobalModel model;
+    std::string name;          // "ARCH10k.1", "CALS10k.2", or the file path given
+    std::string sha256;        // of the model file, 64 hexadecimal digits
+    bool bundled = false;      // one of the models shipped with the tool
+};
+
+// The provenance header of an output file, lines without line ends, each
+// beginning with `comment` and a blank: the program and version, `what` the
+// file holds, the model and its file with checksum, its attribution (bundled
+// models) or its first line (other files), the command, the site when
+// `site` is given, and the conventions.
+std::vector<std::string> global_provenance_header(const GlobalSource& source, const std::string& command,
+                                                  const std::string& what, const global::Site* site,
+                                                  const std::string& comment);
+
+// The field at a site along a curve of epochs.
+std::vector<FieldPoint> global_curve(const global::GlobalModel& model, const global::Site& site,
+                                     const std::vector<double>& epochs);
+
+// The curve as CSV: epoch, dec, inc, f (microtesla), north, east, down (nT).
+std::string global_curve_csv(const GlobalSource& source, const std::string& command, const global::Site& site,
+                             const std::vector<FieldPoint>& curve);
+
+// The field over a region at one epoch, longitude west to east inside
+// latitude south to north.
+struct GlobalMap {
+    double epoch = 0.0;              // years AD
+    std::vector<double> lats;        // ascending, degrees north
+    std::vector<double> lons;        // ascending, degrees east
+    std::vector<global::Field> nodes;   // (i, j) at i * lons.size() + j
+};
+
+// The map area: longitudes west < east (degrees east, within [-360, 360] and
+// at most 360 apart), latitudes south < north in [-90, 90].
+struct Region {
+    double west = -15.0, east = 30.0, south = 35.0, north = 60.0;
+};
+
+// The field over `region` at `epoch` with nodes `spacing` degrees apart
+// (0.1 to 5, dividing both extents; at most 1,000,000 nodes).  Throws
+// arven::Error otherwise, or when the epoch is outside the model's span.
+GlobalMap global_map(const global::GlobalModel& model, const Region& region, double epoch, double spacing);
+
+// The map as CSV: lat, lon, dec, inc, f (microtesla).
+std::string global_map_csv(const GlobalSource& source, const std::string& command, const GlobalMap& map);
+
+// "-1200 to -950 AD, 20 to 160 AD", or "no compatible epoch".
+std::string global_intervals_text(const Density& density);
+
+// The dating's summary for a person, lines ending in "\n": the site, the
+// measurement, the epochs, the model and its uncertainty (stated, or none),
+// and the 95 % highest-density intervals of each density.
+std::string global_dating_summary(const GlobalSource& source, const global::Site& site,
+                                  const std::optional<Measurement>& direction,
+                                  const std::optional<IntensityMeasurement>& intensity, const ModelSigma& sigma,
+                                  const IntensityDatingResult& result);
+
+// The densities as CSV, the summary as comments: epoch, dec, inc, f, then
+// p_dec and p_inc (with a direction), p_f (with an intensity), p.
+std::string global_density_csv(const GlobalSource& source, const std::string& command, const global::Site& site,
+                               const std::string& summary, const std::vector<FieldPoint>& curve,
+                               const IntensityDatingResult& result);
+
+}  // namespace arven

@@ -1,0 +1,74 @@
+// Archaeomagnetic dating against a global model's curve at a site, with a
+// measured intensity, a measured direction, or both.
+//
+// For each epoch t the model gives D(t), I(t) and F(t); the global models
+// publish no uncertainty, so the model's sigmas are those the user states
+// (ModelSigma, zero when none is stated).  The measurement's sigma_I =
+// A95 / 2.448, sigma_D = A95 / (2.448 cos I), and sigma_F is the stated one
+// sigma of F.  For each component c given,
+//   p_c(t) ~ exp(-(c - c(t))^2 / (2 (sigma_c^2 + s_c^2)))
+// (declination differences wrapped into (-180, 180]), and the combined
+// density is the product of the components given; each density has unit area
+// over the epochs (trapezoidal rule; unit: per year).
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "arven/dating.hpp"
+
+namespace arven {
+
+// The field of a global model at a site and epoch, as the dating uses it.
+struct FieldPoint {
+    double epoch = 0.0;       // years AD, negative before 1 AD
+    double dec = 0.0;         // degrees east of north, (-180, 180]
+    double inc = 0.0;         // degrees, positive down
+    double f = 0.0;           // total intensity, microtesla
+    double north = 0.0;       // components, nT (geodetic north, east, down)
+    double east = 0.0;
+    double down = 0.0;
+};
+
+// A measured intensity and its one-sigma error, microtesla.
+struct IntensityMeasurement {
+    double f = 0.0;
+    double f_error = 0.0;
+};
+
+// Throws arven::Error unless f and f_error are finite and positive.
+void check_intensity(const IntensityMeasurement& m);
+
+// A stated one-sigma model uncertainty: declination and inclination in
+// degrees, intensity in microtesla; all zero means none.
+struct ModelSigma {
+    double dec = 0.0;
+    double inc = 0.0;
+    double f = 0.0;
+    bool stated() const { return dec != 0.0 || inc != 0.0 || f != 0.0; }
+};
+
+// Throws arven::Error unless each sigma is finite and not negative.
+void check_model_sigma(const ModelSigma& sigma);
+
+struct IntensityDatingResult {
+    std::vector<double> epochs;        // years AD
+    std::optional<Density> dec;        // present when a direction was given
+    std::optional<Density> inc;
+    std::optional<Density> f;          // present when an intensity was given
+    Density combined;
+};
+
+// Dates a direction and/or an intensity (at least one of them) against
+// `curve` (at least two distinct epochs, ascending).  A component counts as
+// compatible at an epoch when its difference lies within 1.96 combined sigma;
+// the combination when the sum of the squared normalised differences lies
+// within the 95 % point of chi-square with as many degrees of freedom as
+// components.  Throws arven::Error for fewer than two distinct epochs or when
+// neither measurement is given.
+IntensityDatingResult date_with_intensity(const std::vector<FieldPoint>& curve,
+                                          const std::optional<Measurement>& direction,
+                                          const std::optional<IntensityMeasurement>& intensity,
+                                          const ModelSigma& sigma);
+
+}  // namespace arven

@@ -1,0 +1,278 @@
+// The subcommands on the global models: curves and maps anywhere with F in
+// microtesla and their provenance, dating with intensity, options that belong
+// to one kind of model refused with the other, and the regional model's
+// agreement with the global model it was fitted to.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "arven/global_commands.hpp"
+#include "global/global_model.hpp"
+#include "scratch.hpp"
+
+namespace {
+
+using arven_test::Outcome;
+
+const std::string DATA_DIR = std::filesystem::path(ARVEN_BUNDLED_COEF).parent_path().string();
+
+arven::CommonOptions global_options(const std::string& model) {
+    arven::CommonOptions common;
+    common.bundled_coef = ARVEN_BUNDLED_COEF;
+    common.command_line = "arven test";
+    common.model = model;
+    return common;
+}
+
+// The data rows of a CSV table (lines not beginning with '#'), split at commas.
+std::vector<std::vector<std::string>> csv_rows(const std::string& text) {
+    std::vector<std::vector<std::string>> rows;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        std::vector<std::string> fields;
+        std::istringstream cells(line);
+        for (std::string cell; std::getline(cells, cell, ',');) fields.push_back(cell);
+        rows.push_back(fields);
+    }
+    return rows;
+}
+
+TEST(GlobalCommands, CurveAnywhereWithIntensityAndProvenance) {
+    arven::CurveOptions options;
+    options.lat = -33.9;
+    options.lon = 18.4;
+    options.range = {-2000.0, 1900.0, 100.0};
+    const Outcome run = arven_test::run_curve(global_options("ARCH10k.1"), options);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    for (const std::string& line : {
+             std::string("# arven 1.0.0: field curve at a site, global archaeomagnetic model ARCH10k.1\n"),
+             "# model file: " + DATA_DIR + "/ARCH10k.1\n",
+             std::string("# model file sha256: c4ad7ffae15fbea56eb532ac052b5f661824f480a1d6b85535ab1c03765aa6c3\n"),
+             std::string("doi:10.1016/j.epsl.2016.08.015; model data licensed CC-BY 4.0\n"),
+             std::string("negative years before 1 AD"),
+         }) {
+        EXPECT_NE(run.out.find(line), std::string::npos) << line << run.out;
+    }
+    const auto rows = csv_rows(run.out);
+    ASSERT_EQ(rows.size(), 41u);   // the heading and 40 epochs
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"epoch", "dec", "inc", "f", "north", "east", "down"}));
+    EXPECT_EQ(rows[1][0], "-2000.00");
+    EXPECT_EQ(rows[40][0], "1900.00");
+    const global::GlobalModel model = global::GlobalModel::load(DATA_DIR + "/ARCH10k.1");
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        const global::Field f = model.field(-33.9, 18.4, std::stod(rows[i][0]));
+        EXPECT_NEAR(std::stod(rows[i][1]), f.declination, 0.005);
+        EXPECT_NEAR(std::stod(rows[i][2]), f.inclination, 0.005);
+        EXPECT_NEAR(std::stod(rows[i][3]), f.intensity / 1000.0, 0.0005) << "F in microtesla";
+        EXPECT_NEAR(std::stod(rows[i][6]), f.down, 0.05);
+        EXPECT_LT(f.inclination, -30.0) << "a southern-hemisphere site has the field pointing up";
+    }
+}
+
+TEST(GlobalCommands, MapOverARegionWithIntensity) {
+    arven::MapOptions options;
+    options.epoch = -500.0;
+    options.spacing = 5.0;
+    options.region = {170.0, 190.0, -90.0, -80.0};   // across the date line, down to the pole
+    const Outcome run = arven_test::run_map(global_options("CALS10k.2"), options);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto rows = csv_rows(run.out);
+    ASSERT_EQ(rows.size(), 1u + 3u * 5u);
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"lat", "lon", "dec", "inc", "f"}));
+    EXPECT_EQ(rows[1][0], "-90.00");
+    EXPECT_EQ(rows[15][1], "190.00");
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        const double f = std::stod(rows[i][4]);
+        EXPECT_GT(f, 20.0);
+        EXPECT_LT(f, 100.0);
+    }
+}
+
+TEST(GlobalCommands, DatingWithIntensityStatesTheModelUncertainty) {
+    // The measurement is the model's own field at Paris in 1200 AD.
+    const global::GlobalModel model = global::GlobalModel::load(DATA_DIR + "/ARCH10k.1");
+    const global::Field truth = model.field(48.85, 2.35, 1200.0);
+    arven::DateOptions options;
+    options.lat = 48.85;
+    options.lon = 2.35;
+    options.range = {-1000.0, 1900.0, 1.0};
+    options.f = truth.intensity / 1000.0;
+    options.f_error = 1.0;
+    arven_test::Scratch dir;
+    arven::CommonOptions common = global_options("ARCH10k.1");
+    common.out = (dir / "densities.csv").string();
+
+    const Outcome alone = arven_test::run_date(common, options);
+    ASSERT_EQ(alone.status, 0) << alone.err;
+    EXPECT_NE(alone.out.find("no model uncertainty included (the model publishes none)"), std::string::npos)
+        << alone.out;
+    EXPECT_NE(alone.out.find("  intensity:   "), std::string::npos);
+    EXPECT_EQ(alone.out.find("declination:"), std::string::npos);
+    const auto intensity_rows = csv_rows(dir.read("densities.csv"));
+    EXPECT_EQ(intensity_rows[0], (std::vector<std::string>{"epoch", "dec", "inc", "f", "p_f", "p"}));
+
+    options.dec = truth.declination;
+    options.inc = truth.inclination;
+    options.a95 = 2.0;
+    options.model_sigma = {1.5, 1.0, 2.0};
+    const Outcome both = arven_test::run_date(common, options);
+    ASSERT_EQ(both.status, 0) << both.err;
+    EXPECT_NE(both.out.find("model uncertainty as stated with --model-sigma, one sigma: dec 1.50, inc 1.00 "
+                            "degrees, F 2.00 microtesla"),
+              std::string::npos)
+        << both.out;
+    const auto rows = csv_rows(dir.read("densities.csv"));
+    ASSERT_EQ(rows[0], (std::vector<std::string>{"epoch", "dec", "inc", "f", "p_dec", "p_inc", "p_f", "p"}));
+    // The combined density peaks within a few years of the true epoch.
+    std::size_t best = 1;
+    for (std::size_t i = 1; i < rows.size(); ++i)
+        if (std::stod(rows[i][7]) > std::stod(rows[best][7])) best = i;
+    EXPECT_NEAR(std::stod(rows[best][0]), 1200.0, 10.0);
+}
+
+TEST(GlobalCommands, OptionsOfTheOtherKindOfModelAreRefused) {
+    arven_test::Scratch dir;
+    dir.write("broken.model", "0 20 2\n1 0 3\n0 0 10 20\n");
+    const auto regional = [] {
+        arven::CommonOptions common = arven_test::common_options();
+        return common;
+    };
+    const auto with_intensity = [] {
+        arven::DateOptions options = arven_test::paris_measurement();
+        options.f = 50.0;
+        options.f_error = 2.0;
+        return options;
+    };
+    struct Case {
+        const char* name;
+        std::function<Outcome()> run;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"intensity with the regional model",
+         [&] { return arven_test::run_date(regional(), with_intensity()); },
+         "--f and --f-error date an intensity, which needs a global model"},
+        {"model sigma with the regional model",
+         [&] {
+             arven::DateOptions o = arven_test::paris_measurement();
+             o.model_sigma = {1, 1, 1};
+             return arven_test::run_date(regional(), o);
+         },
+         "--model-sigma states the uncertainty of a global model"},
+        {"region with the regional model",
+         [&] {
+             arven::MapOptions o;
+             o.region = {0, 10, 40, 50};
+             return arven_test::run_map(regional(), o);
+         },
+         "--region chooses the area of a global model's map"},
+        {"coefficient file with a global model",
+         [&] {
+             arven::CommonOptions c = global_options("CALS10k.2");
+             c.coef = ARVEN_BUNDLED_COEF;
+             return arven_test::run_map(c, arven::MapOptions{});
+         },
+         "--coef gives the regional model's coefficient file; it does not go with --model CALS10k.2"},
+        {"unknown model", [&] { return arven_test::run_map(global_options("ARCH7k"), arven::MapOptions{}); },
+         "--model ARCH7k: no such model"},
+        {"broken model file",
+         [&] { return arven_test::run_map(global_options((dir / "broken.model").string()), arven::MapOptions{}); },
+         "broken.model: the file ends before knot 5 of the 5"},
+        {"intensity without its error",
+         [&] {
+             arven::DateOptions o = with_intensity();
+             o.f_error.reset();
+             return arven_test::run_date(global_options("ARCH10k.1"), o);
+         },
+         "an intensity needs both --f and --f-error"},
+        {"model sigma of two values",
+         [&] {
+             arven::DateOptions o = with_intensity();
+             o.model_sigma = {1, 1};
+             return arven_test::run_date(global_options("ARCH10k.1"), o);
+         },
+         "--model-sigma takes three values DEC,INC,F"},
+        {"epochs beyond the span",
+         [&] {
+             arven::CurveOptions o;
+             o.lat = 10;
+             o.lon = 10;
+             o.range = {-9000, 0, 10};
+             return arven_test::run_curve(global_options("ARCH10k.1"), o);
+         },
+         "epochs must lie in [-8000, 1990] years AD, got -9000.00 to 0.00"},
+        {"map epoch beyond the span",
+         [&] {
+             arven::MapOptions o;
+             o.epoch = 1995;
+             return arven_test::run_map(global_options("ARCH10k.1"), o);
+         },
+         "the epoch must lie in [-8000, 1990] years AD, got 1995.00"},
+        {"map region upside down",
+         [&] {
+             arven::MapOptions o;
+             o.region = {0, 10, 50, 40};
+             return arven_test::run_map(global_options("ARCH10k.1"), o);
+         },
+         "the map's latitudes must satisfy -90 <= south < north <= 90, got 50.0000 to 40.0000"},
+        {"batch with a global model",
+         [&] {
+             arven::DateOptions o;
+             o.batch = "samples.csv";
+             return arven_test::run_date(global_options("ARCH10k.1"), o);
+         },
+         "--batch dates with the regional model ARVEN.MA.3"},
+    };
+    for (const Case& c : cases) {
+        const Outcome run = c.run();
+        EXPECT_EQ(run.status, 1) << c.name;
+        EXPECT_EQ(run.out, "") << c.name;
+        EXPECT_EQ(run.err.rfind("arven: error: ", 0), 0u) << c.name << ": " << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << c.name << ": " << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << c.name << ": " << run.err;
+    }
+}
+
+// The bundled regional coefficient file was fitted to ARCH10k.1 over Europe;
+// at the grid nodes the two agree within the fit's misfit, a few degrees,
+// and mostly within the regional model's 95 % errors.
+TEST(GlobalCommands, RegionalAndGlobalModelsAgreeOverEurope) {
+    const global::GlobalModel global_model = global::GlobalModel::load(DATA_DIR + "/ARCH10k.1");
+    const arven::Model& regional = arven_test::bundled_model();
+    const std::vector<double> epochs = {0.0, 500.0, 1000.0, 1500.0, 1900.0};
+    const arven::EpochTable table = arven::epoch_table(regional, epochs);
+    std::size_t nodes = 0, inside = 0;
+    double worst_dec = 0.0, worst_inc = 0.0, sum2 = 0.0;
+    for (int lon = -15; lon <= 30; ++lon) {
+        for (int lat = 35; lat <= 60; ++lat) {
+            const arven::Site site = arven::make_site(lat, lon);
+            const std::vector<arven::Direction> curve = arven::curve_at(site, table);
+            for (const arven::Direction& d : curve) {
+                const global::Field g = global_model.field(lat, lon, d.epoch);
+                const double ddec = std::fabs(d.dec - g.declination);
+                const double dinc = std::fabs(d.inc - g.inclination);
+                worst_dec = std::max(worst_dec, ddec);
+                worst_inc = std::max(worst_inc, dinc);
+                sum2 += ddec * ddec + dinc * dinc;
+                inside += (ddec <= d.edec && dinc <= d.einc) ? 1 : 0;
+                ++nodes;
+            }
+        }
+    }
+    const double rms = std::sqrt(sum2 / (2.0 * static_cast<double>(nodes)));
+    EXPECT_LT(worst_dec, 6.0);
+    EXPECT_LT(worst_inc, 6.0);
+    EXPECT_LT(rms, 2.5);
+    EXPECT_GT(static_cast<double>(inside) / static_cast<double>(nodes), 0.85);
+    std::ostringstream figures;
+    figures << "worst dec " << worst_dec << ", worst inc " << worst_inc << ", rms " << rms << ", inside "
+            << static_cast<double>(inside) / static_cast<double>(nodes);
+    RecordProperty("agreement", figures.str());
+}
+
+}  // namespace

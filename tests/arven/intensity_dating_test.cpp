@@ -1,0 +1,89 @@
+// Dating with intensity against a curve whose densities are known in closed
+// form: F rising linearly in time makes p_F a Gaussian in time.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+#include <vector>
+
+#include "arven/intensity_dating.hpp"
+
+namespace {
+
+// F = 40 + 0.01 t microtesla for t = 0..2000 AD by years; the direction turns
+// uniformly: dec = -10 + 0.01 t, inc = 60 (degrees).
+std::vector<arven::FieldPoint> linear_curve() {
+    std::vector<arven::FieldPoint> curve;
+    for (int t = 0; t <= 2000; ++t) {
+        arven::FieldPoint p;
+        p.epoch = t;
+        p.dec = -10.0 + 0.01 * t;
+        p.inc = 60.0;
+        p.f = 40.0 + 0.01 * t;
+        curve.push_back(p);
+    }
+    return curve;
+}
+
+TEST(IntensityDating, IntensityAloneGivesTheGaussianInterval) {
+    // F = 50 +/- 1 microtesla: a Gaussian in t about 1000 with sigma 100
+    // years (sqrt(2) 100 with a stated model sigma of 1 microtesla), whose
+    // 95 % interval is the mean +/- 1.96 sigma.
+    const struct {
+        double model_sigma_f;
+        double half_width;   // years
+    } cases[] = {{0.0, 196.0}, {1.0, 196.0 * std::sqrt(2.0)}};
+    for (const auto& c : cases) {
+        const arven::IntensityDatingResult r =
+            arven::date_with_intensity(linear_curve(), std::nullopt, arven::IntensityMeasurement{50.0, 1.0},
+                                       arven::ModelSigma{0.0, 0.0, c.model_sigma_f});
+        ASSERT_TRUE(r.f);
+        EXPECT_FALSE(r.dec);
+        EXPECT_FALSE(r.inc);
+        ASSERT_EQ(r.combined.hpd.size(), 1u);
+        EXPECT_NEAR(r.combined.hpd[0].from, 1000.0 - c.half_width, 1.0);
+        EXPECT_NEAR(r.combined.hpd[0].to, 1000.0 + c.half_width, 1.0);
+        EXPECT_EQ(r.combined.value, r.f->value) << "one component: the combined density is that component";
+        double area = 0.0;
+        for (std::size_t k = 0; k + 1 < r.epochs.size(); ++k) area += 0.5 * (r.f->value[k] + r.f->value[k + 1]);
+        EXPECT_NEAR(area, 1.0, 1e-12);
+    }
+}
+
+TEST(IntensityDating, DirectionAndIntensityCombine) {
+    // Declination 0 at t = 1000; a95 2.448 gives sigma_I = 1 and sigma_D = 2
+    // degrees (cos 60 = 1/2), so p_dec alone is a Gaussian of sigma 200
+    // years, and with F (sigma 100 years) the product has sigma 89.4 years.
+    const arven::IntensityDatingResult r =
+        arven::date_with_intensity(linear_curve(), arven::Measurement{0.0, 60.0, 2.448},
+                                   arven::IntensityMeasurement{50.0, 1.0}, arven::ModelSigma{});
+    ASSERT_TRUE(r.dec && r.inc && r.f);
+    ASSERT_EQ(r.dec->hpd.size(), 1u);
+    EXPECT_NEAR(r.dec->hpd[0].to - 1000.0, 1.96 * 200.0, 1.0);
+    EXPECT_TRUE(r.inc->compatible);
+    ASSERT_EQ(r.combined.hpd.size(), 1u);
+    const double sigma = 1.0 / std::sqrt(1.0 / (200.0 * 200.0) + 1.0 / (100.0 * 100.0));
+    EXPECT_NEAR(r.combined.hpd[0].from, 1000.0 - 1.96 * sigma, 1.0);
+    EXPECT_NEAR(r.combined.hpd[0].to, 1000.0 + 1.96 * sigma, 1.0);
+}
+
+TEST(IntensityDating, IncompatibleAndInvalidMeasurements) {
+    // Each component fits somewhere, but never at the same epoch: the
+    // combination has no compatible epoch.
+    const arven::IntensityDatingResult apart =
+        arven::date_with_intensity(linear_curve(), arven::Measurement{-10.0, 60.0, 2.448},
+                                   arven::IntensityMeasurement{60.0, 1.0}, arven::ModelSigma{});
+    EXPECT_TRUE(apart.dec->compatible);
+    EXPECT_TRUE(apart.f->compatible);
+    EXPECT_FALSE(apart.combined.compatible);
+    EXPECT_TRUE(apart.combined.hpd.empty());
+
+    EXPECT_THROW(arven::date_with_intensity(linear_curve(), std::nullopt, std::nullopt, {}), arven::Error);
+    EXPECT_THROW(arven::check_intensity({0.0, 1.0}), arven::Error);
+    EXPECT_THROW(arven::check_intensity({50.0, 0.0}), arven::Error);
+    EXPECT_THROW(arven::check_intensity({NAN, 1.0}), arven::Error);
+    EXPECT_THROW(arven::check_model_sigma({1.0, -1.0, 0.0}), arven::Error);
+    EXPECT_THROW(arven::check_model_sigma({1.0, 1.0, INFINITY}), arven::Error);
+}
+
+}  // namespace
