@@ -125,6 +125,11 @@ Field GlobalModel::field(const Site& site, double epoch) const {
     if (field.declination == -180.0) field.declination = 180.0;   // the range is (-180, 180]
     field.inclination = std::atan2(field.down, std::hypot(north, east)) / DEGREE;
     field.intensity = std::hypot(north, east, field.down);
+    // Coefficients or knots near the limits of double precision can overflow
+    // the sums; such a result is refused rather than handed on.
+    if (!std::isfinite(field.intensity) || !std::isfinite(field.declination) || !std::isfinite(field.inclination))
+        throw ModelError(path_ + ": the field at epoch " + value_text(epoch) +
+                         " is not finite: the file's coefficients or knots are out of range");
     return field;
 }
 

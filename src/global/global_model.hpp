@@ -75,7 +75,9 @@ public:
     static GlobalModel load(const std::string& path);
 
     // The field at `site` and `epoch` (years AD).  Throws ModelError when the
-    // epoch is not finite or lies outside [first_epoch(), last_epoch()].
+    // epoch is not finite or lies outside [first_epoch(), last_epoch()], or
+    // when the file's values overflow the sums (the field is never returned
+    // with a value that is not finite).
     Field field(const Site& site, double epoch) const;
     Field field(double latitude, double longitude, double epoch) const {
         return field(make_site(latitude, longitude), epoch);

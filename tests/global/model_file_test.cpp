@@ -79,6 +79,22 @@ TEST(GlobalModelFile, FilesThatDoNotAddUpAreRefused) {
     }
 }
 
+// Values that read as doubles but overflow the field's sums give an error,
+// never a field that is not finite.
+TEST(GlobalModelFile, OverflowingCoefficientsAreRefusedAtEvaluation) {
+    test_support::ScratchDirectory scratch;
+    scratch.write("huge.model", "0 20 2\n1 0 3\n0 0 10 20 20\n1e308 1e308 1e308 1 1 1 1 1 1\n");
+    const global::GlobalModel model = global::GlobalModel::load((scratch / "huge.model").string());
+    EXPECT_NO_THROW(model.field(10.0, 10.0, 15.0));
+    try {
+        model.field(10.0, 10.0, 2.0);
+        ADD_FAILURE() << "an overflowing field was returned";
+    } catch (const global::ModelError& error) {
+        EXPECT_NE(std::string(error.what()).find("huge.model: the field at epoch 2 is not finite"), std::string::npos)
+            << error.what();
+    }
+}
+
 TEST(GlobalModelFile, MissingFilesAndDirectoriesAreRefused) {
     test_support::ScratchDirectory scratch;
     const struct {
