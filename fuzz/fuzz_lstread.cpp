@@ -204,7 +204,7 @@ struct Files {
     fuzz::MemFile input{"input"};
     fuzz::MemFile output{"output"};
     fuzz::MemFile errors{"errors"};
-    fuzz::MemFile rendered{"rendered"};
+    fuzz::WrittenFile rendered{"rendered"};
 };
 
 Files& files()

@@ -29,7 +29,7 @@ constexpr int FILE_UNIT = 9;
 struct Files {
     fuzz::MemFile output{"output"};
     fuzz::MemFile errors{"errors"};
-    fuzz::MemFile records{"records"};
+    fuzz::WrittenFile records{"records"};
 };
 
 Files& files()

@@ -16,8 +16,8 @@
 namespace fuzz {
 
 // An anonymous in-memory file.  Its descriptor serves as a console stream;
-// its /proc/self/fd name lets UNITOPEN open it like any file (a fresh open
-// starts at offset 0).
+// its /proc/self/fd name lets UNITOPEN open it like any file for reading (a
+// fresh open starts at offset 0).
 class MemFile {
 public:
     explicit MemFile(const char* label) : fd_(::memfd_create(label, 0))
@@ -66,6 +66,47 @@ public:
 
 private:
     int fd_;
+    std::string name_;
+};
+
+// A file that a unit writes: the record layer replaces a written file by a
+// new one created beside it and renamed over it, so a written file lives in
+// a directory of its own (made once, under the temporary directory).
+class WrittenFile {
+public:
+    explicit WrittenFile(const char* label)
+    {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/fuzz-XXXXXX";
+        if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+        directory_ = pattern;
+        name_ = directory_ + "/" + label;
+    }
+    ~WrittenFile()
+    {
+        ::unlink(name_.c_str());
+        ::rmdir(directory_.c_str());
+    }
+    WrittenFile(const WrittenFile&) = delete;
+    WrittenFile& operator=(const WrittenFile&) = delete;
+
+    const std::string& name() const { return name_; }
+
+    // Removes the file, so that the next unit creates it afresh.
+    void clear() { ::unlink(name_.c_str()); }
+    std::string get() const
+    {
+        std::string bytes;
+        FILE* file = std::fopen(name_.c_str(), "rb");
+        if (file == nullptr) return bytes;
+        char chunk[4096];
+        for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;) bytes.append(chunk, n);
+        std::fclose(file);
+        return bytes;
+    }
+
+private:
+    std::string directory_;
     std::string name_;
 };
 

@@ -6,6 +6,9 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <cstdlib>
+#include <exception>
+#include <new>
 #include <stdexcept>
 #include <fcntl.h>
 #include <unistd.h>
@@ -64,6 +67,30 @@ void stop_text(std::string_view text)
     console_bytes("\r\n");
 }
 
+// The end of a run that ran out of memory; its diagnostic is written by
+// write_memory_diagnostic.
+RunEnd memory_failure()
+{
+    RunEnd end;
+    end.exit_status = 1;
+    end.failure = true;
+    end.error_code = ERR_MEMORY;
+    return end;
+}
+
+void write_failure(const RunEnd& end)
+{
+    if (end.error_code != ERR_MEMORY) {
+        try {
+            write_diagnostic(end);
+            return;
+        } catch (const std::bad_alloc&) {
+            // The diagnostic's own text found no memory.
+        }
+    }
+    write_memory_diagnostic();
+}
+
 // Every open file written out and closed, then the console's open line ended
 // and the console written out.  Returns the first failure met, if any.
 bool end_of_run_actions(RunEnd& first_failure)
@@ -78,6 +105,11 @@ bool end_of_run_actions(RunEnd& first_failure)
             // UNITCLOS has released the unit even so.
             if (!failed) first_failure = end;
             failed = true;
+        } catch (const std::bad_alloc&) {
+            // Only a failure's description can need memory here; the unit
+            // has been released, its replacement written out or removed.
+            if (!failed) first_failure = memory_failure();
+            failed = true;
         }
     }
     try {
@@ -86,11 +118,50 @@ bool end_of_run_actions(RunEnd& first_failure)
     } catch (const RunEnd& end) {
         if (!failed) first_failure = end;
         failed = true;
+    } catch (const std::bad_alloc&) {
+        if (!failed) first_failure = memory_failure();
+        failed = true;
     }
     return failed;
 }
 
 }  // namespace
+
+// The diagnostic of a memory failure, against the operation under way, built
+// in fixed storage: no allocation may be needed to report running out.
+void write_memory_diagnostic()
+{
+    Layer& L = layer();
+    static char text[512];
+    std::size_t length = 0;
+    auto append = [&length](const char* part) {
+        for (; *part != '\0' && length < sizeof text; ++part) text[length++] = *part;
+    };
+    const char* file_name = L.opening;
+    if (is_console_unit(L.operation_unit)) {
+        file_name = CONSOLE_NAME;
+    } else if (const FileUnit* file = find_file(L.operation_unit)) {
+        file_name = file->name.c_str();
+    }
+    char code[8] = {};
+    for (int value = ERR_MEMORY, at = 2; at >= 0; --at, value /= 10) code[at] = static_cast<char>('0' + value % 10);
+    append("\r\nrun-time error ");
+    append(code);
+    append(": ");
+    append(L.operation);
+    append(" (");
+    append(file_name);
+    append(")\r\n- not enough memory to go on\r\n");
+    if (!L.console_out.failed) {
+        // What the console holds so far goes first, as for any failure; the
+        // buffer needs no new memory to be written out.
+        if (write_all(L.console_out.fd, L.console_out.buffer.data(), L.console_out.buffer.size()) != 0) {
+            L.console_out.failed = true;
+        }
+        L.console_out.buffer.clear();
+    }
+    error_bytes(std::string_view(text, length));
+}
 
 Layer& layer()
 {
@@ -158,22 +229,10 @@ void emit_record(int unit, std::string_view record)
         }
         if (!file->written) {
             file->written = true;
-            // The first write cuts the file where writing starts; an earlier
-            // read on the unit moved that point past what it consumed.
+            // Writing starts where reading stopped: the replacement begins
+            // with the bytes an earlier read on the unit consumed.
             const std::int64_t at = file->in.buffer_offset + static_cast<std::int64_t>(file->in.pos);
-            if (file->read_only) {
-                file->out.failed = true;
-                fail(ERR_WRITE, "WRITE", file->name,
-                     "cannot write to file '" + file->name + "': it is open for reading only (no write permission)");
-            }
-            if (file->regular_file) {
-                if (::lseek(file->out.fd, at, SEEK_SET) < 0 || ::ftruncate(file->out.fd, at) != 0) {
-                    const int err = errno;
-                    file->out.failed = true;
-                    fail(ERR_WRITE, "WRITE", file->name,
-                         "cannot cut file '" + file->name + "' before writing: " + std::strerror(err));
-                }
-            }
+            start_replacement(*file, at);
         }
         if (file->out.failed) return;
         file->out.buffer.append(record);
@@ -243,6 +302,23 @@ void hold_closed_console_descriptors(const ConsoleBinding& binding)
     }
 }
 
+std::terminate_handler previous_terminate = nullptr;
+
+// A throw that finds no memory even for its exception object ends in
+// std::terminate with no exception active: reported as the memory failure it
+// is, with exit status 1 and the named files as they were, instead of an
+// abort.  Any other call keeps its usual handling.
+void on_terminate()
+{
+    if (std::current_exception() == nullptr) {
+        detail::write_memory_diagnostic();
+        detail::remove_all_replacements();
+        ::_exit(1);
+    }
+    if (previous_terminate != nullptr) previous_terminate();
+    std::abort();
+}
+
 }  // namespace
 
 int run_program(const std::function<void()>& body)
@@ -251,9 +327,21 @@ int run_program(const std::function<void()>& body)
     // A closed standard output must give a diagnostic and exit status 1, not
     // a death by signal.
     std::signal(SIGPIPE, SIG_IGN);
+    // Likewise a file grown beyond the process's file-size limit is a failed
+    // write (EFBIG) with its diagnostic, not a death by SIGXFSZ and a core.
+    std::signal(SIGXFSZ, SIG_IGN);
+    remove_replacements_on_interrupt();
+    if (std::get_terminate() != on_terminate) previous_terminate = std::set_terminate(on_terminate);
     hold_closed_console_descriptors(bound().value);
     Layer& L = layer();
-    for (auto& file : L.files) ::close(file->out.fd);
+    // Units left by a run that ended by an exception other than its end.
+    for (auto& file : L.files) {
+        if (file->in.fd >= 0) ::close(file->in.fd);
+        if (file->replacement >= 0) {
+            ::close(file->out.fd);
+            discard_replacement(file->replacement);
+        }
+    }
     L = Layer{};
     L.binding = bound().value;
     L.console_out.fd = L.binding.output_fd;
@@ -264,13 +352,15 @@ int run_program(const std::function<void()>& body)
         body();
     } catch (const RunEnd& end) {
         outcome = end;
+    } catch (const std::bad_alloc&) {
+        outcome = memory_failure();
     }
-    if (outcome.failure) write_diagnostic(outcome);
+    if (outcome.failure) write_failure(outcome);
     RunEnd late;
     if (end_of_run_actions(late) && !outcome.failure) {
         // A failure while writing out at the end turns a clean stop into a
         // failed run; a stop with a return code keeps its code.
-        write_diagnostic(late);
+        write_failure(late);
         if (outcome.exit_status == 0) outcome.exit_status = 1;
     }
     return outcome.exit_status;

@@ -289,6 +289,7 @@ private:
 void FMTWRITE(int unit, std::string_view format, std::initializer_list<Item> values)
 {
     detail::Layer& L = detail::layer();
+    detail::begin_operation("WRITE", unit);
     FormatWalker(format, values, L.statement, L.record_ends).run(L.format_cache);
     std::size_t begin = 0;
     for (const std::size_t end : L.record_ends) {

@@ -44,15 +44,19 @@ struct InputChannel {
     bool ends_with_newline = true;   // the last byte taken was a line end (or none taken)
 };
 
-// A file unit connected by UNITOPEN.
+// A file unit connected by UNITOPEN.  Reading takes the named file itself;
+// writing never touches it: the first write starts a replacement, a new file
+// in the same directory, which takes the name when the unit is closed.  So
+// the named file is either left as it was or replaced whole.
 struct FileUnit {
     int unit = 0;
     std::string name;
-    bool read_only = false;
-    bool regular_file = false;
-    bool written = false;  // a first write has cut the file
-    OutputChannel out;
-    InputChannel in;
+    bool missing = false;      // the name did not exist at the open: reads see an empty file
+    bool reading = false;      // in.fd is open on the named file (or the file is missing)
+    bool written = false;      // a first write has started the replacement
+    int replacement = -1;      // slot of the replacement file (replacement_path), or -1
+    OutputChannel out;         // the replacement file once written
+    InputChannel in;           // the named file
 };
 
 // One parsed item of a format literal.
@@ -88,11 +92,26 @@ struct Layer {
     std::string statement;
     std::vector<std::size_t> record_ends;
     FormatCache format_cache;
+    // The operation under way and its unit, kept so that running out of
+    // memory can still be reported against them (a memory failure is
+    // reported without allocating); `opening` holds the name UNITOPEN is
+    // connecting, cut to its size.
+    const char* operation = "WRITE";
+    int operation_unit = CONSOLE;
+    char opening[256] = "";
 };
 
 Layer& layer();
 
 bool is_console_unit(int unit);
+
+// Records the operation under way (a text of static storage) and its unit.
+inline void begin_operation(const char* operation, int unit)
+{
+    Layer& L = layer();
+    L.operation = operation;
+    L.operation_unit = unit;
+}
 
 // The file unit connected as `unit`, or nullptr.
 FileUnit* find_file(int unit);
@@ -112,6 +131,54 @@ void console_bytes(std::string_view bytes);
 
 // Writes out a file unit's buffer; a failure ends the run (WRITE).
 void flush_file(FileUnit& file);
+
+// Opens the named file of a unit for reading at its first read, when UNITOPEN
+// left that to the read (a pipe, a socket or a device).  A pipe is read as a
+// stream to its end; a device is refused with the file failure (OPEN).
+void open_for_reading(FileUnit& file);
+
+// Starts a unit's replacement at its first write: the new file beside the
+// named one, holding what preceded the write position.
+void start_replacement(FileUnit& file, std::int64_t write_position);
+
+// Replacement files: new files created beside a named file, registered so
+// that an interrupt (SIGINT, SIGTERM, SIGHUP) removes them before the
+// process ends, and installed under the name by a rename.
+inline constexpr int MAX_REPLACEMENTS = 16;
+
+// Creates a new empty file in the directory of `name` with permission bits
+// `mode` (before the umask) and returns its descriptor and its slot, or
+// returns the errno of the failure with slot -1.
+struct NewReplacement {
+    int fd = -1;
+    int slot = -1;
+    int error = 0;
+};
+NewReplacement create_replacement(const std::string& name, unsigned mode);
+
+// The path of a registered replacement.
+const char* replacement_path(int slot);
+
+// Renames the replacement over `name` (replacing a file, a link or another
+// non-directory of that name) and releases its slot; returns 0 or the errno
+// of the failure, after which the replacement is removed.  With keep_existing
+// the name is only created: a file that appeared under it meanwhile stays.
+int install_replacement(int slot, const std::string& name, bool keep_existing);
+
+// Removes a replacement that will not be installed and releases its slot.
+void discard_replacement(int slot);
+
+// Removes every registered replacement (async-signal-safe), for an end of the
+// process that skips the end-of-run actions.
+void remove_all_replacements();
+
+// Handles SIGINT, SIGTERM and SIGHUP (those not ignored) by removing every
+// registered replacement and then ending the process by the same signal.
+void remove_replacements_on_interrupt();
+
+// Writes the diagnostic of a memory failure (ERR_MEMORY) against the
+// operation under way, after what the console holds; allocates nothing.
+void write_memory_diagnostic();
 
 // Writes every byte or returns the errno of the failure (0 on success).
 int write_all(int fd, const char* data, std::size_t size);

@@ -470,6 +470,7 @@ void LSTREAD(int unit, std::span<double> variables)
 {
     using namespace detail;
     Layer& L = layer();
+    begin_operation("READ", unit);
     if (unit == CONSOLE) {
         // The answer is typed on the line below the prompt, and the prompt must
         // be visible before the program waits.
@@ -483,6 +484,7 @@ void LSTREAD(int unit, std::span<double> variables)
     if (file == nullptr) {
         throw std::logic_error("record layer: read from unit " + std::to_string(unit) + ", which is not connected");
     }
+    if (!file->reading) open_for_reading(*file);
     ListReader(file->in, file->name, false, false).read(variables);
 }
 

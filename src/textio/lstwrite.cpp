@@ -49,6 +49,7 @@ std::string free_form_number(double x)
 
 void LSTWRITE(int unit, std::initializer_list<Item> values)
 {
+    detail::begin_operation("WRITE", unit);
     if (values.size() == 0) {
         detail::emit_record(unit, " ");
         return;

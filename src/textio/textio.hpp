@@ -57,13 +57,22 @@ void FMTWRITE(int unit, std::string_view format, std::initializer_list<Item> val
 // doubles.  With no values the record is a single blank.
 void LSTWRITE(int unit, std::initializer_list<Item> values = {});
 
-// Connects a unit to a text file in the open-or-create mode: an existing file
-// is opened, a missing one created empty; the first write cuts the file at its
-// beginning.  A file that can be neither opened nor created is a failure.
+// Connects a unit to a text file in the open-or-create mode.  An existing
+// regular file is opened for reading only; a named pipe is opened by the
+// first read and read as a stream to its end (at once empty without a
+// writer); a device is refused by the first read (OPEN); a directory, or a
+// name that can be neither opened nor created, is a failure (OPEN).  A
+// missing file reads as empty and is created empty at the close.
+// Writes never touch the named file: the first write starts a new file in the
+// same directory (holding what an earlier read on the unit consumed, as a cut
+// at the write position would leave), which replaces the name at the close by
+// a rename, so a link under the name is replaced, not followed.  A regular
+// file without write permission is not replaced (WRITE failure).
 void UNITOPEN(int unit, std::string_view file_name);
 
-// Writes out what is buffered and releases the unit, keeping the file.
-// Closing a unit that is not connected does nothing.
+// Writes out what is buffered and releases the unit, installing what was
+// written under the file's name; after a failed write on the unit the named
+// file stays as it was.  Closing a unit that is not connected does nothing.
 void UNITCLOS(int unit);
 
 // One free-form read into the variables, in order.  Null values and a '/'
@@ -115,6 +124,8 @@ inline constexpr int ERR_OPEN = 105;          // OPEN: the file can be neither o
 inline constexpr int ERR_WRITE = 106;         // WRITE: bytes not accepted (disk full, closed pipe,
                                               // file open for reading only)
 inline constexpr int ERR_CLOSE = 107;         // CLOSE: the system reported a failure on close
+inline constexpr int ERR_MEMORY = 108;        // the operation under way: the memory it needed
+                                              // was not available
 
 // Where the console is bound.  The defaults are the process's standard streams;
 // tests bind descriptors of their own.  The console line limit of a read
@@ -133,6 +144,10 @@ void bind_console(const ConsoleBinding& binding);
 // Runs `body` as one run of the program: resets the layer's state, calls body,
 // and whatever way the run ends (body returning counts as exit status 0 without
 // a stop text) performs the end-of-run actions and returns the exit status.
+// Running out of memory is a failure of the run (ERR_MEMORY).  While it runs,
+// SIGINT, SIGTERM and SIGHUP (unless ignored or handled by the caller) remove
+// the files being written before ending the process, and SIGPIPE and SIGXFSZ
+// are ignored, so that a closed pipe or a file-size limit is a failed write.
 int run_program(const std::function<void()>& body);
 
 }  // namespace textio

@@ -6,16 +6,22 @@
 // status, standard output, standard error, report and peak memory are checked.
 #include <fcntl.h>
 #include <signal.h>
+#include <stdlib.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include "child_process.hpp"
 #include "console_session.hpp"
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -56,13 +62,7 @@ private:
     test_support::ScratchDirectory directory_;
 };
 
-struct Outcome {
-    int exit_status = -1;  // -1 when the run did not exit normally
-    int signal = 0;
-    std::string out, err;
-    long peak_rss_kb = 0;
-    double seconds = 0.0;
-};
+using faults::Outcome;
 
 // Which standard streams a run starts without.
 struct Closed {
@@ -71,56 +71,29 @@ struct Closed {
     bool error = false;
 };
 
+// The grid program in the scratch working directory, its standard output
+// and error captured beside it.
+faults::Child gridrun_child(const Scratch& scratch)
+{
+    faults::Child child;
+    child.argv = {GRIDRUN_BINARY};
+    child.working_directory = scratch.work();
+    child.output_path = scratch.side("stdout");
+    child.error_path = scratch.side("stderr");
+    return child;
+}
+
 // Runs gridrun in the scratch working directory with standard input read
 // from the file `input`, standard output and error captured in files; the
 // streams named in `closed` are closed instead.
 Outcome run_gridrun(const Scratch& scratch, const fs::path& input, Closed closed = {})
 {
-    const fs::path out_path = scratch.side("stdout");
-    const fs::path err_path = scratch.side("stderr");
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = ::fork();
-    if (pid < 0) throw std::runtime_error("fork failed");
-    if (pid == 0) {
-        auto bind = [](const fs::path& path, int flags, int target, bool close_it) {
-            if (close_it) {
-                ::close(target);
-                return;
-            }
-            const int fd = ::open(path.c_str(), flags, 0644);
-            if (fd < 0 || ::dup2(fd, target) < 0) ::_exit(126);
-            ::close(fd);
-        };
-        bind(out_path, O_WRONLY | O_CREAT | O_TRUNC, 1, closed.output);
-        bind(err_path, O_WRONLY | O_CREAT | O_TRUNC, 2, closed.error);
-        bind(input, O_RDONLY, 0, closed.input);
-        if (::chdir(scratch.work().c_str()) != 0) ::_exit(126);
-        ::execl(GRIDRUN_BINARY, GRIDRUN_BINARY, static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    Outcome outcome;
-    int status = 0;
-    rusage usage{};
-    for (;;) {
-        const pid_t done = ::wait4(pid, &status, WNOHANG, &usage);
-        if (done == pid) break;
-        if (std::chrono::steady_clock::now() - start > std::chrono::seconds(WALL_SECONDS)) {
-            ::kill(pid, SIGKILL);
-            ::wait4(pid, &status, 0, &usage);
-            break;
-        }
-        ::usleep(2000);
-    }
-    outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (WIFEXITED(status)) outcome.exit_status = WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) outcome.signal = WTERMSIG(status);
-    outcome.peak_rss_kb = usage.ru_maxrss;
-    outcome.out = read_file(out_path);
-    outcome.err = read_file(err_path);
-    // The figures go into the test report (--gtest_output=xml).
-    ::testing::Test::RecordProperty("peak_rss_kb", std::to_string(outcome.peak_rss_kb));
-    ::testing::Test::RecordProperty("milliseconds", std::to_string(static_cast<long>(outcome.seconds * 1000)));
-    return outcome;
+    faults::Child child = gridrun_child(scratch);
+    child.input_path = input;
+    child.close_input = closed.input;
+    child.close_output = closed.output;
+    child.close_error = closed.error;
+    return faults::run(child, WALL_SECONDS);
 }
 
 // A file of standard input holding `text`.
@@ -220,15 +193,21 @@ TEST_F(Faults, ReportPathIsADirectory)
     EXPECT_EQ(outcome.out.find("Stop - Program terminated."), std::string::npos);
 }
 
-TEST_F(Faults, ReportIsALinkToAFullDevice)
+// A report that is a link is replaced by a file in the working directory;
+// the link's target is never written.
+TEST_F(Faults, ALinkedReportIsReplacedByAFile)
 {
-    Scratch scratch;
-    scratch.add_bundled_coefficients();
-    fs::create_symlink("/dev/full", scratch.work() / REPORT);
-    const Outcome outcome = run_gridrun(scratch, input_file(scratch, "1500\n"));
-    expect_diagnostic(outcome, std::string("WRITE (") + REPORT + ")");
-    // Never the look of a complete run after a failed write.
-    EXPECT_EQ(outcome.out.find("Stop - Program terminated."), std::string::npos) << outcome.out;
+    for (const char* target : {"/dev/full", "../elsewhere.dat"}) {
+        SCOPED_TRACE(target);
+        Scratch scratch;
+        scratch.add_bundled_coefficients();
+        test_support::write_file(scratch.side("elsewhere.dat"), "kept\r\n");
+        fs::create_symlink(target, scratch.work() / REPORT);
+        const Outcome outcome = run_gridrun(scratch, input_file(scratch, "1500\n"));
+        expect_normal_run(outcome, scratch);
+        EXPECT_FALSE(fs::is_symlink(scratch.work() / REPORT));
+        EXPECT_EQ(read_file(scratch.side("elsewhere.dat")), "kept\r\n");
+    }
 }
 
 TEST_F(Faults, CoefficientFileIsADirectory)
@@ -348,6 +327,278 @@ TEST_F(Faults, GarbageTokenOfAHundredMegabytes)
     expect_report(scratch, title());
     EXPECT_LT(outcome.peak_rss_kb, PEAK_RSS_KB);
     EXPECT_LT(outcome.seconds, 10.0);
+}
+
+}  // namespace
+
+namespace {
+
+const std::string EARLIER_REPORT = "an earlier report\r\n";
+
+// The working directory holds the coefficient file and `report` and nothing else.
+void expect_only_report(const Scratch& scratch, const std::string& report)
+{
+    EXPECT_EQ(faults::unexpected_entries(scratch.work(), {COEFFICIENTS, REPORT}), "");
+    expect_report(scratch, report);
+}
+
+// A named pipe is read as a stream: without a writer it is an empty file at
+// once (no wait), with one it is read to its end.  It is never opened for
+// writing, nor replaced.
+TEST_F(Faults, CoefficientFileIsANamedPipe)
+{
+    {
+        SCOPED_TRACE("no writer");
+        Scratch scratch;
+        ASSERT_EQ(::mkfifo((scratch.work() / COEFFICIENTS).c_str(), 0644), 0);
+        const Outcome outcome = run_gridrun(scratch, input_file(scratch, "1500\n"));
+        expect_diagnostic(outcome, std::string("READ (") + COEFFICIENTS + ")");
+        EXPECT_NE(outcome.err.find("(the file is empty)"), std::string::npos) << outcome.err;
+        EXPECT_LT(outcome.seconds, 10.0);
+        EXPECT_TRUE(fs::is_fifo(scratch.work() / COEFFICIENTS));
+        expect_report(scratch, title());
+    }
+    {
+        SCOPED_TRACE("a writer that sends the bundled file");
+        Scratch scratch;
+        const fs::path fifo = scratch.work() / COEFFICIENTS;
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+        const std::string content = read_file(fs::path(ARVEN_DATA_DIR) / COEFFICIENTS);
+        const pid_t writer = ::fork();
+        ASSERT_GE(writer, 0);
+        if (writer == 0) {
+            // Blocks until the run opens the pipe for reading.
+            const int fd = ::open(fifo.c_str(), O_WRONLY);
+            const bool sent = fd >= 0 && ::write(fd, content.data(), content.size()) ==
+                                             static_cast<ssize_t>(content.size());
+            ::_exit(sent ? 0 : 1);
+        }
+        const Outcome outcome = run_gridrun(scratch, input_file(scratch, "1500\n"));
+        ::kill(writer, SIGKILL);  // in case the run never opened the pipe
+        int status = 0;
+        ::waitpid(writer, &status, 0);
+        expect_normal_run(outcome, scratch);
+        EXPECT_TRUE(fs::is_fifo(fifo));
+    }
+}
+
+// A device would never end (/dev/zero) or would wait for a person (a
+// terminal): it is refused with the OPEN diagnostic, at once.
+TEST_F(Faults, CoefficientFileIsADevice)
+{
+    const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    ASSERT_EQ(::grantpt(terminal), 0);
+    ASSERT_EQ(::unlockpt(terminal), 0);
+    const std::string terminal_path = ::ptsname(terminal);
+    for (const std::string& device : {std::string("/dev/zero"), terminal_path}) {
+        SCOPED_TRACE(device);
+        Scratch scratch;
+        fs::create_symlink(device, scratch.work() / COEFFICIENTS);
+        const Outcome outcome = run_gridrun(scratch, input_file(scratch, "1500\n"));
+        expect_diagnostic(outcome, std::string("OPEN (") + COEFFICIENTS + ")");
+        EXPECT_NE(outcome.err.find("it is a device, not a file"), std::string::npos) << outcome.err;
+        EXPECT_LT(outcome.seconds, 10.0);
+        EXPECT_LT(outcome.peak_rss_kb, PEAK_RSS_KB);
+        EXPECT_TRUE(fs::is_symlink(scratch.work() / COEFFICIENTS));
+        expect_report(scratch, title());
+    }
+    ::close(terminal);
+}
+
+// Two runs in one directory, pinned to one CPU so that they interleave:
+// the report is always one run's whole report, never a mixture.
+TEST_F(Faults, ConcurrentRunsNeverMixTheirReports)
+{
+    Scratch reference;
+    reference.add_bundled_coefficients();
+    ASSERT_EQ(run_gridrun(reference, input_file(reference, "1900\n")).exit_status, 0);
+    const std::string report_1900 = read_file(reference.work() / REPORT);
+    ASSERT_NE(report_1900, normal_report());
+
+    Scratch scratch;
+    scratch.add_bundled_coefficients();
+    const fs::path input_1500 = input_file(scratch, "1500\n");
+    const fs::path input_1900 = scratch.side("stdin-1900");
+    test_support::write_file(input_1900, "1900\n");
+    int last_1500 = 0, last_1900 = 0;
+    for (int round = 0; round < 25; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        faults::Child first = gridrun_child(scratch), second = gridrun_child(scratch);
+        first.input_path = input_1500;
+        second.input_path = input_1900;
+        second.output_path = scratch.side("stdout-2");
+        second.error_path = scratch.side("stderr-2");
+        first.cpu = second.cpu = 0;
+        const pid_t a = faults::spawn(first), b = faults::spawn(second);
+        const Outcome one = faults::wait_for(a, first), two = faults::wait_for(b, second);
+        ASSERT_EQ(one.exit_status, 0) << one.err;
+        ASSERT_EQ(two.exit_status, 0) << two.err;
+        const std::string report = read_file(scratch.work() / REPORT);
+        ASSERT_TRUE(report == normal_report() || report == report_1900)
+            << "a report of " << report.size() << " bytes that is neither run's";
+        (report == report_1900 ? last_1900 : last_1500) += 1;
+        ASSERT_EQ(faults::unexpected_entries(scratch.work(), {COEFFICIENTS, REPORT}), "");
+    }
+    ::testing::Test::RecordProperty("last_1500", std::to_string(last_1500));
+    ::testing::Test::RecordProperty("last_1900", std::to_string(last_1900));
+}
+
+// SIGINT, SIGTERM or SIGHUP while the run waits at the prompt end it by that
+// signal and leave the earlier report as it was, with nothing beside it.
+TEST_F(Faults, InterruptAtThePromptLeavesTheEarlierReport)
+{
+    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal_number));
+        Scratch scratch;
+        scratch.add_bundled_coefficients();
+        test_support::write_file(scratch.work() / REPORT, EARLIER_REPORT);
+        int console[2];
+        ASSERT_EQ(::pipe(console), 0);
+        faults::Child child = gridrun_child(scratch);
+        child.input_fd = console[0];
+        const pid_t pid = faults::spawn(child);
+        ::close(console[0]);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(WALL_SECONDS);
+        while (read_file(child.output_path).find("Give Time") == std::string::npos &&
+               std::chrono::steady_clock::now() < deadline) {
+            ::usleep(2000);
+        }
+        ::kill(pid, signal_number);
+        const Outcome outcome = faults::wait_for(pid, child);
+        ::close(console[1]);
+        EXPECT_EQ(outcome.signal, signal_number) << "exit status " << outcome.exit_status << "; " << outcome.err;
+        expect_only_report(scratch, EARLIER_REPORT);
+    }
+}
+
+// SIGTERM at moments spread over a whole run: every time, the report is the
+// earlier one or the complete new one, and nothing is left beside it.
+TEST_F(Faults, InterruptAtAnyMomentLeavesAWholeReport)
+{
+    const double run_seconds = std::max(normal().seconds, 0.005);
+    Scratch scratch;
+    scratch.add_bundled_coefficients();
+    const fs::path input = input_file(scratch, "1500\n");
+    int interrupted = 0, completed = 0;
+    constexpr int ROUNDS = 30;
+    for (int round = 0; round < ROUNDS; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        test_support::write_file(scratch.work() / REPORT, EARLIER_REPORT);
+        faults::Child child = gridrun_child(scratch);
+        child.input_path = input;
+        const pid_t pid = faults::spawn(child);
+        ::usleep(static_cast<useconds_t>(run_seconds * 1e6 * round / ROUNDS));
+        ::kill(pid, SIGTERM);
+        const Outcome outcome = faults::wait_for(pid, child);
+        if (outcome.signal == SIGTERM) {
+            ++interrupted;
+            const std::string report = read_file(scratch.work() / REPORT);
+            ASSERT_TRUE(report == EARLIER_REPORT || report == normal_report())
+                << "a report of " << report.size() << " bytes after the interrupt";
+        } else {
+            ++completed;
+            ASSERT_EQ(outcome.exit_status, 0) << outcome.err;
+            expect_report(scratch, normal_report());
+        }
+        ASSERT_EQ(faults::unexpected_entries(scratch.work(), {COEFFICIENTS, REPORT}), "");
+    }
+    ::testing::Test::RecordProperty("interrupted", std::to_string(interrupted));
+    ::testing::Test::RecordProperty("completed", std::to_string(completed));
+    EXPECT_GT(interrupted, 0);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool ADDRESS_SANITIZER = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool ADDRESS_SANITIZER = true;
+#else
+constexpr bool ADDRESS_SANITIZER = false;
+#endif
+#else
+constexpr bool ADDRESS_SANITIZER = false;
+#endif
+
+// Address-space limits from one too small to start the program up to one
+// that lets the run complete: every run in between fails with the memory
+// diagnostic and exit status 1, never by a signal (an abort and its core),
+// and the report is the earlier one or what the run wrote before the failure.
+TEST_F(Faults, SmallAddressSpaceGivesADiagnostic)
+{
+    if (ADDRESS_SANITIZER) GTEST_SKIP() << "the address sanitizer reserves more address space than any limit here";
+    Scratch scratch;
+    scratch.add_bundled_coefficients();
+    const fs::path input = input_file(scratch, "1500\n");
+    // The smallest limit at which the program starts, to within COARSE.
+    constexpr long COARSE = 256, FINE = 16, LARGEST = 256 * 1024;
+    long limit = 1024;
+    auto attempt = [&](long kb) {
+        test_support::write_file(scratch.work() / REPORT, EARLIER_REPORT);
+        faults::Child child = gridrun_child(scratch);
+        child.input_path = input;
+        child.address_space_kb = kb;
+        return faults::run(child, WALL_SECONDS);
+    };
+    while (limit < LARGEST && attempt(limit).exit_status == 127) limit += COARSE;
+    limit = std::max(1024L, limit - COARSE);
+    int memory_failures = 0;
+    for (; limit < LARGEST; limit += FINE) {
+        SCOPED_TRACE("address space " + std::to_string(limit) + " kB");
+        const Outcome outcome = attempt(limit);
+        ASSERT_EQ(outcome.signal, 0) << outcome.err;
+        ASSERT_FALSE(outcome.timed_out);
+        ASSERT_EQ(faults::unexpected_entries(scratch.work(), {COEFFICIENTS, REPORT}), "");
+        if (outcome.exit_status == 0) {
+            expect_normal_run(outcome, scratch);
+            break;
+        }
+        if (outcome.exit_status == 127) continue;  // the loader could not map the program: it never ran
+        ++memory_failures;
+        EXPECT_EQ(outcome.exit_status, 1) << outcome.err;
+        EXPECT_EQ(outcome.err.rfind("\r\nrun-time error 108: ", 0), 0u) << outcome.err;
+        EXPECT_TRUE(outcome.err.ends_with(")\r\n- not enough memory to go on\r\n")) << outcome.err;
+        const std::string report = read_file(scratch.work() / REPORT);
+        EXPECT_TRUE(report == EARLIER_REPORT ||
+                    (normal_report().compare(0, report.size(), report) == 0 && report.ends_with("\r\n")))
+            << "a report of " << report.size() << " bytes";
+    }
+    ::testing::Test::RecordProperty("memory_failures", std::to_string(memory_failures));
+    ::testing::Test::RecordProperty("smallest_complete_kb", std::to_string(limit));
+    EXPECT_GT(memory_failures, 0);
+    EXPECT_LT(limit, LARGEST);
+}
+
+// A file system that fills up while the report is written (a small tmpfs,
+// where this process may mount one) and a file-size limit on the run: the
+// run fails with the WRITE diagnostic and the earlier report stays whole.
+TEST_F(Faults, FullFileSystemKeepsTheEarlierReport)
+{
+    for (const bool tmpfs : {true, false}) {
+        SCOPED_TRACE(tmpfs ? "full tmpfs" : "file-size limit");
+        Scratch scratch;
+        if (tmpfs) {
+            const std::uintmax_t coefficients = fs::file_size(fs::path(ARVEN_DATA_DIR) / COEFFICIENTS);
+            const std::uintmax_t room = (coefficients + 4095) / 4096 * 4096 + 4096 + 32768;
+            const std::string options = "size=" + std::to_string(room);
+            if (::mount("tmpfs", scratch.work().c_str(), "tmpfs", 0, options.c_str()) != 0) {
+                ::testing::Test::RecordProperty("tmpfs", "not mountable here");
+                continue;
+            }
+        }
+        scratch.add_bundled_coefficients();
+        test_support::write_file(scratch.work() / REPORT, EARLIER_REPORT);
+        faults::Child child = gridrun_child(scratch);
+        child.input_path = input_file(scratch, "1500\n");
+        if (!tmpfs) child.file_size_bytes = 32768;
+        const Outcome outcome = faults::run(child, WALL_SECONDS);
+        expect_diagnostic(outcome, std::string("WRITE (") + REPORT + ")");
+        EXPECT_NE(outcome.err.find(tmpfs ? "No space left on device" : "File too large"), std::string::npos)
+            << outcome.err;
+        EXPECT_EQ(outcome.out.find("Stop - Program terminated."), std::string::npos);
+        expect_only_report(scratch, EARLIER_REPORT);
+        if (tmpfs) ::umount2(scratch.work().c_str(), MNT_DETACH);
+    }
 }
 
 }  // namespace

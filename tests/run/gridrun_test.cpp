@@ -185,13 +185,20 @@ TEST(GridRun, ReportThatCannotBeCreatedOrWritten)
         EXPECT_EQ(outcome.console, "");
     }
     {
+        // The file system fills up while the rows are written: the failure
+        // ends the run and the earlier report stays as it was.
         ScratchDirectory directory;
         run_test::add_bundled_coefficients(directory);
-        std::filesystem::create_symlink("/dev/full", directory.path() / "grid_arven.ma.3.dat");
-        const RunOutcome outcome = run_test::run_gridrun(directory, "1500\n");
+        directory.write("grid_arven.ma.3.dat", "earlier report\r\n");
+        RunOutcome outcome;
+        {
+            test_support::FileSizeLimit full(16384);
+            outcome = run_test::run_gridrun(directory, "1500\n");
+        }
         EXPECT_EQ(outcome.exit_status, 1);
-        EXPECT_NE(outcome.errors.find("(grid_arven.ma.3.dat)\r\n- "), std::string::npos) << outcome.errors;
+        EXPECT_NE(outcome.errors.find(": WRITE (grid_arven.ma.3.dat)\r\n- "), std::string::npos) << outcome.errors;
         EXPECT_EQ(outcome.console.find("Stop - Program terminated."), std::string::npos);
+        EXPECT_EQ(directory.read("grid_arven.ma.3.dat"), "earlier report\r\n");
     }
 }
 

@@ -41,6 +41,21 @@ private:
     std::filesystem::path previous_;
 };
 
+// Limits the size of every file this process writes to `bytes` for the
+// object's lifetime: a write beyond it fails with "File too large" (EFBIG)
+// instead of raising SIGXFSZ.  Stands in for a full file system.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(unsigned long bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    unsigned long previous_limit_;
+    void (*previous_handler_)(int);
+};
+
 struct ConsoleOutcome {
     int status = -1;
     std::string out;   // bytes written on the bound output descriptor

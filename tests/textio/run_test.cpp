@@ -7,6 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <iterator>
+
 namespace {
 
 using textio::CONSOLE;
@@ -92,36 +95,96 @@ TEST(Files, ADirectoryCannotBeOpened)
                      "Is a directory\r\n");
 }
 
+// A write that fails at the end of the run turns the normal stop into a
+// failure, and the file that was there stays untouched.
 TEST(Files, WriteFailuresAreNeverSilent)
 {
     ScratchDir dir;
-    std::filesystem::create_symlink("/dev/full", dir.path() / "report.dat");
-    const RunResult r = run_with("", [] {
-        textio::UNITOPEN(61, "report.dat");
-        textio::FMTWRITE(61, "('row')");
-        textio::LSTWRITE(CONSOLE, {"done"});
-        textio::STOPRUN();
-    });
+    dir.write("report.dat", "old report\r\n");
+    RunResult r;
+    {
+        test_support::FileSizeLimit full(4096);
+        r = run_with("", [] {
+            textio::UNITOPEN(61, "report.dat");
+            for (int i = 0; i < 2000; ++i) textio::FMTWRITE(61, "('row')");
+            textio::LSTWRITE(CONSOLE, {"done"});
+            textio::STOPRUN();
+        });
+    }
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "done\r\nStop - Program terminated.\r\n\r\n");
     EXPECT_EQ(r.err, "\r\nrun-time error 106: WRITE (report.dat)\r\n- cannot write to file 'report.dat': "
-                     "No space left on device\r\n");
+                     "File too large\r\n");
+    EXPECT_EQ(dir.read("report.dat"), "old report\r\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
 TEST(Files, WriteFailureDuringTheRunEndsItAtOnce)
 {
     ScratchDir dir;
-    std::filesystem::create_symlink("/dev/full", dir.path() / "report.dat");
     bool after = false;
-    const RunResult r = run_with("", [&] {
-        textio::UNITOPEN(61, "report.dat");
-        for (int i = 0; i < 100000; ++i) textio::FMTWRITE(61, "('a row of the report')");
-        after = true;
-    });
+    RunResult r;
+    {
+        test_support::FileSizeLimit full(4096);
+        r = run_with("", [&] {
+            textio::UNITOPEN(61, "report.dat");
+            for (int i = 0; i < 100000; ++i) textio::FMTWRITE(61, "('a row of the report')");
+            after = true;
+        });
+    }
     EXPECT_EQ(r.status, 1);
     EXPECT_FALSE(after);
     EXPECT_EQ(r.err, "\r\nrun-time error 106: WRITE (report.dat)\r\n- cannot write to file 'report.dat': "
-                     "No space left on device\r\n");  // once, not again at the end of the run
+                     "File too large\r\n");  // once, not again at the end of the run
+    // Nothing half-written is left under the name or beside it.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 0);
+}
+
+// A unit that writes replaces its name as a whole at the close: until then a
+// reader sees the old file, a link under the name is replaced by a file (its
+// target untouched), and the replacement keeps the old file's permissions.
+TEST(Files, WritingReplacesTheNamedFileAtTheClose)
+{
+    ScratchDir dir;
+    dir.write("target.dat", "target\n");
+    std::filesystem::create_symlink("target.dat", dir.path() / "linked.dat");
+    dir.write("plain.dat", "old\n");
+    chmod(dir.file("plain.dat").c_str(), 0640);
+    std::string during;
+    const RunResult r = run_with("", [&] {
+        textio::UNITOPEN(61, "plain.dat");
+        textio::UNITOPEN(62, "linked.dat");
+        textio::FMTWRITE(61, "('new')");
+        textio::FMTWRITE(62, "('new')");
+        during = test_support::read_file(dir.path() / "plain.dat");
+        textio::UNITCLOS(61);
+    });
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(during, "old\n");
+    EXPECT_EQ(dir.read("plain.dat"), "new\r\n");
+    EXPECT_EQ(std::filesystem::status(dir.path() / "plain.dat").permissions() & std::filesystem::perms::all,
+              std::filesystem::perms(0640));
+    EXPECT_FALSE(std::filesystem::is_symlink(dir.path() / "linked.dat"));
+    EXPECT_EQ(dir.read("linked.dat"), "new\r\n");
+    EXPECT_EQ(dir.read("target.dat"), "target\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 3);
+}
+
+// Reading then writing on one unit keeps what was read, as a cut at the
+// write position did.
+TEST(Files, WritingAfterReadingKeepsTheBytesRead)
+{
+    ScratchDir dir;
+    dir.write("data.dat", "1.5\n2.5\n3.5\n");
+    double x = 0.0;
+    const RunResult r = run_with("", [&] {
+        textio::UNITOPEN(8, "data.dat");
+        textio::LSTREAD(8, {&x, 1});
+        textio::FMTWRITE(8, "('end')");
+    });
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(x, 1.5);
+    EXPECT_EQ(dir.read("data.dat"), "1.5\nend\r\n");
 }
 
 TEST(Files, AReadOnlyFileIsReadButNotWritten)
