@@ -1,7 +1,8 @@
-// Batch dating throughput: samples per second for a batch file of synthetic
-// samples (directions taken from the model at random epochs, with noise), all
-// at different sites or ten samples per site, over 0..1900 AD in one-year
-// steps.  The figure to watch is items_per_second.
+// Batch dating throughput: samples per second (wall clock) for a batch file
+// of synthetic samples (directions taken from the model at random epochs,
+// with noise), every sample at its own site or ten samples per site, over
+// 0..1900 AD in one-year steps, on one thread or one per processor.  The
+// figure to watch is items_per_second.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -38,19 +39,25 @@ std::string batch_text(int count, int per_site) {
     return text;
 }
 
+// Arguments: samples per site, threads (0: one per processor).
 void BM_BatchDating(benchmark::State& state) {
-    const int count = 200;
+    const int count = 10000;
     const std::string text = batch_text(count, static_cast<int>(state.range(0)));
     const arven::Provenance provenance = arven::provenance_of(model(), "bench");
     const arven::EpochRange range{0.0, 1900.0, 1.0};
+    const arven::BatchInput input = arven::parse_batch(text);
     for (auto _ : state) {
-        const arven::BatchInput input = arven::parse_batch(text);
-        const arven::BatchOutput out = arven::run_batch(model(), range, input, provenance);
+        const arven::BatchOutput out =
+            arven::run_batch(model(), range, input, provenance, static_cast<unsigned>(state.range(1)));
         benchmark::DoNotOptimize(out.text.data());
     }
     state.SetItemsProcessed(state.iterations() * count);
 }
-BENCHMARK(BM_BatchDating)->Arg(1)->Arg(10)->ArgName("samples_per_site")->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_BatchDating)
+    ->ArgsProduct({{1, 10}, {1, 0}})
+    ->ArgNames({"samples_per_site", "threads"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

@@ -3,13 +3,17 @@
 #include "arven/batch.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <exception>
 #include <iterator>
+#include <numeric>
 #include <system_error>
+#include <thread>
 
 namespace arven {
 namespace {
@@ -45,6 +49,62 @@ std::string quoted(const std::string& s) {
         out += c;
     }
     return out + "\"";
+}
+
+// The samples at one site (exact coordinates), by index into the input, in
+// input order.
+struct SiteGroup {
+    std::vector<std::size_t> members;
+};
+
+// The samples grouped by site, the groups in order of their coordinates.
+std::vector<SiteGroup> site_groups(const std::vector<BatchSample>& samples) {
+    std::vector<std::size_t> order(samples.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        if (samples[a].lat != samples[b].lat) return samples[a].lat < samples[b].lat;
+        return samples[a].lon < samples[b].lon;
+    });
+    std::vector<SiteGroup> groups;
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        const BatchSample& s = samples[order[k]];
+        if (k == 0 || s.lat != samples[order[k - 1]].lat || s.lon != samples[order[k - 1]].lon) groups.emplace_back();
+        groups.back().members.push_back(order[k]);
+    }
+    return groups;
+}
+
+// The curve in the row form the dating takes.
+void directions_of(const EpochTable& table, const SiteCurve& c, std::vector<Direction>& out) {
+    out.resize(c.size());
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        out[i] = Direction{table.epochs[i], c.dec[i], c.inc[i], c.edec[i], c.einc[i], c.north[i], c.east[i], c.down[i]};
+    }
+}
+
+// Runs `worker` on `threads` threads (0: one per processor, never more than
+// there are `tasks`), the calling thread being one of them.  An exception
+// escaping a worker is rethrown here once all have finished.
+template <typename Worker>
+void run_workers(const Worker& worker, unsigned threads, std::size_t tasks) {
+    if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t count = std::max<std::size_t>(1, std::min<std::size_t>(threads, tasks));
+    std::vector<std::exception_ptr> failures(count);
+    const auto guarded = [&](std::size_t t) {
+        try {
+            worker();
+        } catch (...) {
+            failures[t] = std::current_exception();
+        }
+    };
+    std::vector<std::thread> pool;
+    pool.reserve(count - 1);
+    for (std::size_t t = 1; t < count; ++t) pool.emplace_back(guarded, t);
+    guarded(0);
+    for (std::thread& thread : pool) thread.join();
+    for (const std::exception_ptr& failure : failures) {
+        if (failure) std::rethrow_exception(failure);
+    }
 }
 
 }  // namespace
@@ -102,20 +162,6 @@ BatchInput parse_batch(const std::string& text) {
     return input;
 }
 
-BatchDater::BatchDater(const Model& model, const EpochRange& range)
-    : table_(epoch_table(model, epochs_of(range))) {}
-
-DatingResult BatchDater::date(double lat, double lon, const Measurement& m) {
-    check_measurement(m);
-    if (!have_site_ || site_.latitude != lat || site_.longitude != lon) {
-        have_site_ = false;
-        site_ = make_site(lat, lon);
-        curve_ = curve_at(site_, table_);
-        have_site_ = true;
-    }
-    return date_measurement(curve_, m);
-}
-
 std::string batch_header() { return "id,lat,lon,dec,inc,a95,combined,declination,inclination"; }
 
 std::string batch_row(const BatchSample& sample, const DatingResult& result) {
@@ -126,22 +172,63 @@ std::string batch_row(const BatchSample& sample, const DatingResult& result) {
 }
 
 BatchOutput run_batch(const Model& model, const EpochRange& range, const BatchInput& input,
-                      const Provenance& provenance) {
+                      const Provenance& provenance, unsigned threads) {
+    const EpochTable table = epoch_table(model, epochs_of(range));
+    const std::vector<SiteGroup> groups = site_groups(input.samples);
+    // One outcome per sample, each written by exactly one worker.
+    std::vector<std::string> rows(input.samples.size());
+    std::vector<std::string> errors(input.samples.size());
+    std::vector<char> failed(input.samples.size(), 0);
+    std::atomic<std::size_t> next_group{0};
+    const auto worker = [&] {
+        CurveWorkspace work;
+        SiteCurve curve;
+        std::vector<Direction> directions;
+        for (std::size_t g; (g = next_group.fetch_add(1, std::memory_order_relaxed)) < groups.size();) {
+            const SiteGroup& group = groups[g];
+            std::string site_problem;
+            Site site;
+            try {
+                site = make_site(input.samples[group.members.front()].lat, input.samples[group.members.front()].lon);
+                curve_columns(site, table, work, curve);
+                directions_of(table, curve, directions);
+            } catch (const Error& e) {
+                site_problem = e.what();
+            }
+            for (std::size_t index : group.members) {
+                const BatchSample& sample = input.samples[index];
+                try {
+                    // A bad measurement is reported before a bad site.
+                    check_measurement(sample.measurement);
+                    if (site_problem.empty()) {
+                        rows[index] = batch_row(sample, date_measurement(directions, sample.measurement));
+                        continue;
+                    }
+                    errors[index] = site_problem;
+                } catch (const Error& e) {
+                    errors[index] = e.what();
+                }
+                failed[index] = 1;
+            }
+        }
+    };
+    run_workers(worker, threads, groups.size());
+
     BatchOutput out;
     for (const std::string& line : provenance_header(provenance, "batch dating, 95 % highest-density intervals",
                                                      nullptr, "#")) {
         out.text += line + "\n";
     }
     out.text += batch_header() + "\n";
-    BatchDater dater(model, range);
     auto problem = input.problems.begin();
-    for (const BatchSample& sample : input.samples) {
+    for (std::size_t index = 0; index < input.samples.size(); ++index) {
+        const BatchSample& sample = input.samples[index];
         while (problem != input.problems.end() && problem->line < sample.line) out.problems.push_back(*problem++);
-        try {
-            const DatingResult result = dater.date(sample.lat, sample.lon, sample.measurement);
-            out.text += batch_row(sample, result) + "\n";
-        } catch (const Error& e) {
-            out.problems.push_back({sample.line, e.what()});
+        if (failed[index]) {
+            out.problems.push_back({sample.line, errors[index]});
+        } else {
+            out.text += rows[index];
+            out.text += '\n';
         }
     }
     while (problem != input.problems.end()) out.problems.push_back(*problem++);

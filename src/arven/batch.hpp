@@ -35,27 +35,6 @@ struct BatchInput {
 // read without regard to the locale.
 BatchInput parse_batch(const std::string& text);
 
-// Dates samples against one model and one range of epochs.  The coefficients
-// of every epoch are interpolated once, and a site's basis and model curve
-// are computed once for a run of consecutive samples at the same site.
-class BatchDater {
-public:
-    BatchDater(const Model& model, const EpochRange& range);
-
-    // Throws arven::Error when the sample's site or measurement is out of range.
-    DatingResult date(double lat, double lon, const Measurement& m);
-
-    // The site and model curve of the latest sample dated.
-    const Site& site() const { return site_; }
-    const std::vector<Direction>& curve() const { return curve_; }
-
-private:
-    EpochTable table_;
-    bool have_site_ = false;
-    Site site_;
-    std::vector<Direction> curve_;
-};
-
 // The header row and one summary row of the batch output (CSV; the interval
 // texts are those of the single-sample summary, quoted).
 std::string batch_header();
@@ -67,9 +46,13 @@ struct BatchOutput {
 };
 
 // Dates every sample of `input`; samples rejected by the model (site or
-// measurement out of range) join the problems.
+// measurement out of range) join the problems.  The epochs are placed among
+// the records once, and each site's curve (sites compared by their exact
+// coordinates, wherever they stand in the file) is computed once and shared
+// by its samples.  The work is spread over `threads` threads (0: one per
+// processor); the output is the same, in input order, for any number.
 BatchOutput run_batch(const Model& model, const EpochRange& range, const BatchInput& input,
-                      const Provenance& provenance);
+                      const Provenance& provenance, unsigned threads = 0);
 
 // Reads the whole file `path`; throws arven::Error if it is missing, not a
 // regular file or unreadable.

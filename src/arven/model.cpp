@@ -74,6 +74,7 @@ Model Model::load(const std::string& path) {
         }
     }
     Model model;
+    model.columns_ = std::make_shared<const RecordColumns>(record_columns(*table));
     model.table_ = std::move(table);
     model.path_ = path;
     model.sha256_ = sha256_file_hex(path);
@@ -163,16 +164,22 @@ Direction direction_at(const Site& site, const run::CoefficientRecord& COEF, dou
 EpochTable epoch_table(const Model& model, const std::vector<double>& epochs) {
     EpochTable table;
     table.epochs = epochs;
-    table.COEF.reserve(epochs.size());
-    for (double epoch : epochs) table.COEF.push_back(run::interpolate(model.table(), epoch));
+    table.placement = place_epochs(epochs);
+    table.columns = model.columns();
     return table;
 }
 
+void curve_columns(const Site& site, const EpochTable& table, CurveWorkspace& work, SiteCurve& curve) {
+    site_curve(*table.columns, table.placement, site.basis, work, curve);
+}
+
 std::vector<Direction> curve_at(const Site& site, const EpochTable& table) {
-    std::vector<Direction> out;
-    out.reserve(table.epochs.size());
-    for (std::size_t i = 0; i < table.epochs.size(); ++i) {
-        out.push_back(direction_at(site, table.COEF[i], table.epochs[i]));
+    CurveWorkspace work;
+    SiteCurve c;
+    curve_columns(site, table, work, c);
+    std::vector<Direction> out(table.epochs.size());
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        out[i] = Direction{table.epochs[i], c.dec[i], c.inc[i], c.edec[i], c.einc[i], c.north[i], c.east[i], c.down[i]};
     }
     return out;
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "arven/error.hpp"
+#include "arven/site_curve.hpp"
 #include "run/prediction.hpp"
 
 namespace arven {
@@ -44,11 +45,14 @@ public:
     static Model load(const std::string& path);
 
     const run::CoefficientTable& table() const { return *table_; }
+    // The same records arranged for curves (see site_curve.hpp).
+    const std::shared_ptr<const RecordColumns>& columns() const { return columns_; }
     const std::string& path() const { return path_; }
     const std::string& sha256() const { return sha256_; }
 
 private:
     std::shared_ptr<const run::CoefficientTable> table_;
+    std::shared_ptr<const RecordColumns> columns_;
     std::string path_;
     std::string sha256_;
 };
@@ -103,17 +107,23 @@ double true_declination(const run::NodeResult& field);
 // The direction at `site` for the interpolated coefficients COEF of `epoch`.
 Direction direction_at(const Site& site, const run::CoefficientRecord& COEF, double epoch);
 
-// The epochs of a computation with the coefficients interpolated to each,
-// formed once and shared by every site and sample that uses those epochs.
+// The epochs of a computation with where they fall among the model's
+// records, formed once and shared by every site and sample that uses them.
 struct EpochTable {
-    std::vector<double> epochs;                    // years AD
-    std::vector<run::CoefficientRecord> COEF;      // COEF[i] at epochs[i]
+    std::vector<double> epochs;                      // years AD
+    EpochPlacement placement;                        // of epochs[i]
+    std::shared_ptr<const RecordColumns> columns;    // the model's records
 };
 
-// Interpolates the model to every epoch (years AD, each in [0, 1900]).
+// The epochs (years AD, each in [0, 1900]) placed among the model's records.
 EpochTable epoch_table(const Model& model, const std::vector<double>& epochs);
 
-// The direction at `site` for every epoch of `table`.
+// The curve at `site` for every epoch of `table`, in columns; `work` is
+// storage reused between sites.  Agrees with direction_at at each epoch to
+// about 1e-12 relative (the interpolation is exact, only rounding differs).
+void curve_columns(const Site& site, const EpochTable& table, CurveWorkspace& work, SiteCurve& curve);
+
+// The same curve as one Direction per epoch.
 std::vector<Direction> curve_at(const Site& site, const EpochTable& table);
 
 }  // namespace arven

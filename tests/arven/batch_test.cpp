@@ -2,6 +2,8 @@
 // skipped; every good row's summary is the single-sample command's.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "arven/batch.hpp"
 #include "scratch.hpp"
 
@@ -84,6 +86,56 @@ TEST(Batch, EachGoodRowEqualsTheSingleSampleCommand) {
         EXPECT_EQ(row.rfind("\"" + s.id + "\",", 0), 0u) << row;
     }
     EXPECT_NE(rows[3].find("\"no compatible epoch\""), std::string::npos) << rows[3];
+}
+
+// Samples of one site scattered through the file, bad rows and sites outside
+// the cap among them: the output is in input order and the same bytes for any
+// number of threads, and each row is the dating of its sample alone.
+TEST(Batch, SameOutputInInputOrderForAnyNumberOfThreads) {
+    const double sites[][2] = {{48.85, 2.35}, {41.9, 12.5}, {52.5, 13.4}, {37.98, 23.73}, {35.7, 139.7},
+                               {55.7, 12.6},  {40.4, -3.7}, {48.85, 2.3500000000000001}, {48.850000000000001, 2.35}};
+    std::string text = "id,lat,lon,dec,inc,a95\n";
+    for (int i = 0; i < 60; ++i) {
+        const auto& s = sites[(i * 7) % 9];
+        char row[160];
+        std::snprintf(row, sizeof row, "s%d,%.17g,%.17g,%.2f,%.2f,%.2f\n", i, s[0], s[1], -10.0 + (i * 37) % 25,
+                      55.0 + (i * 13) % 15, i % 11 == 3 ? -1.0 : 1.5 + (i % 4));
+        text += row;
+        if (i % 17 == 5) text += "broken,row\n";
+    }
+    const arven::BatchInput input = arven::parse_batch(text);
+    const arven::Model& model = arven_test::bundled_model();
+    const arven::Provenance provenance = arven::provenance_of(model, "test");
+    const arven::EpochRange range{0, 1900, 1};
+    const arven::BatchOutput one = arven::run_batch(model, range, input, provenance, 1);
+    for (unsigned threads : {2u, 3u, 0u}) {
+        const arven::BatchOutput many = arven::run_batch(model, range, input, provenance, threads);
+        EXPECT_EQ(many.text, one.text) << threads << " threads";
+        ASSERT_EQ(many.problems.size(), one.problems.size());
+        for (std::size_t k = 0; k < one.problems.size(); ++k) {
+            EXPECT_EQ(many.problems[k].line, one.problems[k].line);
+            EXPECT_EQ(many.problems[k].message, one.problems[k].message);
+        }
+    }
+    // Problems in line order: unreadable rows, bad a95 values, the site
+    // outside the cap.
+    for (std::size_t k = 1; k < one.problems.size(); ++k) EXPECT_LT(one.problems[k - 1].line, one.problems[k].line);
+
+    // Rows in input order, each equal to the sample dated on its own.
+    const arven::EpochTable table = arven::epoch_table(model, arven::epochs_of(range));
+    std::size_t at = one.text.find(arven::batch_header() + "\n") + arven::batch_header().size() + 1;
+    std::size_t dated = 0;
+    for (const arven::BatchSample& s : input.samples) {
+        if (arven::cap_distance(s.lat, s.lon) > arven::CAP_HALF_ANGLE || s.measurement.a95 <= 0.0) continue;
+        const std::string row = arven::batch_row(
+            s, arven::date_measurement(arven::curve_at(arven::make_site(s.lat, s.lon), table), s.measurement));
+        ASSERT_EQ(one.text.compare(at, row.size() + 1, row + "\n"), 0) << row;
+        at += row.size() + 1;
+        ++dated;
+    }
+    EXPECT_EQ(at, one.text.size());
+    EXPECT_GT(dated, 40u);
+    EXPECT_EQ(one.problems.size(), input.problems.size() + (input.samples.size() - dated));
 }
 
 TEST(Batch, MissingFileAndMixedOptionsAreOneLineFailures) {

@@ -1,0 +1,167 @@
+// A site's curve from per-record sums, interpolated exactly to each epoch.
+#include "arven/site_curve.hpp"
+
+#include <cmath>
+
+#include "arven/vector_math.hpp"
+
+namespace arven {
+namespace {
+
+constexpr double DEGREE = 0.017453292519943295;   // radians per degree
+// Radians to degrees as the model's inclination and errors are formed: times
+// 180, then divided by the model's 15-digit pi.
+constexpr double MODEL_PI = 3.14159265358979;
+
+}  // namespace
+
+RecordColumns record_columns(const run::CoefficientTable& COEFTAB) {
+    RecordColumns c;
+    for (std::size_t r = 0; r < PADDED_RECORDS; ++r) {
+        const run::CoefficientRecord& base = COEFTAB.record[std::min(r, std::size_t{run::NRECORDS - 1})];
+        const run::CoefficientRecord& next = COEFTAB.record[std::min(r + 1, std::size_t{run::NRECORDS - 1})];
+        for (std::size_t j = 0; j < run::NBASIS; ++j) {
+            const double a = base[run::NBASIS + j];
+            // The difference is formed as the interpolation forms it; the
+            // padding record and the last one have no next record.
+            const double d = r + 1 < run::NRECORDS ? next[run::NBASIS + j] - a : 0.0;
+            c.coef[j][r] = base[j];
+            c.err2[j][r] = a * a;
+            c.cross[j][r] = a * d;
+            c.diff2[j][r] = d * d;
+        }
+    }
+    return c;
+}
+
+EpochPlacement place_epochs(const std::vector<double>& epochs) {
+    EpochPlacement p;
+    p.record.resize(epochs.size());
+    p.weight.resize(epochs.size());
+    for (std::size_t k = 0; k < epochs.size(); ++k) {
+        // Fractional record number, 1.0 at 0 AD, 381.0 at 1900 AD; the record
+        // at or below it, so a whole number takes its own record with weight 0.
+        const double x = epochs[k] / 5.0 + 1.0;
+        const double i = std::min(std::floor(x), static_cast<double>(run::NRECORDS));
+        p.record[k] = static_cast<std::uint32_t>(i) - 1;
+        p.weight[k] = x - i;
+    }
+    return p;
+}
+
+void site_curve(const RecordColumns& columns, const EpochPlacement& placement, const run::NodeBasis& basis,
+                CurveWorkspace& work, SiteCurve& curve) {
+    // The basis turned into the local geodetic frame, and its squares carried
+    // through the same rotations as the variances.
+    std::array<double, run::NBASIS> gx{}, gy{}, gz{}, wx{}, wy{}, wz{};
+    const double c2 = basis.cos2_alpha, s2 = basis.sin2_alpha;
+    const double cd2 = basis.cd * basis.cd, sd2 = basis.sd * basis.sd;
+    for (std::size_t j = 0; j < run::NBASIS; ++j) {
+        double north = 0.0, east = 0.0;
+        basis.captrn.CAPINV(basis.BX[j], basis.BY[j], north, east);
+        basis.geocen.GEOINV(north, basis.BZ[j], gx[j], gz[j]);
+        gy[j] = east;
+        const double bx2 = basis.BX[j] * basis.BX[j];
+        const double by2 = basis.BY[j] * basis.BY[j];
+        const double bz2 = basis.BZ[j] * basis.BZ[j];
+        const double horizontal = c2 * bx2 + s2 * by2;
+        wx[j] = cd2 * horizontal + sd2 * bz2;
+        wy[j] = s2 * bx2 + c2 * by2;
+        wz[j] = sd2 * horizontal + cd2 * bz2;
+    }
+
+    // Field components and variance sums per record interval; the first
+    // basis term sets them, the others add to them.
+    for (std::size_t j = 0; j < run::NBASIS; ++j) {
+        const double* coef = columns.coef[j].data();
+        const double* err2 = columns.err2[j].data();
+        const double* cross = columns.cross[j].data();
+        const double* diff2 = columns.diff2[j].data();
+        const std::array<double, 3> g{gx[j], gy[j], gz[j]};
+        const std::array<double, 3> w{wx[j], wy[j], wz[j]};
+        for (std::size_t c = 0; c < 3; ++c) {
+            double* field = work.field[c].data();
+            double* s0 = work.s0[c].data();
+            double* s1 = work.s1[c].data();
+            double* s2s = work.s2[c].data();
+            const double gc = g[c], wc = w[c];
+            if (j == 0) {
+                for (std::size_t r = 0; r < PADDED_RECORDS; ++r) {
+                    field[r] = coef[r] * gc;
+                    s0[r] = err2[r] * wc;
+                    s1[r] = cross[r] * wc;
+                    s2s[r] = diff2[r] * wc;
+                }
+            } else {
+                for (std::size_t r = 0; r < PADDED_RECORDS; ++r) {
+                    field[r] += coef[r] * gc;
+                    s0[r] += err2[r] * wc;
+                    s1[r] += cross[r] * wc;
+                    s2s[r] += diff2[r] * wc;
+                }
+            }
+        }
+    }
+
+    // Interpolated to every epoch.
+    const std::size_t n = placement.record.size();
+    for (auto* v : {&work.X, &work.Y, &work.Z, &work.VX, &work.VY, &work.VZ, &work.scratch}) v->resize(n);
+    std::array<double*, 3> comp{work.X.data(), work.Y.data(), work.Z.data()};
+    std::array<double*, 3> var{work.VX.data(), work.VY.data(), work.VZ.data()};
+    const std::uint32_t* record = placement.record.data();
+    const double* weight = placement.weight.data();
+    for (std::size_t c = 0; c < 3; ++c) {
+        const double* field = work.field[c].data();
+        const double* s0 = work.s0[c].data();
+        const double* s1 = work.s1[c].data();
+        const double* s2s = work.s2[c].data();
+        double* out = comp[c];
+        double* vout = var[c];
+        for (std::size_t k = 0; k < n; ++k) {
+            const std::uint32_t i = record[k];
+            const double w = weight[k];
+            out[k] = field[i] + w * (field[i + 1] - field[i]);
+            vout[k] = s0[i] + w * (2.0 * s1[i] + w * s2s[i]);
+        }
+    }
+
+    // Directions and their errors, as the single evaluation forms them.
+    for (auto* v : {&curve.dec, &curve.inc, &curve.edec, &curve.einc, &curve.north, &curve.east, &curve.down}) {
+        v->resize(n);
+    }
+    const double* X = work.X.data();
+    const double* Y = work.Y.data();
+    const double* Z = work.Z.data();
+    const double* VX = work.VX.data();
+    const double* VY = work.VY.data();
+    const double* VZ = work.VZ.data();
+    double* north = curve.north.data();
+    double* east = curve.east.data();
+    double* down = curve.down.data();
+    double* edec = curve.edec.data();
+    double* einc = curve.einc.data();
+    double* tangent = work.scratch.data();
+    for (std::size_t k = 0; k < n; ++k) {
+        north[k] = -X[k];
+        east[k] = -Y[k];
+        down[k] = -Z[k];
+        const double H2 = Y[k] * Y[k] + X[k] * X[k];
+        const double H = std::sqrt(H2);
+        tangent[k] = Z[k] / H;
+        edec[k] = std::sqrt(X[k] * X[k] * VY[k] + Y[k] * Y[k] * VX[k]) / H2 * 180.0 / MODEL_PI;
+        const double VH = (Y[k] * Y[k] * VY[k] + X[k] * X[k] * VX[k]) / H2;
+        const double F2 = Z[k] * Z[k] + H2;
+        einc[k] = std::sqrt(Z[k] * Z[k] * VH + VZ[k] * H2) / F2 * 180.0 / MODEL_PI;
+    }
+    double* dec = curve.dec.data();
+    double* inc = curve.inc.data();
+    atan2_all(east, north, dec, n);
+    atan_all(tangent, inc, n);
+    for (std::size_t k = 0; k < n; ++k) {
+        const double d = dec[k] / DEGREE;
+        dec[k] = d <= -180.0 ? d + 360.0 : d;
+        inc[k] = -(inc[k] * 180.0 / MODEL_PI);
+    }
+}
+
+}  // namespace arven
