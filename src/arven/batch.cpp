@@ -2,6 +2,8 @@
 // and the summary rows.
 #include "arven/batch.hpp"
 
+#include "arven/parallel.hpp"
+
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -9,11 +11,9 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <exception>
 #include <iterator>
 #include <numeric>
 #include <system_error>
-#include <thread>
 
 namespace arven {
 namespace {
@@ -79,31 +79,6 @@ void directions_of(const EpochTable& table, const SiteCurve& c, std::vector<Dire
     out.resize(c.size());
     for (std::size_t i = 0; i < out.size(); ++i) {
         out[i] = Direction{table.epochs[i], c.dec[i], c.inc[i], c.edec[i], c.einc[i], c.north[i], c.east[i], c.down[i]};
-    }
-}
-
-// Runs `worker` on `threads` threads (0: one per processor, never more than
-// there are `tasks`), the calling thread being one of them.  An exception
-// escaping a worker is rethrown here once all have finished.
-template <typename Worker>
-void run_workers(const Worker& worker, unsigned threads, std::size_t tasks) {
-    if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
-    const std::size_t count = std::max<std::size_t>(1, std::min<std::size_t>(threads, tasks));
-    std::vector<std::exception_ptr> failures(count);
-    const auto guarded = [&](std::size_t t) {
-        try {
-            worker();
-        } catch (...) {
-            failures[t] = std::current_exception();
-        }
-    };
-    std::vector<std::thread> pool;
-    pool.reserve(count - 1);
-    for (std::size_t t = 1; t < count; ++t) pool.emplace_back(guarded, t);
-    guarded(0);
-    for (std::thread& thread : pool) thread.join();
-    for (const std::exception_ptr& failure : failures) {
-        if (failure) std::rethrow_exception(failure);
     }
 }
 

@@ -1,7 +1,10 @@
 // The field over the grid and its contour lines (marching squares).
 #include "arven/map.hpp"
 
+#include "arven/parallel.hpp"
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <map>
 
@@ -29,7 +32,7 @@ struct EdgeIds {
 
 }  // namespace
 
-FieldMap field_map(const Model& model, double epoch, double spacing) {
+FieldMap field_map(const Model& model, double epoch, double spacing, unsigned threads) {
     if (!(epoch >= FIRST_EPOCH && epoch <= LAST_EPOCH)) {
         throw Error("the epoch must lie in [0, 1900] years AD, got " + fixed(epoch, 2));
     }
@@ -48,10 +51,17 @@ FieldMap field_map(const Model& model, double epoch, double spacing) {
     for (long i = 0; i <= rows; ++i) map.lats.push_back(MAP_SOUTH + static_cast<double>(i) * spacing);
     for (long j = 0; j <= columns; ++j) map.lons.push_back(MAP_WEST + static_cast<double>(j) * spacing);
     const run::CoefficientRecord COEF = run::interpolate(model.table(), epoch);
-    map.nodes.reserve(map.lats.size() * map.lons.size());
-    for (double lat : map.lats) {
-        for (double lon : map.lons) map.nodes.push_back(direction_at(make_site(lat, lon), COEF, epoch));
-    }
+    map.nodes.resize(map.lats.size() * map.lons.size());
+    // Rows of nodes shared among the threads; each node is written once.
+    std::atomic<std::size_t> next_row{0};
+    const auto worker = [&] {
+        for (std::size_t i; (i = next_row.fetch_add(1, std::memory_order_relaxed)) < map.lats.size();) {
+            for (std::size_t j = 0; j < map.lons.size(); ++j) {
+                map.nodes[i * map.lons.size() + j] = direction_at(make_site(map.lats[i], map.lons[j]), COEF, epoch);
+            }
+        }
+    };
+    run_workers(worker, threads, map.lats.size());
     return map;
 }
 
@@ -62,11 +72,15 @@ std::string map_csv(const Provenance& provenance, const FieldMap& map) {
         text += line + "\n";
     }
     text += "lat,lon,dec,inc,edec,einc\n";
+    text.reserve(text.size() + map.nodes.size() * 40);
     for (std::size_t i = 0; i < map.lats.size(); ++i) {
         for (std::size_t j = 0; j < map.lons.size(); ++j) {
             const Direction& d = map.nodes[i * map.lons.size() + j];
-            text += fixed(map.lats[i], 2) + "," + fixed(map.lons[j], 2) + "," + fixed(d.dec, 2) + "," +
-                    fixed(d.inc, 2) + "," + fixed(d.edec, 2) + "," + fixed(d.einc, 2) + "\n";
+            for (const double value : {map.lats[i], map.lons[j], d.dec, d.inc, d.edec, d.einc}) {
+                append_fixed(text, value, 2);
+                text += ',';
+            }
+            text.back() = '\n';
         }
     }
     return text;

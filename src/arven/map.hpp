@@ -27,8 +27,10 @@ struct FieldMap {
 };
 
 // The field over the grid at `epoch` (years AD in [0, 1900]), node spacing in
-// [0.1, 5] degrees dividing the grid's extent.  Throws arven::Error otherwise.
-FieldMap field_map(const Model& model, double epoch, double spacing);
+// [0.1, 5] degrees dividing the grid's extent, computed on `threads` threads
+// (0: one per processor; the nodes are the same for any number).  Throws
+// arven::Error otherwise.
+FieldMap field_map(const Model& model, double epoch, double spacing, unsigned threads = 0);
 
 // The map as CSV (provenance header; lat, lon, dec, inc, edec, einc).
 std::string map_csv(const Provenance& provenance, const FieldMap& map);

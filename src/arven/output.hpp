@@ -32,6 +32,9 @@ std::vector<std::string> provenance_header(const Provenance& provenance, const s
 // x with `decimals` decimals ("%.*f"), never a minus sign on a zero.
 std::string fixed(double x, int decimals);
 
+// Appends fixed(x, decimals) to `text` (0 <= decimals <= 17).
+void append_fixed(std::string& text, double x, int decimals);
+
 // The curve formats: "csv" (epoch, dec, inc, edec, einc, north, east, down),
 // "chronomodel" (one reference-curve file per component: epoch,value,error
 // with the error as one sigma, that is the 95 % error over 1.96) and "magic"

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -208,6 +209,25 @@ TEST(Curve, DefaultCoefficientFileIsTheWorkingDirectorysThenTheBundledOne) {
     EXPECT_EQ(arven::resolve_coefficient_file("", "/bundled"), "ARV_coeff_00.inp");
     EXPECT_EQ(arven::resolve_coefficient_file("given.inp", "/bundled"), "given.inp");
     std::filesystem::current_path(previous);
+}
+
+// Numbers in tables are printf's "%.*f" digits, without a minus sign on a
+// zero: halfway cases round as the exact binary value does, huge values keep
+// every digit.
+TEST(Output, FixedPointTextIsPrintfs) {
+    const struct {
+        double x;
+        int decimals;
+    } cases[] = {{0.125, 2},  {0.375, 2},   {2.675, 2},  {-0.004, 2}, {-0.0, 1},   {1e-300, 3},
+                 {-1e-300, 0}, {123456.5, 0}, {-2.5, 0},  {1e22, 2},   {1e300, 1},  {-1.7976931348623157e308, 0},
+                 {0.1, 17},   {59214.65, 1}, {-22.035, 2}};
+    for (const auto& c : cases) {
+        char expected[400];
+        std::snprintf(expected, sizeof expected, "%.*f", c.decimals, c.x);
+        std::string text = expected;
+        if (text == "-0" || text.find_first_not_of("-0.") == std::string::npos) text.erase(0, text[0] == '-' ? 1 : 0);
+        EXPECT_EQ(arven::fixed(c.x, c.decimals), text) << c.x;
+    }
 }
 
 }  // namespace
