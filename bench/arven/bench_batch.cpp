@@ -30,7 +30,7 @@ std::string batch_text(int count, int per_site) {
         }
         const double t = epoch(random);
         const arven::Site site = arven::make_site(site_lat, site_lon);
-        const arven::Direction d = arven::direction_at(site, run::interpolate(model().table(), t), t);
+        const arven::Direction d = arven::direction_at(site, model().history().at(t), t);
         text.append("s").append(std::to_string(i)).append(",");
         text.append(std::to_string(site_lat)).append(",").append(std::to_string(site_lon)).append(",");
         text.append(std::to_string(d.dec + noise(random))).append(",");

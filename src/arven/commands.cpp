@@ -11,7 +11,6 @@
 #include "arven/map.hpp"
 #include "arven/output.hpp"
 #include "arven/svg.hpp"
-#include "textio/textio.hpp"
 
 namespace arven {
 namespace {
@@ -22,10 +21,6 @@ int guarded(std::ostream& err, const std::function<int()>& body) {
         return body();
     } catch (const Error& e) {
         err << "arven: error: " << e.what() << "\n";
-    } catch (const textio::RunEnd& end) {
-        err << "arven: error: the model computation ended";
-        if (end.failure) err << ": " << end.operation << " of '" << end.file_name << "': " << end.description;
-        err << "\n";
     } catch (const std::exception& e) {
         err << "arven: error: " << e.what() << "\n";
     }

@@ -1,14 +1,12 @@
-// The one kind of failure the field-work routines report: a message for a
-// person, one line, saying what was expected and what was found.
+// The one kind of failure the field-work routines report: the model library's
+// error, a message for a person, one line, saying what was expected and what
+// was found.
 #pragma once
 
-#include <stdexcept>
-#include <string>
+#include "model/model.hpp"
 
 namespace arven {
 
-struct Error : std::runtime_error {
-    explicit Error(const std::string& message) : std::runtime_error(message) {}
-};
+using Error = model::Error;
 
 }  // namespace arven

@@ -50,7 +50,7 @@ FieldMap field_map(const Model& model, double epoch, double spacing, unsigned th
     map.spacing = spacing;
     for (long i = 0; i <= rows; ++i) map.lats.push_back(MAP_SOUTH + static_cast<double>(i) * spacing);
     for (long j = 0; j <= columns; ++j) map.lons.push_back(MAP_WEST + static_cast<double>(j) * spacing);
-    const run::CoefficientRecord COEF = run::interpolate(model.table(), epoch);
+    const auto COEF = model.history().at(epoch);
     map.nodes.resize(map.lats.size() * map.lons.size());
     // Rows of nodes shared among the threads; each node is written once.
     std::atomic<std::size_t> next_row{0};

@@ -10,10 +10,10 @@
 
 namespace arven {
 
-inline constexpr double MAP_WEST = -15.0;    // the grid program's grid, degrees
-inline constexpr double MAP_EAST = 30.0;
-inline constexpr double MAP_SOUTH = 35.0;
-inline constexpr double MAP_NORTH = 60.0;
+inline constexpr double MAP_WEST = model::GRID_FIRST_LONGITUDE;    // the model's grid, degrees
+inline constexpr double MAP_EAST = model::GRID_LAST_LONGITUDE;
+inline constexpr double MAP_SOUTH = model::GRID_FIRST_LATITUDE;
+inline constexpr double MAP_NORTH = model::GRID_LAST_LATITUDE;
 
 // Declination, inclination and their errors on a regular grid of nodes,
 // longitude west to east, latitude south to north, `spacing` degrees apart.

@@ -1,15 +1,11 @@
-// The model as the field-work tool sees it: a coefficient history read from a
-// file (with its checksum), sites inside the model's cap, ranges of epochs, and
-// the field direction at a site and epoch in the true-declination convention.
+// The model as the field-work tool uses it: the model library's coefficient
+// history and sites, the tool's choice of coefficient file, its ranges of
+// epochs, and curves over many epochs evaluated from the records.
 //
-// Conventions.  The coefficient files describe the negated field: the grid
-// program's components X, Y, Z are minus the physical north, east and down
-// components.  Here the physical field is reported: north = -X, east = -Y,
-// down = -Z (nT), the declination is the true one, atan2(east, north) in
-// (-180, 180] degrees east of north, and the inclination is positive
-// downwards.  Wherever the true declination lies in (-90, 90) it equals the
-// grid program's one-argument arctangent of Y / X.  Errors are the model's
-// 95 % errors, as in the grid report.
+// Conventions (those of the model library): the tool reports the physical
+// field, north = -X, east = -Y, down = -Z (nT), the true declination
+// atan2(east, north) in (-180, 180] degrees east of north, and the inclination
+// positive downwards; errors are the model's 95 % errors.
 #pragma once
 
 #include <memory>
@@ -18,61 +14,51 @@
 
 #include "arven/error.hpp"
 #include "arven/site_curve.hpp"
-#include "run/prediction.hpp"
+#include "model/model.hpp"
 
 namespace arven {
 
-inline constexpr double CAP_POLE_LATITUDE = 45.0;   // degrees north
-inline constexpr double CAP_POLE_LONGITUDE = 8.0;   // degrees east
-inline constexpr double CAP_HALF_ANGLE = 40.0;      // degrees: the model is defined inside
-inline constexpr double FIRST_EPOCH = 0.0;          // years AD
-inline constexpr double LAST_EPOCH = 1900.0;        // years AD
-inline constexpr double RECORD_SPACING = 5.0;       // years between coefficient records
-inline constexpr char DEFAULT_COEFFICIENT_FILE[] = "ARV_coeff_00.inp";
+using model::CAP_HALF_ANGLE;
+using model::FIRST_EPOCH;
+using model::LAST_EPOCH;
 
-// The coefficient file to use: `given` when not empty, else the default file
-// name in the working directory if it exists, else `bundled`.
+// The coefficient file to use: `given` when not empty, else the model's
+// coefficient file in the working directory if it exists, else `bundled`.
 std::string resolve_coefficient_file(const std::string& given, const std::string& bundled);
 
-// A coefficient history with where it came from.
+// A coefficient history with where it came from, and its records arranged
+// for curves.
 class Model {
 public:
-    // Reads `path` with the grid program's reader and checks.  Throws
-    // arven::Error (one line: the file name and what is wrong) when the file
-    // is missing, not a regular file, short, holds a token that is not a
-    // number, or holds a value that is not finite.  A missing file is never
-    // created.
+    // Reads `path` with the model library's loader.  Throws Error (one line:
+    // the file name and what is wrong) when the file is missing, a directory
+    // or a device, short, or holds a token that is not a number.  A missing
+    // file is never created.
     static Model load(const std::string& path);
 
-    const run::CoefficientTable& table() const { return *table_; }
+    const model::CoefficientHistory& history() const { return history_; }
     // The same records arranged for curves (see site_curve.hpp).
     const std::shared_ptr<const RecordColumns>& columns() const { return columns_; }
-    const std::string& path() const { return path_; }
-    const std::string& sha256() const { return sha256_; }
+    const std::string& path() const { return history_.name(); }
+    const std::string& sha256() const { return history_.sha256(); }
 
 private:
-    std::shared_ptr<const run::CoefficientTable> table_;
+    model::CoefficientHistory history_;
     std::shared_ptr<const RecordColumns> columns_;
-    std::string path_;
-    std::string sha256_;
 };
 
-// Angular distance (degrees) of the geodetic point (latitude, longitude in
-// degrees, height 0) from the cap pole, measured in the cap frame the model
-// uses.
-double cap_distance(double latitude, double longitude);
+// A site with its epoch-independent basis (latitude and longitude as given).
+using Site = model::SiteBasis;
+using Direction = model::Direction;
 
-// A site with its epoch-independent basis.
-struct Site {
-    double latitude = 0.0;    // geodetic, degrees north, as given
-    double longitude = 0.0;   // degrees east, as given
-    run::NodeBasis basis;
-};
+// The site at geodetic latitude and longitude (degrees) inside the model's
+// cap; throws Error otherwise.
+inline Site make_site(double latitude, double longitude) { return model::site_basis(latitude, longitude); }
 
-// The site at geodetic latitude in [-90, 90] and longitude in [-180, 180]
-// (degrees), at most CAP_HALF_ANGLE from the cap pole.  Throws arven::Error
-// otherwise, or when the model's basis cannot be evaluated there.
-Site make_site(double latitude, double longitude);
+// The direction at `site` for the interpolated coefficients COEF of `epoch`.
+inline Direction direction_at(const Site& site, const model::CoefficientRecord& COEF, double epoch) {
+    return model::direction(model::field(site, COEF), epoch);
+}
 
 // Epochs from, from + step, ... up to `to` (years AD).
 struct EpochRange {
@@ -82,30 +68,10 @@ struct EpochRange {
 };
 
 // The epochs of `range`: from + i step (not accumulated) for every i with
-// from + i step <= to (within a millionth of a step).  Throws arven::Error
-// unless first <= from <= to <= last (years AD; the regional model's span by
+// from + i step <= to (within a millionth of a step).  Throws Error unless
+// first <= from <= to <= last (years AD; the regional model's span by
 // default), step > 0, and there are at most 200,001 epochs.
 std::vector<double> epochs_of(const EpochRange& range, double first = FIRST_EPOCH, double last = LAST_EPOCH);
-
-// The field and its direction at a site and epoch (physical components).
-struct Direction {
-    double epoch = 0.0;   // years AD
-    double dec = 0.0;     // true declination, degrees east of north, (-180, 180]
-    double inc = 0.0;     // inclination, degrees, positive down
-    double edec = 0.0;    // 95 % error of dec, degrees
-    double einc = 0.0;    // 95 % error of inc, degrees
-    double north = 0.0;   // physical field components, nT
-    double east = 0.0;
-    double down = 0.0;
-};
-
-// The true declination (degrees, (-180, 180]) of a result of
-// run::evaluate_field: atan2(-Y, -X), since the files describe the negated
-// field.
-double true_declination(const run::NodeResult& field);
-
-// The direction at `site` for the interpolated coefficients COEF of `epoch`.
-Direction direction_at(const Site& site, const run::CoefficientRecord& COEF, double epoch);
 
 // The epochs of a computation with where they fall among the model's
 // records, formed once and shared by every site and sample that uses them.

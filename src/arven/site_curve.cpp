@@ -8,23 +8,23 @@
 namespace arven {
 namespace {
 
-constexpr double DEGREE = 0.017453292519943295;   // radians per degree
+constexpr double DEGREE = geometry::DEGREE;   // radians per degree
 // Radians to degrees as the model's inclination and errors are formed: times
 // 180, then divided by the model's 15-digit pi.
 constexpr double MODEL_PI = 3.14159265358979;
 
 }  // namespace
 
-RecordColumns record_columns(const run::CoefficientTable& COEFTAB) {
+RecordColumns record_columns(const model::CoefficientRecords& COEFTAB) {
     RecordColumns c;
     for (std::size_t r = 0; r < PADDED_RECORDS; ++r) {
-        const run::CoefficientRecord& base = COEFTAB.record[std::min(r, std::size_t{run::NRECORDS - 1})];
-        const run::CoefficientRecord& next = COEFTAB.record[std::min(r + 1, std::size_t{run::NRECORDS - 1})];
-        for (std::size_t j = 0; j < run::NBASIS; ++j) {
-            const double a = base[run::NBASIS + j];
+        const model::CoefficientRecord& base = COEFTAB[std::min(r, std::size_t{model::NRECORDS - 1})];
+        const model::CoefficientRecord& next = COEFTAB[std::min(r + 1, std::size_t{model::NRECORDS - 1})];
+        for (std::size_t j = 0; j < model::NBASIS; ++j) {
+            const double a = base[model::NBASIS + j];
             // The difference is formed as the interpolation forms it; the
             // padding record and the last one have no next record.
-            const double d = r + 1 < run::NRECORDS ? next[run::NBASIS + j] - a : 0.0;
+            const double d = r + 1 < model::NRECORDS ? next[model::NBASIS + j] - a : 0.0;
             c.coef[j][r] = base[j];
             c.err2[j][r] = a * a;
             c.cross[j][r] = a * d;
@@ -41,22 +41,22 @@ EpochPlacement place_epochs(const std::vector<double>& epochs) {
     for (std::size_t k = 0; k < epochs.size(); ++k) {
         // Fractional record number, 1.0 at 0 AD, 381.0 at 1900 AD; the record
         // at or below it, so a whole number takes its own record with weight 0.
-        const double x = epochs[k] / 5.0 + 1.0;
-        const double i = std::min(std::floor(x), static_cast<double>(run::NRECORDS));
+        const double x = epochs[k] / model::RECORD_SPACING + 1.0;
+        const double i = std::min(std::floor(x), static_cast<double>(model::NRECORDS));
         p.record[k] = static_cast<std::uint32_t>(i) - 1;
         p.weight[k] = x - i;
     }
     return p;
 }
 
-void site_curve(const RecordColumns& columns, const EpochPlacement& placement, const run::NodeBasis& basis,
+void site_curve(const RecordColumns& columns, const EpochPlacement& placement, const model::SiteBasis& basis,
                 CurveWorkspace& work, SiteCurve& curve) {
     // The basis turned into the local geodetic frame, and its squares carried
     // through the same rotations as the variances.
-    std::array<double, run::NBASIS> gx{}, gy{}, gz{}, wx{}, wy{}, wz{};
+    std::array<double, model::NBASIS> gx{}, gy{}, gz{}, wx{}, wy{}, wz{};
     const double c2 = basis.cos2_alpha, s2 = basis.sin2_alpha;
     const double cd2 = basis.cd * basis.cd, sd2 = basis.sd * basis.sd;
-    for (std::size_t j = 0; j < run::NBASIS; ++j) {
+    for (std::size_t j = 0; j < model::NBASIS; ++j) {
         double north = 0.0, east = 0.0;
         basis.captrn.CAPINV(basis.BX[j], basis.BY[j], north, east);
         basis.geocen.GEOINV(north, basis.BZ[j], gx[j], gz[j]);
@@ -72,7 +72,7 @@ void site_curve(const RecordColumns& columns, const EpochPlacement& placement, c
 
     // Field components and variance sums per record interval; the first
     // basis term sets them, the others add to them.
-    for (std::size_t j = 0; j < run::NBASIS; ++j) {
+    for (std::size_t j = 0; j < model::NBASIS; ++j) {
         const double* coef = columns.coef[j].data();
         const double* err2 = columns.err2[j].data();
         const double* cross = columns.cross[j].data();

@@ -17,24 +17,24 @@
 #include <memory>
 #include <vector>
 
-#include "run/prediction.hpp"
+#include "model/model.hpp"
 
 namespace arven {
 
 // The records padded with a copy of the last one, so that the final epoch
 // reads a constant last interval.
-inline constexpr std::size_t PADDED_RECORDS = run::NRECORDS + 1;
+inline constexpr std::size_t PADDED_RECORDS = model::NRECORDS + 1;
 
 // The coefficient history arranged for sums over records, formed once per
 // model and shared by every site: entry [j][r] for basis term j and record r.
 struct RecordColumns {
-    std::array<std::array<double, PADDED_RECORDS>, run::NBASIS> coef{};    // coefficient, nT
-    std::array<std::array<double, PADDED_RECORDS>, run::NBASIS> err2{};    // a_j^2, nT^2
-    std::array<std::array<double, PADDED_RECORDS>, run::NBASIS> cross{};   // a_j d_j, nT^2
-    std::array<std::array<double, PADDED_RECORDS>, run::NBASIS> diff2{};   // d_j^2, nT^2
+    std::array<std::array<double, PADDED_RECORDS>, model::NBASIS> coef{};    // coefficient, nT
+    std::array<std::array<double, PADDED_RECORDS>, model::NBASIS> err2{};    // a_j^2, nT^2
+    std::array<std::array<double, PADDED_RECORDS>, model::NBASIS> cross{};   // a_j d_j, nT^2
+    std::array<std::array<double, PADDED_RECORDS>, model::NBASIS> diff2{};   // d_j^2, nT^2
 };
 
-RecordColumns record_columns(const run::CoefficientTable& COEFTAB);
+RecordColumns record_columns(const model::CoefficientRecords& COEFTAB);
 
 // Where each epoch falls among the records: interval `record` (0-based, the
 // record at or below the epoch) and the weight of the next record, as the
@@ -68,7 +68,7 @@ struct CurveWorkspace {
 
 // Evaluates the model at `basis` for every epoch placed by `placement`
 // (records from `columns`) into `curve`.
-void site_curve(const RecordColumns& columns, const EpochPlacement& placement, const run::NodeBasis& basis,
+void site_curve(const RecordColumns& columns, const EpochPlacement& placement, const model::SiteBasis& basis,
                 CurveWorkspace& work, SiteCurve& curve);
 
 }  // namespace arven

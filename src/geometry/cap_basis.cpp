@@ -15,11 +15,17 @@ namespace geometry {
 // gets the console warning and is returned as its bare value part, without its
 // binary exponent: the run carries on with it rather than stopping.  Invalid
 // arguments are reported by the Legendre entry, which ends the run.
-double LEGPNM(double degree, std::int32_t m, double theta) {
+double LEGPNM(double degree, std::int32_t m, double theta, int* troubles) {
     std::array<double, 1> res{};
     std::array<std::int32_t, 1> ires{};
     legendre::XDLEGF(degree, 0, m, m, theta, constants::LEGENDRE_FIRST_KIND_POSITIVE_ORDER, res, ires);
-    if (ires[0] != 0) textio::LSTWRITE(textio::CONSOLE, {"WARNING:TROUBLES IN COMPUTATION!"});
+    if (ires[0] != 0) {
+        if (troubles != nullptr) {
+            ++*troubles;
+        } else {
+            textio::LSTWRITE(textio::CONSOLE, {"WARNING:TROUBLES IN COMPUTATION!"});
+        }
+    }
     return res[0];
 }
 
@@ -46,14 +52,14 @@ double semi_normalised(double n, std::int32_t m, double p) {
 // sin theta dP~_n/dtheta = n cos theta P~_n - sqrt(n^2 - m^2) P~_(n-1),
 // exact for real n with this normalisation.
 void CAPBAS(std::int32_t m, double n, double colatitude,
-            double& p, double& dp_dtheta, double& m_p_over_sin) {
+            double& p, double& dp_dtheta, double& m_p_over_sin, int* troubles) {
     const double pi = std::acos(-1.0);
     const double theta = pi * colatitude / 180.0;
 
-    p = LEGPNM(n, m, theta);
+    p = LEGPNM(n, m, theta, troubles);
     if (m != 0) p = semi_normalised(n, m, p);
     const double n_below = n - 1.0;
-    double q = LEGPNM(n_below, m, theta);
+    double q = LEGPNM(n_below, m, theta, troubles);
     if (m != 0) q = semi_normalised(n_below, m, q);
 
     const double f = (m == 0) ? n : std::sqrt(n * n - static_cast<double>(m * m));

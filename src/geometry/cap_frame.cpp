@@ -6,7 +6,6 @@
 
 namespace geometry {
 
-using constants::DEGREE;
 using constants::PI;
 
 namespace {

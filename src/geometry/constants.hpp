@@ -3,14 +3,8 @@
 
 namespace geometry::constants {
 
-// pi/180: degrees times it give radians, radians divided by it give degrees.
-inline constexpr double DEGREE = 0.017453292519943295;
 // The double nearest pi, for the rotation at a point on a geographic pole.
 inline constexpr double PI = 3.141592653589793;
-
-// WGS84 ellipsoid: semi-major axis (km) and first eccentricity squared.
-inline constexpr double WGS84_A = 6378.137;
-inline constexpr double WGS84_E2 = 0.0066943800229;
 
 // Real degrees n_k(m) of the basis functions for the cap of half-angle 40
 // degrees about (45 N, 8 E).  They were tabulated in single precision, so the

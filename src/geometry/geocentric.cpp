@@ -6,9 +6,6 @@
 
 namespace geometry {
 
-using constants::DEGREE;
-using constants::WGS84_A;
-using constants::WGS84_E2;
 
 // latitude: geodetic, degrees; height: above the ellipsoid, km.
 // geocentric_latitude: degrees; radius: distance from the Earth's centre, km.

@@ -7,6 +7,21 @@
 
 namespace geometry {
 
+// The fixed values of the Earth's shape and of angles, shared by every layer
+// above.  pi/180: degrees times it give radians, radians divided by it give
+// degrees.
+inline constexpr double DEGREE = 0.017453292519943295;
+// WGS84 ellipsoid: semi-major axis (km) and the first eccentricity squared the
+// geodetic conversion uses.
+inline constexpr double WGS84_A = 6378.137;
+inline constexpr double WGS84_E2 = 0.0066943800229;
+// Squared semi-axes (km^2) for the deflection of the vertical in closed form:
+// a^2 (the very double of the literal 40680631.59076899) and the square of the
+// WGS84 semi-minor axis, as its own literal.
+inline constexpr double WGS84_A2 = WGS84_A * WGS84_A;
+inline constexpr double WGS84_B2 = 40408299.982815705;
+static_assert(WGS84_A2 == 40680631.59076899);
+
 // Geodetic <-> geocentric conversion on the WGS84 ellipsoid.  One object is one
 // saved state: GEOPOS records the deflection of the vertical of its point and
 // GEOINV applies the latest recorded deflection.  Copying the object keeps the
@@ -65,14 +80,17 @@ void CAPTAB(DegreeTable& NK);
 // One basis function of order m and real degree n at cap colatitude
 // `colatitude` (degrees, 0 < colatitude <= 90): the semi-normalised P~_n^m,
 // its derivative dP~/dtheta (per radian) and m P~ / sin theta (0 for m = 0).
+// `troubles`: as for LEGPNM, for both Legendre values the function needs.
 void CAPBAS(std::int32_t m, double n, double colatitude,
-            double& p, double& dp_dtheta, double& m_p_over_sin);
+            double& p, double& dp_dtheta, double& m_p_over_sin, int* troubles = nullptr);
 
 // P_n^m(cos theta) of real degree through the Legendre entry (with the factor
-// (-1)^m); theta in radians.  Writes the console warning
-// "WARNING:TROUBLES IN COMPUTATION!" when the value is out of ordinary range
-// and returns the bare value part.
-double LEGPNM(double degree, std::int32_t m, double theta);
+// (-1)^m); theta in radians.  A value out of ordinary range is returned as its
+// bare value part and is a trouble: with `troubles` null the console warning
+// "WARNING:TROUBLES IN COMPUTATION!" is written, otherwise *troubles is
+// raised by one and nothing is written, so that a caller without a console
+// decides what to do with it.
+double LEGPNM(double degree, std::int32_t m, double theta, int* troubles = nullptr);
 
 // The semi-normalisation factor S(n, m) = sqrt(2 Gamma(n-m+1) / Gamma(n+m+1))
 // and its natural logarithm.

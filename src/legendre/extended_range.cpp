@@ -1,9 +1,11 @@
 #include "legendre/extended_range.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <mutex>
 #include <string_view>
 
 #include "errors/errors.hpp"
@@ -14,8 +16,18 @@ namespace legendre {
 
 namespace {
 
-// The one copy of the parameters, filled by the first XDSET call.
+// The one copy of the parameters, filled by the first XDSET call.  Every
+// later reader sees them complete: `set_up` is raised, with release order,
+// only once the first call has finished, and the first call runs alone.
 ExtendedRangeParameters params;
+std::atomic<bool> set_up{false};
+std::mutex set_up_mutex;
+
+// Raises `set_up` when the first call's set-up ends, however it ends (an
+// improper parameter is reported and may end the run).
+struct SetUpDone {
+    ~SetUpDone() { set_up.store(true, std::memory_order_release); }
+};
 
 void report(std::string_view message, int error_number)
 {
@@ -62,10 +74,13 @@ const ExtendedRangeParameters& XDPARAMS()
 
 void XDSET(std::int32_t IRAD, std::int32_t NRADPL, double DZERO, std::int32_t NBITS)
 {
+    if (set_up.load(std::memory_order_acquire)) return;
+    const std::lock_guard<std::mutex> lock(set_up_mutex);
     ExtendedRangeParameters& p = params;
     if (p.ISETUP != 0) return;
     // Set before any check, so that a failed set-up is never tried again.
     p.ISETUP = 1;
+    const SetUpDone done;
 
     p.IRAD = IRAD;
     p.NRADPL = NRADPL;

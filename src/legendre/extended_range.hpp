@@ -38,8 +38,9 @@ const ExtendedRangeParameters& XDPARAMS();
 
 // One-time set-up.  A zero argument (0.0 for DZERO) takes the default from
 // MACHINT; with all four zero: radix 2, L = 511, KMAX = 2^30 - 1022.  Only the
-// first call of the run does anything; an improper parameter is reported
-// through XERROR (errors 1 to 6, level 1).
+// first call of the run does anything (calls from other threads wait until it
+// has finished, so no caller ever sees a half-made set-up); an improper
+// parameter is reported through XERROR (errors 1 to 6, level 1).
 void XDSET(std::int32_t IRAD, std::int32_t NRADPL, double DZERO, std::int32_t NBITS);
 
 // Normalises (X, IX) by at most one step of RADR^(2L).  An exponent that would

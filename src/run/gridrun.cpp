@@ -2,29 +2,17 @@
 // interpolated to it, the fixed grid walked and reported.
 #include "run/gridrun.hpp"
 
+#include <memory>
 #include <span>
 
-#include "geometry/geometry.hpp"
+#include "model/model.hpp"
 #include "run/constants.hpp"
-#include "run/prediction.hpp"
 #include "run/report.hpp"
 #include "textio/textio.hpp"
 
 namespace run {
 
 namespace {
-
-// The grid: longitude outer, latitude inner, whole degrees.
-constexpr int FIRST_LONGITUDE = -15, LAST_LONGITUDE = 30;
-constexpr int FIRST_LATITUDE = 35, LAST_LATITUDE = 60;
-
-// Run-wide state: written once each, then only read.
-struct RunState {
-    double TIME = 0.0;                 // the accepted epoch, years AD
-    geometry::DegreeTable NK{};        // real degrees of the basis functions
-    CoefficientTable COEFTAB;          // the coefficient history
-    CoefficientRecord COEF{};          // the history at TIME
-};
 
 void write_banner()
 {
@@ -46,7 +34,7 @@ void ask_epoch(double& TIME)
         textio::LSTWRITE(textio::CONSOLE, {"Give Time (0 to 1900 AD):"});
         textio::LSTREAD(textio::CONSOLE, std::span<double>(&TIME, 1));
         textio::LSTWRITE(textio::CONSOLE, {" "});
-        if (TIME < 0.0 || TIME > 1900.0) {
+        if (TIME < model::FIRST_EPOCH || TIME > model::LAST_EPOCH) {
             textio::LSTWRITE(textio::CONSOLE, {"Time is between 0 and 1900 AD"});
             continue;
         }
@@ -54,25 +42,40 @@ void ask_epoch(double& TIME)
     }
 }
 
+// The coefficient file of the working directory, read through the record
+// layer like every file of the program (a missing file is left behind empty
+// and fails as an empty one; a failed read ends the run with its diagnostic).
+// The records lie contiguous in file order, so one free-form read fills
+// record 1 completely, then record 2, and so on.
+model::CoefficientHistory load_history()
+{
+    // About 55 kB: kept off the stack.
+    auto records = std::make_unique<model::CoefficientRecords>();
+    textio::UNITOPEN(COEFFICIENT_UNIT, model::COEFFICIENT_FILE);
+    textio::LSTREAD(COEFFICIENT_UNIT, std::span<double>(records->front().data(), model::NRECORDS * model::NENTRIES));
+    textio::UNITCLOS(COEFFICIENT_UNIT);
+    return model::CoefficientHistory::from_records(*records);
+}
+
 void run_sequence()
 {
-    // Large enough (about 55 kB) to keep off the stack.
-    static RunState state;
-    state = RunState{};
-
     write_report_title();
-    geometry::CAPTAB(state.NK);
     write_banner();
-    ask_epoch(state.TIME);
+    double TIME = 0.0;   // the accepted epoch, years AD
+    ask_epoch(TIME);
 
-    load_coefficients(COEFFICIENT_FILE, state.COEFTAB);
-    state.COEF = interpolate(state.COEFTAB, state.TIME);
+    const model::CoefficientHistory history = load_history();
+    const model::CoefficientRecord COEF = history.at(TIME);
 
-    write_report_heading(state.TIME);
-    for (int longitude = FIRST_LONGITUDE; longitude <= LAST_LONGITUDE; ++longitude) {
-        for (int latitude = FIRST_LATITUDE; latitude <= LAST_LATITUDE; ++latitude) {
-            const NodeBasis basis = evaluate_basis(state.NK, latitude, longitude);
-            write_report_row(basis, evaluate_field(basis, state.COEF));
+    write_report_heading(TIME);
+    for (int longitude = model::GRID_FIRST_LONGITUDE; longitude <= model::GRID_LAST_LONGITUDE; ++longitude) {
+        for (int latitude = model::GRID_FIRST_LATITUDE; latitude <= model::GRID_LAST_LATITUDE; ++latitude) {
+            const model::SiteBasis basis = model::site_basis(latitude, longitude);
+            for (int i = 0; i < basis.troubles; ++i) textio::LSTWRITE(textio::CONSOLE, {TROUBLES_WARNING});
+            // One basis term per coefficient of a record, or the sums would
+            // pair coefficients with the wrong functions.
+            if (basis.terms != model::NBASIS) textio::STOPCODE("150", 150);
+            write_report_row(basis, model::field(basis, COEF));
         }
     }
     write_report_closing();

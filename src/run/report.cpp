@@ -23,7 +23,7 @@ void write_report_heading(double time)
     textio::FMTWRITE(REPORT_UNIT, "('   Lat     Lon    Dec(deg.)  Inc(deg.)  eDec(deg.)  eInc(deg.)')");
 }
 
-void write_report_row(const NodeBasis& basis, const NodeResult& result)
+void write_report_row(const model::SiteBasis& basis, const model::Field& result)
 {
     textio::FMTWRITE(REPORT_UNIT, "(1F7.2,1F8.2,1F10.2,1F11.2,2F12.2)",
                      {basis.FLAT, basis.FLON, result.DEC, result.INC, result.EDEC, result.EINC});

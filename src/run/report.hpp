@@ -2,7 +2,7 @@
 // in file order.  Every record goes through the record layer on unit 61.
 #pragma once
 
-#include "run/prediction.hpp"
+#include "model/model.hpp"
 
 namespace run {
 
@@ -14,7 +14,7 @@ void write_report_heading(double time);
 
 // One row: latitude F7.2, longitude F8.2, declination F10.2, inclination
 // F11.2, their errors 2F12.2, all degrees.
-void write_report_row(const NodeBasis& basis, const NodeResult& result);
+void write_report_row(const model::SiteBasis& basis, const model::Field& result);
 
 // A blank record, the five-record reference block, and the close (keeping the file).
 void write_report_closing();

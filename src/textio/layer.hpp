@@ -3,6 +3,7 @@
 // shared by its operations.  Nothing here is part of the public interface.
 #pragma once
 
+#include "freeform/freeform.hpp"
 #include "textio/textio.hpp"
 
 #include <cstddef>
@@ -14,10 +15,7 @@
 
 namespace textio::detail {
 
-inline constexpr std::size_t IO_BUFFER_BYTES = 64 * 1024;  // read chunk and write flush threshold
-inline constexpr std::size_t MAX_VALUE_CHARS = 512;        // longest value a free-form read accepts
-inline constexpr long CONSOLE_LINE_LIMIT = 130;            // characters of a line typed at a terminal
-inline constexpr std::size_t SHOWN_TOKEN_CHARS = 40;       // characters of a bad value quoted in a diagnostic
+inline constexpr std::size_t IO_BUFFER_BYTES = 64 * 1024;  // write flush threshold
 inline constexpr int FREE_FORM_LINE_LIMIT = 79;            // columns of one free-form record
 inline constexpr const char* CONSOLE_NAME = "CON";
 
@@ -32,17 +30,7 @@ struct OutputChannel {
 
 // Buffered sequential input from one descriptor with the position needed by
 // the diagnostics (line number) and by a first write after reading (offset).
-struct InputChannel {
-    int fd = -1;
-    std::unique_ptr<char[]> buffer;
-    std::size_t pos = 0;
-    std::size_t len = 0;
-    bool at_end = false;
-    std::int64_t buffer_offset = 0;  // file offset of buffer[0]
-    std::int64_t line = 1;           // 1-based line of the next byte
-    long column = 0;                 // bytes already taken from the current line
-    bool ends_with_newline = true;   // the last byte taken was a line end (or none taken)
-};
+using InputChannel = freeform::Input;
 
 // A file unit connected by UNITOPEN.  Reading takes the named file itself;
 // writing never touches it: the first write starts a replacement, a new file
@@ -210,8 +198,5 @@ std::string render_fixed_exact(double x, int decimals);
 inline constexpr int FAST_MAX_DECIMALS = 4;
 inline constexpr std::size_t FAST_FIXED_CHARS = 24;
 std::size_t fast_fixed_text(double x, int decimals, char* out);
-
-// The printable form of a bad value for a diagnostic: cut, non-printable bytes escaped.
-std::string shown_token(std::string_view token);
 
 }  // namespace textio::detail

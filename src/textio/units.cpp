@@ -154,7 +154,7 @@ void UNITOPEN(int unit, std::string_view file_name)
         begin_operation("OPEN", unit);
     }
     if (name.find('\0') != std::string::npos) {
-        fail(ERR_OPEN, "OPEN", shown_token(name), "cannot open or create file: its name holds a NUL byte");
+        fail(ERR_OPEN, "OPEN", freeform::shown_token(name), "cannot open or create file: its name holds a NUL byte");
     }
     auto file = std::make_unique<FileUnit>();
     file->unit = unit;

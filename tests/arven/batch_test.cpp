@@ -126,7 +126,7 @@ TEST(Batch, SameOutputInInputOrderForAnyNumberOfThreads) {
     std::size_t at = one.text.find(arven::batch_header() + "\n") + arven::batch_header().size() + 1;
     std::size_t dated = 0;
     for (const arven::BatchSample& s : input.samples) {
-        if (arven::cap_distance(s.lat, s.lon) > arven::CAP_HALF_ANGLE || s.measurement.a95 <= 0.0) continue;
+        if (::model::cap_distance(s.lat, s.lon) > arven::CAP_HALF_ANGLE || s.measurement.a95 <= 0.0) continue;
         const std::string row = arven::batch_row(
             s, arven::date_measurement(arven::curve_at(arven::make_site(s.lat, s.lon), table), s.measurement));
         ASSERT_EQ(one.text.compare(at, row.size() + 1, row + "\n"), 0) << row;

@@ -57,7 +57,7 @@ TEST(Curve, EqualsTheGridReportAtEveryNode) {
         const std::vector<std::string> records = grid_report(epoch);
         ASSERT_EQ(records.size(), 14u + 46u * 26u);
         const double t = std::stod(epoch);
-        const run::CoefficientRecord COEF = run::interpolate(model.table(), t);
+        const auto COEF = model.history().at(t);
         int declinations = 0;
         for (int r = 0; r < 46 * 26; ++r) {
             const std::string& row = records[8 + r];
@@ -76,21 +76,6 @@ TEST(Curve, EqualsTheGridReportAtEveryNode) {
             EXPECT_GT(d.inc, 0.0);
         }
         EXPECT_EQ(declinations, 46 * 26);
-    }
-}
-
-// A field pointing south: the true declination leaves (-90, 90] where the
-// grid report's one-argument arctangent cannot follow it.
-TEST(Curve, TrueDeclinationCoversAllFourQuadrants) {
-    struct Case { double X, Y, dec; };
-    // X, Y are the model's (negated) components: the physical field is (-X, -Y).
-    const Case cases[] = {{-1, 0, 0}, {-1, -1, 45}, {0, -1, 90}, {1, -1, 135}, {1, 0, 180},
-                          {1, 1, -135}, {0, 1, -90}, {-1, 1, -45}};
-    for (const Case& c : cases) {
-        run::NodeResult field;
-        field.X = c.X;
-        field.Y = c.Y;
-        EXPECT_NEAR(arven::true_declination(field), c.dec, 1e-12) << c.X << " " << c.Y;
     }
 }
 
@@ -116,7 +101,7 @@ TEST(Curve, CsvWithProvenanceAndRowsOfTheModel) {
     ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(rows[0], "epoch,dec,inc,edec,einc,north,east,down");
     const arven::Site site = arven::make_site(48.85, 2.35);
-    const arven::Direction d = arven::direction_at(site, run::interpolate(arven_test::bundled_model().table(), 1050), 1050);
+    const arven::Direction d = arven::direction_at(site, arven_test::bundled_model().history().at(1050), 1050);
     EXPECT_EQ(rows[2], "1050.00," + arven::fixed(d.dec, 2) + "," + arven::fixed(d.inc, 2) + "," + arven::fixed(d.edec, 2) +
                            "," + arven::fixed(d.einc, 2) + "," + arven::fixed(d.north, 1) + "," +
                            arven::fixed(d.east, 1) + "," + arven::fixed(d.down, 1));
@@ -133,7 +118,7 @@ TEST(Curve, ChronomodelAndMagicFiles) {
     options.format = "chronomodel";
     ASSERT_EQ(arven_test::run_curve(common, options).status, 0);
     const arven::Site site = arven::make_site(48.85, 2.35);
-    const arven::Direction d = arven::direction_at(site, run::interpolate(arven_test::bundled_model().table(), 1000), 1000);
+    const arven::Direction d = arven::direction_at(site, arven_test::bundled_model().history().at(1000), 1000);
     for (const char* component : {"dec", "inc"}) {
         const std::string text = arven_test::read_file(dir / (std::string("paris_") + component + ".csv"));
         ASSERT_FALSE(text.empty()) << component;

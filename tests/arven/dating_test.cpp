@@ -43,7 +43,7 @@ TEST(Dating, MeasurementFromTheModelIsDatedToItsEpoch) {
         const auto curve = model_curve(c.lat, c.lon, c.range);
         const arven::Site site = arven::make_site(c.lat, c.lon);
         const arven::Direction truth =
-            arven::direction_at(site, run::interpolate(arven_test::bundled_model().table(), c.epoch), c.epoch);
+            arven::direction_at(site, arven_test::bundled_model().history().at(c.epoch), c.epoch);
         const arven::DatingResult r = arven::date_measurement(curve, {truth.dec, truth.inc, c.a95});
         for (const arven::Density* d : {&r.combined, &r.dec, &r.inc}) {
             EXPECT_TRUE(d->compatible);

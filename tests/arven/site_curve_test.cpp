@@ -32,13 +32,13 @@ TEST(SiteCurve, AgreesWithTheEvaluationAtEachEpoch) {
     arven::SiteCurve curve;
     double worst_component = 0.0, worst_angle = 0.0, worst_error = 0.0;
     for (const auto& s : sites) {
-        if (arven::cap_distance(s[0], s[1]) > arven::CAP_HALF_ANGLE) continue;
+        if (::model::cap_distance(s[0], s[1]) > arven::CAP_HALF_ANGLE) continue;
         SCOPED_TRACE(testing::Message() << "site " << s[0] << ", " << s[1]);
         const arven::Site site = arven::make_site(s[0], s[1]);
         arven::curve_columns(site, table, work, curve);
         ASSERT_EQ(curve.size(), epochs.size());
         for (std::size_t k = 0; k < epochs.size(); ++k) {
-            const arven::Direction d = arven::direction_at(site, run::interpolate(model.table(), epochs[k]), epochs[k]);
+            const arven::Direction d = arven::direction_at(site, model.history().at(epochs[k]), epochs[k]);
             // Components against the field's strength, angles against a
             // half turn, errors against themselves.
             const double F = std::sqrt(d.north * d.north + d.east * d.east + d.down * d.down);
@@ -72,7 +72,7 @@ TEST(SiteCurve, EpochsOnRecordsAreThoseRecords) {
     arven::CurveWorkspace work;
     arven::SiteCurve curve;
     arven::curve_columns(site, table, work, curve);
-    const run::NodeResult last = run::evaluate_field(site.basis, model.table().record.back());
+    const ::model::Field last = ::model::field(site, model.history().records().back());
     EXPECT_DOUBLE_EQ(curve.north[0], -last.X);
     EXPECT_DOUBLE_EQ(curve.down[0], -last.Z);
     EXPECT_DOUBLE_EQ(curve.einc[0], last.EINC);

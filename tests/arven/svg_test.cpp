@@ -128,7 +128,7 @@ TEST(Map, SameNodesForAnyNumberOfThreads) {
     const arven::FieldMap two = arven::field_map(model, 1234.5, 0.5, 2);
     const arven::Provenance provenance = arven::provenance_of(model, "test");
     EXPECT_EQ(arven::map_csv(provenance, two), arven::map_csv(provenance, one));
-    const run::CoefficientRecord COEF = run::interpolate(model.table(), 1234.5);
+    const auto COEF = model.history().at(1234.5);
     for (const std::size_t i : {std::size_t{0}, std::size_t{17}, one.lats.size() - 1}) {
         for (const std::size_t j : {std::size_t{0}, std::size_t{33}, one.lons.size() - 1}) {
             const arven::Direction d = arven::direction_at(arven::make_site(one.lats[i], one.lons[j]), COEF, 1234.5);

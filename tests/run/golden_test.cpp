@@ -9,8 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "geometry/geometry.hpp"
-#include "run/prediction.hpp"
+#include "model/model.hpp"
 #include "run_harness.hpp"
 #include "textio/textio.hpp"
 
@@ -41,24 +40,19 @@ std::vector<IndependentRow> independent_rows()
     return rows;
 }
 
-run::CoefficientTable bundled_table()
+model::CoefficientHistory bundled_history()
 {
-    run::CoefficientTable table;
-    const std::string path = std::string(ARVEN_DATA_DIR) + "/ARV_coeff_00.inp";
-    EXPECT_EQ(textio::run_program([&] { run::load_coefficients(path, table); }), 0);
-    return table;
+    return model::CoefficientHistory::load(std::string(ARVEN_DATA_DIR) + "/ARV_coeff_00.inp");
 }
 
 TEST(Golden, NodesAgreeWithTheIndependentComputation)
 {
     const std::vector<IndependentRow> rows = independent_rows();
     ASSERT_GE(rows.size(), 200u);
-    const run::CoefficientTable table = bundled_table();
-    geometry::DegreeTable NK{};
-    geometry::CAPTAB(NK);
+    const model::CoefficientHistory history = bundled_history();
     for (const IndependentRow& row : rows) {
-        const run::NodeBasis basis = run::evaluate_basis(NK, row.lat, row.lon);
-        const run::NodeResult r = run::evaluate_field(basis, run::interpolate(table, row.epoch));
+        const model::SiteBasis basis = model::site_basis(row.lat, row.lon);
+        const model::Field r = model::field(basis, history.at(row.epoch));
         const std::string where = "epoch " + std::to_string(row.epoch) + " node (" +
                                   std::to_string(row.lat) + ", " + std::to_string(row.lon) + ")";
         // The independent values carry ten decimals; double precision through
@@ -70,19 +64,6 @@ TEST(Golden, NodesAgreeWithTheIndependentComputation)
         EXPECT_NEAR(r.EDEC, row.EDEC, 2e-9) << where;
         EXPECT_NEAR(r.EINC, row.EINC, 2e-9) << where;
     }
-}
-
-TEST(Golden, SinglePredictionEqualsTheGridNode)
-{
-    const run::CoefficientTable table = bundled_table();
-    geometry::DegreeTable NK{};
-    geometry::CAPTAB(NK);
-    const run::NodeResult grid = run::evaluate_field(run::evaluate_basis(NK, 45, 8), run::interpolate(table, 1712.5));
-    const run::NodeResult single = run::predict(table, 45, 8, 1712.5);
-    EXPECT_EQ(single.DEC, grid.DEC);
-    EXPECT_EQ(single.INC, grid.INC);
-    EXPECT_EQ(single.EDEC, grid.EDEC);
-    EXPECT_EQ(single.EINC, grid.EINC);
 }
 
 // Epochs on the first and last record, on an inner record and between records.

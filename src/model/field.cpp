@@ -1,0 +1,91 @@
+// The field at a site for one coefficient vector: synthesis from the basis,
+// rotation back to the geodetic frame, direction and first-order errors.
+#include <cmath>
+
+#include "model/model.hpp"
+
+namespace model {
+namespace {
+
+// Turns radians into degrees in the direction step.  A 15-digit literal: its
+// double lies 7 units in the last place below the double nearest to pi, and
+// the grid report's last digits are computed with exactly this value.
+constexpr double PI = 3.14159265358979;
+
+// Radians to degrees as the report's angles are formed: times 180, then
+// divided by the 15-digit PI.
+double to_degrees(double radians) { return radians * 180.0 / PI; }
+
+}  // namespace
+
+Field field(const SiteBasis& basis, const CoefficientRecord& COEF)
+{
+    // The field in the cap frame, then back through the point's cap rotation
+    // and deflection of the vertical.
+    double Xc = 0.0, Yc = 0.0, Zc = 0.0;
+    for (std::size_t j = 0; j < NBASIS; ++j) {
+        Xc += COEF[j] * basis.BX[j];
+        Yc += COEF[j] * basis.BY[j];
+        Zc += COEF[j] * basis.BZ[j];
+    }
+    double Xg = 0.0, Yg = 0.0;
+    basis.captrn.CAPINV(Xc, Yc, Xg, Yg);
+    double X = 0.0, Z = 0.0;
+    basis.geocen.GEOINV(Xg, Zc, X, Z);
+    const double Y = Yg;   // the east component is the same in both frames
+
+    // Variances in the cap frame, from the same basis values as the field.
+    double VXc = 0.0, VYc = 0.0, VZc = 0.0;
+    for (std::size_t j = 0; j < NBASIS; ++j) {
+        const double e = COEF[NBASIS + j];
+        const double e2 = e * e;
+        VXc += e2 * (basis.BX[j] * basis.BX[j]);
+        VYc += e2 * (basis.BY[j] * basis.BY[j]);
+        VZc += e2 * (basis.BZ[j] * basis.BZ[j]);
+    }
+
+    // Carried through the cap rotation and then the deflection of the vertical.
+    const double c2 = basis.cos2_alpha, s2 = basis.sin2_alpha;
+    const double VXg = c2 * VXc + s2 * VYc;
+    const double VYg = s2 * VXc + c2 * VYc;
+    const double VZg = VZc;
+    const double cd = basis.cd, sd = basis.sd;
+    const double VX = cd * cd * VXg + sd * sd * VZg;
+    const double VZ = sd * sd * VXg + cd * cd * VZg;
+    const double VY = VYg;
+
+    Field result;
+    result.X = X;
+    result.Y = Y;
+    result.Z = Z;
+
+    // The one-argument arctangent: the declination stays in (-90, 90) and does
+    // not change when X and Y change sign together.
+    result.DEC = to_degrees(std::atan(Y / X));
+    const double H2 = Y * Y + X * X;
+    const double H = std::sqrt(H2);
+    result.INC = -to_degrees(std::atan(Z / H));
+
+    result.EDEC = to_degrees(std::sqrt(X * X * VY + Y * Y * VX) / H2);
+    const double VH = (Y * Y * VY + X * X * VX) / H2;
+    const double F2 = Z * Z + H2;
+    result.EINC = to_degrees(std::sqrt(Z * Z * VH + VZ * H2) / F2);
+    return result;
+}
+
+Direction direction(const Field& f, double epoch)
+{
+    Direction d;
+    d.epoch = epoch;
+    const double dec = std::atan2(-f.Y, -f.X) / geometry::DEGREE;
+    d.dec = dec <= -180.0 ? dec + 360.0 : dec;
+    d.inc = f.INC;
+    d.edec = f.EDEC;
+    d.einc = f.EINC;
+    d.north = -f.X;
+    d.east = -f.Y;
+    d.down = -f.Z;
+    return d;
+}
+
+}  // namespace model

@@ -1,0 +1,232 @@
+// The regional field model ARVEN.MA.3 as a library: the coefficient history
+// (read from a file or from bytes in memory, interpolated to an epoch), the
+// epoch-independent basis at a site, and the field, its direction and their
+// errors for a coefficient vector, at one epoch or along a curve of epochs.
+//
+// Nothing here writes to the console or ends the process.  Every failure is a
+// model::Error (a std::runtime_error) with a one-line message.  Warnings come
+// back as values (SiteBasis::troubles).  There is no mutable global state:
+// loaded histories are immutable and every evaluation is a function of its
+// arguments, so any number of threads may load and evaluate at once.
+//
+// Conventions.  The coefficient files describe the negated field: the model's
+// components X, Y, Z (Field) are minus the physical north, east and down
+// components.  Direction gives the physical field.  Sites are geodetic (WGS84)
+// at height 0; epochs are years AD; angles are degrees; the field is in nT.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <memory>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "geometry/geometry.hpp"
+
+namespace model {
+
+// ---- The model's fixed values ----------------------------------------------
+
+// The cap: pole (degrees north, degrees east) and half-angle (degrees); the
+// model is defined at sites within CAP_HALF_ANGLE of the pole.
+inline constexpr double CAP_POLE_LATITUDE = 45.0;
+inline constexpr double CAP_POLE_LONGITUDE = 8.0;
+inline constexpr double CAP_HALF_ANGLE = 40.0;
+
+// The epochs the coefficient history covers (years AD) and the spacing of its
+// records: record r holds epoch FIRST_EPOCH + r RECORD_SPACING.
+inline constexpr double FIRST_EPOCH = 0.0;
+inline constexpr double LAST_EPOCH = 1900.0;
+inline constexpr double RECORD_SPACING = 5.0;
+inline constexpr int NRECORDS = 381;   // (LAST_EPOCH - FIRST_EPOCH) / RECORD_SPACING + 1
+inline constexpr int NBASIS = 9;       // basis functions, in the model's basis order
+inline constexpr int NENTRIES = 18;    // per record: nine coefficients, then their nine errors
+static_assert(NRECORDS == static_cast<int>((LAST_EPOCH - FIRST_EPOCH) / RECORD_SPACING) + 1);
+
+// The grid of the model's region, whole degrees: longitude (degrees east)
+// outer, latitude (degrees north) inner.
+inline constexpr int GRID_FIRST_LONGITUDE = -15;
+inline constexpr int GRID_LAST_LONGITUDE = 30;
+inline constexpr int GRID_FIRST_LATITUDE = 35;
+inline constexpr int GRID_LAST_LATITUDE = 60;
+
+// Confidence factors: the model's errors are 95 % errors, 1.96 standard
+// deviations; a measured direction's a95 is 2.448 standard deviations of its
+// inclination.
+inline constexpr double SIGMA_PER_95 = 1.96;
+inline constexpr double ALPHA95_PER_SIGMA = 2.448;
+
+// The coefficient file's fixed name, in the working directory.
+inline constexpr char COEFFICIENT_FILE[] = "ARV_coeff_00.inp";
+
+// ---- Failures --------------------------------------------------------------
+
+// Every failure of the library: one line for a person saying what was
+// expected and what was found; for a file, its name, the line and the value
+// number.
+class Error : public std::runtime_error {
+public:
+    explicit Error(const std::string& message) : std::runtime_error(message) {}
+};
+
+// A coefficient file that could not be read as a history.  what(): the
+// failure for a person, e.g. "cannot read coefficient file 'a.inp': \"1.2x\"
+// is not a number (file 'a.inp', line 3, value 40 of 6858)"; kind() says
+// which kind of failure it is.
+class LoadError : public Error {
+public:
+    enum class Kind {
+        Open,       // the file cannot be opened (missing, a directory, a device,
+                    // no permission)
+        BadValue,   // a value that is not a number, beyond the double range, too long,
+                    // a text constant or a bad repeat count
+        Short,      // the file ends before the last number
+        Read,       // the system refused a read
+    };
+    LoadError(Kind kind, const std::string& message) : Error(message), kind_(kind) {}
+    Kind kind() const { return kind_; }
+
+private:
+    Kind kind_;
+};
+
+// ---- The coefficient history -------------------------------------------------
+
+// One record of the history, or its interpolation to an epoch: entries 0..8
+// the coefficients, 9..17 their 95 % errors (nT).
+using CoefficientRecord = std::array<double, NENTRIES>;
+
+// The records of a history in epoch order, 0-based: records[r] at epoch 5 r AD.
+using CoefficientRecords = std::array<CoefficientRecord, NRECORDS>;
+
+// A coefficient history: NRECORDS x NENTRIES numbers, free-form (line breaks
+// carry no meaning, anything after the last number is not read; a '/' ends the
+// reading early and leaves the remaining entries zero).  Immutable once
+// loaded; copies share the records.
+class CoefficientHistory {
+public:
+    // Reads the file `path`.  Throws LoadError when it cannot be opened, is a
+    // directory or a device (which may never end or may wait for a person),
+    // is short or holds something that is not a number (every value read is
+    // finite: the reading rules refuse the rest).  A named pipe is read as a
+    // stream, at once empty without a writer.  The file is never created or
+    // changed.
+    static CoefficientHistory load(const std::string& path);
+
+    // The same from the bytes of a file held in memory; `name` stands for the
+    // file in messages.
+    static CoefficientHistory parse(std::string_view bytes, const std::string& name);
+
+    // A history from records already in memory (name "(records)").
+    static CoefficientHistory from_records(const CoefficientRecords& records);
+
+    const CoefficientRecords& records() const { return *records_; }
+
+    // The file name (or the name given to parse).
+    const std::string& name() const { return name_; }
+
+    // SHA-256 of every byte of the file (or of `bytes`), 64 lower-case
+    // hexadecimal digits; empty for from_records.
+    const std::string& sha256() const { return sha256_; }
+
+    // The coefficients at `epoch` (years AD, FIRST_EPOCH <= epoch <= LAST_EPOCH):
+    // linear interpolation between the two records around it, the errors
+    // interpolated like the coefficients.  Throws Error outside the range.
+    CoefficientRecord at(double epoch) const;
+
+private:
+    std::shared_ptr<const CoefficientRecords> records_;
+    std::string name_;
+    std::string sha256_;
+};
+
+// ---- The basis at a site -----------------------------------------------------
+
+// Angular distance (degrees) of the geodetic point (latitude, longitude in
+// degrees, height 0) from the cap pole, measured in the cap frame.
+double cap_distance(double latitude, double longitude);
+
+// Everything about one site that does not depend on the epoch: the point as
+// evaluated, its geocentric and cap coordinates, the nine basis values of the
+// north, east and vertical components in the cap frame, and the rotations
+// back to the geodetic frame.
+struct SiteBasis {
+    double latitude = 0.0;    // geodetic, degrees north, as given
+    double longitude = 0.0;   // degrees east, as given
+    double FLAT = 0.0;    // latitude as evaluated: 45.0 becomes 45.001
+    double FLON = 0.0;    // longitude as evaluated: 8.0 becomes 8.001
+    double GCLAT = 0.0;   // geocentric latitude, degrees
+    double RGEO = 0.0;    // geocentric radius, km
+    double CLAT = 0.0;    // cap latitude, degrees
+    double CLON = 0.0;    // cap longitude, degrees
+    std::array<double, NBASIS> BX{};   // along the cap meridian, towards the cap pole
+    std::array<double, NBASIS> BY{};   // along the cap parallel
+    std::array<double, NBASIS> BZ{};   // vertical, downward
+    geometry::GEOCEN geocen;   // this point's deflection of the vertical
+    geometry::CAPTRN captrn;   // this point's cap rotation
+    // The same two rotations as the variances take them: squared cosine and
+    // sine of the angle between the cap and geographic frames, and cosine and
+    // sine of the deflection of the vertical in closed form.
+    double cos2_alpha = 0.0, sin2_alpha = 0.0;
+    double cd = 0.0, sd = 0.0;
+    int terms = 0;      // basis terms formed (NBASIS with the model's degree table)
+    int troubles = 0;   // Legendre values out of ordinary range met on the way
+                        // (returned as their bare value part; the grid program
+                        // warns once for each)
+};
+
+// The basis at geodetic latitude in [-90, 90] and longitude in [-180, 180]
+// (degrees), at most CAP_HALF_ANGLE from the cap pole.  A point on the cap
+// pole's latitude or meridian is moved by 0.001 degrees (45.001, 8.001), where
+// the frame angle of the errors is defined.  Throws Error outside the cap.
+SiteBasis site_basis(double latitude, double longitude);
+
+// ---- The field ---------------------------------------------------------------
+
+// The field and its direction at a site for one coefficient vector.
+// X, Y, Z: the model's north, east and vertical components in the local
+// geodetic frame (nT; minus the physical field).  DEC: one-argument
+// arctangent of Y / X, degrees, in (-90, 90).  INC: minus the arctangent of
+// Z / H, degrees.  EDEC, EINC: their 95 % errors (degrees), propagated to
+// first order from the coefficient errors COEF[9..17], taken as independent.
+struct Field {
+    double X = 0.0, Y = 0.0, Z = 0.0;
+    double DEC = 0.0, INC = 0.0, EDEC = 0.0, EINC = 0.0;
+};
+
+Field field(const SiteBasis& basis, const CoefficientRecord& COEF);
+
+// The physical field at a site and epoch.
+struct Direction {
+    double epoch = 0.0;   // years AD
+    double dec = 0.0;     // true declination atan2(-Y, -X), degrees east of north, (-180, 180]
+    double inc = 0.0;     // inclination, degrees, positive down
+    double edec = 0.0;    // 95 % error of dec, degrees
+    double einc = 0.0;    // 95 % error of inc, degrees
+    double north = 0.0;   // physical components, nT: -X, -Y, -Z
+    double east = 0.0;
+    double down = 0.0;
+};
+
+// The direction of `f` at `epoch`.  Wherever the true declination lies in
+// (-90, 90) it equals f.DEC.
+Direction direction(const Field& f, double epoch);
+
+// The epochs of a computation with the coefficients interpolated to each,
+// formed once and shared by every site that uses them.
+struct EpochTable {
+    std::vector<double> epochs;             // years AD
+    std::vector<CoefficientRecord> COEF;    // COEF[i] at epochs[i]
+};
+
+// Interpolates `history` to every epoch (each in [FIRST_EPOCH, LAST_EPOCH],
+// else Error).
+EpochTable epoch_table(const CoefficientHistory& history, std::span<const double> epochs);
+
+// The curve at a site: the direction for every epoch of `table`, in order.
+std::vector<Direction> curve(const SiteBasis& basis, const EpochTable& table);
+
+}  // namespace model
