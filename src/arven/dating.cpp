@@ -12,9 +12,9 @@
 namespace arven {
 namespace {
 
-constexpr double DEGREE = 0.017453292519943295;   // radians per degree
-constexpr double SIGMA_95 = 1.96;                 // a 95 % error is 1.96 sigma
-constexpr double ALPHA95_PER_SIGMA = 2.448;       // a95 = 2.448 sigma_I
+constexpr double DEGREE = geometry::DEGREE;        // radians per degree
+constexpr double SIGMA_95 = model::SIGMA_PER_95;   // a 95 % error is 1.96 sigma
+constexpr double ALPHA95_PER_SIGMA = model::ALPHA95_PER_SIGMA;   // a95 = 2.448 sigma_I
 constexpr double CHI2_2DOF_95 = 5.991464547107979;
 
 // Trapezoidal weights of the epochs: the integral of f is sum w_i f_i.

@@ -5,7 +5,6 @@
 #include <filesystem>
 
 #include "arven/output.hpp"
-#include "arven/sha256.hpp"
 
 namespace arven {
 namespace {
@@ -64,7 +63,7 @@ GlobalSource load_global_source(const CommonOptions& common) {
     }
     source.model = global::GlobalModel::load(path);
     source.name = common.model;
-    source.sha256 = sha256_file_hex(path);
+    source.sha256 = model::sha256_file_hex(path);
     return source;
 }
 

@@ -9,8 +9,8 @@
 namespace arven {
 namespace {
 
-constexpr double SIGMA_95 = 1.96;      // a 95 % error is 1.96 standard deviations
-constexpr double ALPHA95_PER_SIGMA_INC = 2.448;   // a95 = 2.448 sigma of the inclination
+constexpr double SIGMA_95 = model::SIGMA_PER_95;   // a 95 % error is 1.96 standard deviations
+constexpr double ALPHA95_PER_SIGMA_INC = model::ALPHA95_PER_SIGMA;   // a95 = 2.448 sigma of the inclination
 
 const char* const CONVENTIONS[] = {
     "conventions: declination = true declination, degrees east of north in (-180, 180],",

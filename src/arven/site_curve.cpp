@@ -11,7 +11,7 @@ namespace {
 constexpr double DEGREE = geometry::DEGREE;   // radians per degree
 // Radians to degrees as the model's inclination and errors are formed: times
 // 180, then divided by the model's 15-digit pi.
-constexpr double MODEL_PI = 3.14159265358979;
+constexpr double MODEL_PI = model::ANGLE_PI;
 
 }  // namespace
 

@@ -9,9 +9,9 @@
 namespace arven {
 namespace {
 
-constexpr double SIGMA_95 = 1.96;
-constexpr double ALPHA95_PER_SIGMA = 2.448;
-constexpr double DEGREE = 0.017453292519943295;
+constexpr double SIGMA_95 = model::SIGMA_PER_95;
+constexpr double ALPHA95_PER_SIGMA = model::ALPHA95_PER_SIGMA;
+constexpr double DEGREE = geometry::DEGREE;
 const char* const FONT = "font-family=\"DejaVu Sans, Arial, Helvetica, sans-serif\"";
 
 std::string num(double x) {

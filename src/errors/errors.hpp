@@ -32,6 +32,11 @@ void XERUNITS(int UNITS[5], int& N);
 // Returns slot WHICH (1..9) as it was on entry; stores VALUE there when SET != 0.
 int XERPARM(int WHICH, int VALUE, int SET);
 
+// Puts the handler's saved state back as it is at the start of a program: the
+// nine settings at their initial values and an empty occurrence table.
+// Prints nothing.
+void XERRESET();
+
 // Hooks that do nothing in this program.
 void XERHOOK(std::string_view MSG20, int NMSG20, int NMSG, int NERR, int LEVEL, int& CTL);
 void XERDUMP();

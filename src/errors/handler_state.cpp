@@ -1,3 +1,4 @@
+#include "errors/errors.hpp"
 #include "errors/handler_state.hpp"
 
 namespace errors::detail {
@@ -9,3 +10,9 @@ HandlerState& handler_state()
 }
 
 }  // namespace errors::detail
+
+namespace errors {
+
+void XERRESET() { detail::handler_state() = detail::HandlerState{}; }
+
+}  // namespace errors

@@ -1,7 +1,6 @@
 // The coefficient history: reading it from a file or from bytes in memory,
 // with the SHA-256 of exactly the bytes read, and interpolating it to an epoch.
 #include <fcntl.h>
-#include <nettle/sha2.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,35 +9,11 @@
 #include <cstring>
 
 #include "freeform/freeform.hpp"
+#include "model/checksum.hpp"
 #include "model/model.hpp"
 
 namespace model {
 namespace {
-
-// SHA-256 fed chunk by chunk as the reader takes the bytes.
-class Checksum {
-public:
-    Checksum() { sha256_init(&context_); }
-    void add(std::string_view bytes)
-    {
-        sha256_update(&context_, bytes.size(), reinterpret_cast<const std::uint8_t*>(bytes.data()));
-    }
-    std::string hex()
-    {
-        std::uint8_t digest[SHA256_DIGEST_SIZE];
-        sha256_digest(&context_, SHA256_DIGEST_SIZE, digest);
-        static constexpr char HEX[] = "0123456789abcdef";
-        std::string text;
-        for (const std::uint8_t byte : digest) {
-            text.push_back(HEX[byte >> 4]);
-            text.push_back(HEX[byte & 0xF]);
-        }
-        return text;
-    }
-
-private:
-    sha256_ctx context_{};
-};
 
 // A descriptor closed when it goes out of scope.
 struct OpenFile {
@@ -104,7 +79,7 @@ CoefficientHistory CoefficientHistory::load(const std::string& path)
     const int flags = ::fcntl(file.fd, F_GETFL);
     if (flags < 0 || ::fcntl(file.fd, F_SETFL, flags & ~O_NONBLOCK) != 0) cannot_open(errno);
 
-    Checksum checksum;
+    detail::Checksum checksum;
     freeform::Input in;
     in.fd = file.fd;
     in.on_bytes = [&](std::string_view bytes) { checksum.add(bytes); };
@@ -117,7 +92,7 @@ CoefficientHistory CoefficientHistory::load(const std::string& path)
 
 CoefficientHistory CoefficientHistory::parse(std::string_view bytes, const std::string& name)
 {
-    Checksum checksum;
+    detail::Checksum checksum;
     freeform::Input in;
     in.memory = bytes;
     in.on_bytes = [&](std::string_view chunk) { checksum.add(chunk); };

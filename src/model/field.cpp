@@ -7,14 +7,9 @@
 namespace model {
 namespace {
 
-// Turns radians into degrees in the direction step.  A 15-digit literal: its
-// double lies 7 units in the last place below the double nearest to pi, and
-// the grid report's last digits are computed with exactly this value.
-constexpr double PI = 3.14159265358979;
-
 // Radians to degrees as the report's angles are formed: times 180, then
-// divided by the 15-digit PI.
-double to_degrees(double radians) { return radians * 180.0 / PI; }
+// divided by the 15-digit pi.
+double to_degrees(double radians) { return radians * 180.0 / ANGLE_PI; }
 
 }  // namespace
 

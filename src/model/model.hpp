@@ -59,6 +59,12 @@ inline constexpr int GRID_LAST_LATITUDE = 60;
 inline constexpr double SIGMA_PER_95 = 1.96;
 inline constexpr double ALPHA95_PER_SIGMA = 2.448;
 
+// The model turns its angles (declination, inclination and their errors) from
+// radians into degrees as times 180, then divided by this 15-digit pi: its
+// double lies 7 units in the last place below the double nearest to pi, and
+// the grid report's last digits are computed with exactly this value.
+inline constexpr double ANGLE_PI = 3.14159265358979;
+
 // The coefficient file's fixed name, in the working directory.
 inline constexpr char COEFFICIENT_FILE[] = "ARV_coeff_00.inp";
 
@@ -142,6 +148,12 @@ private:
     std::string name_;
     std::string sha256_;
 };
+
+// SHA-256 of `bytes`, and of every byte of the file `path` (read in bounded
+// memory), as 64 lower-case hexadecimal digits.  sha256_file_hex throws Error
+// when the file cannot be read.
+std::string sha256_hex(std::string_view bytes);
+std::string sha256_file_hex(const std::string& path);
 
 // ---- The basis at a site -----------------------------------------------------
 

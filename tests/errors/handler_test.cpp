@@ -72,20 +72,11 @@ std::string entry_line(const std::string& key20, int nerr, int level, int count)
 const std::string SUMMARY_HEAD = std::string(CRLF) + CRLF + "          ERROR MESSAGE SUMMARY" + CRLF +
                                  "MESSAGE START             NERR     LEVEL     COUNT" + CRLF;
 
-// Every test starts from the handler's initial settings and an empty table;
-// a summary requested with NMSG = 0 is what clears the table.
+// Every test starts from the handler's initial settings and an empty table.
 class Handler : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        const int initial[9] = {0, 2, 0, 10, 1, 0, 0, 0, 0};
-        for (int slot = 1; slot <= 9; ++slot) errors::XERPARM(slot, initial[slot - 1], 1);
-        run([] {
-            int count = 0;
-            errors::XERTALLY(" ", 0, 0, 0, count);
-        });
-    }
-    void TearDown() override { errors::XERPARM(2, 2, 1); }
+    void SetUp() override { errors::XERRESET(); }
+    void TearDown() override { errors::XERRESET(); }
 
     // Prints the summary and keeps the table.
     static std::string summary()
@@ -297,6 +288,22 @@ TEST_F(Handler, SettingsReturnTheOldValueAndUnitsStayInRange)
     errors::XERPARM(4, 10, 1);
     errors::XERPARM(5, 1, 1);
     errors::XERPARM(6, 0, 1);
+}
+
+TEST_F(Handler, ResetRestoresTheInitialSettingsAndEmptiesTheTable)
+{
+    const int initial[9] = {0, 2, 0, 10, 1, 0, 0, 0, 0};
+    for (int slot = 1; slot <= 9; ++slot) errors::XERPARM(slot, 7 + slot, 1);
+    int count = 0;
+    errors::XERTALLY("A WARNING TO COUNT", 18, 1, 0, count);
+    errors::XERTALLY("A WARNING TO COUNT", 18, 1, 0, count);
+    ASSERT_EQ(count, 2);
+
+    errors::XERRESET();
+    for (int slot = 1; slot <= 9; ++slot) EXPECT_EQ(errors::XERPARM(slot, 0, 0), initial[slot - 1]) << slot;
+    EXPECT_EQ(summary(), "");
+    errors::XERTALLY("A WARNING TO COUNT", 18, 1, 0, count);
+    EXPECT_EQ(count, 1);
 }
 
 }  // namespace
