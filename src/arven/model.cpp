@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "arven/output.hpp"
+#include "arven/text.hpp"
 
 namespace arven {
 namespace {

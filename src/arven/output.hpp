@@ -1,12 +1,13 @@
-// Output of the field-work tool: numbers as text, the provenance header that
-// begins every output file, the curve in its three formats, and writing a
-// finished text to a file.
+// Output of the field-work tool: the provenance header that begins every
+// output file and the curve in its three formats (numbers as text and file
+// writing come from text.hpp).
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "arven/model.hpp"
+#include "arven/text.hpp"
 
 namespace arven {
 
@@ -29,12 +30,6 @@ Provenance provenance_of(const Model& model, const std::string& command);
 std::vector<std::string> provenance_header(const Provenance& provenance, const std::string& what,
                                            const Site* site, const std::string& comment);
 
-// x with `decimals` decimals ("%.*f"), never a minus sign on a zero.
-std::string fixed(double x, int decimals);
-
-// Appends fixed(x, decimals) to `text` (0 <= decimals <= 17).
-void append_fixed(std::string& text, double x, int decimals);
-
 // The curve formats: "csv" (epoch, dec, inc, edec, einc, north, east, down),
 // "chronomodel" (one reference-curve file per component: epoch,value,error
 // with the error as one sigma, that is the 95 % error over 1.96) and "magic"
@@ -55,9 +50,5 @@ std::string curve_magic(const Provenance& provenance, const Site& site, const st
 // The two file names of a chronomodel pair for the base name `out` (a
 // trailing ".csv" removed): base_dec.csv and base_inc.csv.
 std::vector<std::string> chronomodel_file_names(const std::string& out);
-
-// Writes `text` to the file `path` (replacing it).  Throws arven::Error when
-// the file cannot be written completely.
-void write_text_file(const std::string& path, const std::string& text);
 
 }  // namespace arven
