@@ -166,8 +166,9 @@ SiteBasis site_basis(double latitude, double longitude)
     const double distance = cap_distance(latitude, longitude);
     if (!(distance <= CAP_HALF_ANGLE)) {
         throw Error("site (" + decimal(latitude, 4) + ", " + decimal(longitude, 4) + ") lies " +
-                    decimal(distance, 2) + " degrees from the cap pole (45 N, 8 E); the model covers " +
-                    "only sites within 40 degrees of it");
+                    decimal(distance, 2) + " degrees from the cap pole (" + decimal(CAP_POLE_LATITUDE, 0) +
+                    " N, " + decimal(CAP_POLE_LONGITUDE, 0) + " E); the model covers only sites within " +
+                    decimal(CAP_HALF_ANGLE, 0) + " degrees of it");
     }
     return evaluate_basis(latitude, longitude);
 }
