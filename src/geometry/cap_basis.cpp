@@ -18,7 +18,7 @@ namespace geometry {
 double LEGPNM(double degree, std::int32_t m, double theta, int* troubles) {
     std::array<double, 1> res{};
     std::array<std::int32_t, 1> ires{};
-    legendre::XDLEGF(degree, 0, m, m, theta, constants::LEGENDRE_FIRST_KIND_POSITIVE_ORDER, res, ires);
+    legendre::XDLEGF(degree, 0, m, m, theta, detail::LEGENDRE_FIRST_KIND_POSITIVE_ORDER, res, ires);
     if (ires[0] != 0) {
         if (troubles != nullptr) {
             ++*troubles;

@@ -6,7 +6,7 @@
 
 namespace geometry {
 
-using constants::PI;
+using detail::PI;
 
 namespace {
 

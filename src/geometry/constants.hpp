@@ -1,7 +1,7 @@
-// The exact literals of the geometry subsystem, in one place.
+// Internal to the geometry subsystem: its exact literals, in one place.
 #pragma once
 
-namespace geometry::constants {
+namespace geometry::detail {
 
 // The double nearest pi, for the rotation at a point on a geographic pole.
 inline constexpr double PI = 3.141592653589793;
@@ -29,4 +29,4 @@ inline constexpr double LANCZOS_SHIFT = 5.5;
 // carries the factor (-1)^mu.
 inline constexpr int LEGENDRE_FIRST_KIND_POSITIVE_ORDER = 3;
 
-}  // namespace geometry::constants
+}  // namespace geometry::detail

@@ -9,8 +9,8 @@ namespace geometry {
 void CAPTAB(DegreeTable& NK) {
     NK = {{
         {0.0, 0.0, 0.0},
-        {constants::DEGREE_K1_M0, constants::DEGREE_K1_M1, 0.0},
-        {constants::DEGREE_K2_M0, constants::DEGREE_K2_M1, constants::DEGREE_K2_M2},
+        {detail::DEGREE_K1_M0, detail::DEGREE_K1_M1, 0.0},
+        {detail::DEGREE_K2_M0, detail::DEGREE_K2_M1, detail::DEGREE_K2_M2},
     }};
 }
 

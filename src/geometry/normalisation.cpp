@@ -10,15 +10,15 @@ namespace geometry {
 // ln Gamma(x) for x > 0, by the Lanczos approximation (gamma = 5, six terms);
 // absolute error about 2e-10 over x > 0.  Not defined for x <= 0.
 double LOGGAM(double x) {
-    double t = x + constants::LANCZOS_SHIFT;
+    double t = x + detail::LANCZOS_SHIFT;
     t = (x + 0.5) * std::log(t) - t;
-    double s = constants::LANCZOS_SERIES_START;
+    double s = detail::LANCZOS_SERIES_START;
     double y = x;
-    for (const double c : constants::LANCZOS_C) {
+    for (const double c : detail::LANCZOS_C) {
         y = y + 1.0;
         s = s + c / y;
     }
-    return t + std::log(constants::LANCZOS_SQRT_2PI * s / x);
+    return t + std::log(detail::LANCZOS_SQRT_2PI * s / x);
 }
 
 // S(n, m) = sqrt(2 Gamma(n-m+1) / Gamma(n+m+1)) for real degree n and integer

@@ -14,6 +14,8 @@ namespace run {
 
 namespace {
 
+using namespace detail;
+
 void write_banner()
 {
     textio::LSTWRITE(textio::CONSOLE, {"            ** ARVEN.MA.3 **"});

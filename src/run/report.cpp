@@ -4,7 +4,7 @@
 #include "run/constants.hpp"
 #include "textio/textio.hpp"
 
-namespace run {
+namespace run::detail {
 
 void write_report_title()
 {
@@ -41,4 +41,4 @@ void write_report_closing()
     textio::UNITCLOS(REPORT_UNIT);
 }
 
-}  // namespace run
+}  // namespace run::detail

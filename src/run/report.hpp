@@ -4,7 +4,7 @@
 
 #include "model/model.hpp"
 
-namespace run {
+namespace run::detail {
 
 // Connects the report (replacing an earlier one) and writes its three title records.
 void write_report_title();
@@ -19,4 +19,4 @@ void write_report_row(const model::SiteBasis& basis, const model::Field& result)
 // A blank record, the five-record reference block, and the close (keeping the file).
 void write_report_closing();
 
-}  // namespace run
+}  // namespace run::detail
