@@ -9,6 +9,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "global/global_model.hpp"
@@ -127,6 +128,28 @@ TEST(GlobalField, LongitudesOneTurnApartGiveTheSameField) {
         EXPECT_NEAR(f.east, west.east, 1e-9 * west.intensity);
         EXPECT_NEAR(f.down, west.down, 1e-9 * west.intensity);
     }
+}
+
+// One loaded model serves many threads: evaluation keeps no state, so every
+// thread gets exactly the values of a serial run.
+TEST(GlobalField, ThreadsShareOneModel) {
+    const global::GlobalModel& model = bundled("ARCH10k.1");
+    const auto sweep = [&](int thread, std::vector<double>& out) {
+        for (int k = 0; k < 300; ++k) {
+            const double epoch = -8000.0 + 33.3 * k;
+            const global::Field f = model.field(-80.0 + 0.5 * k, 1.2 * k - 180.0 + thread, epoch);
+            out.push_back(f.north);
+            out.push_back(f.east);
+            out.push_back(f.down);
+        }
+    };
+    constexpr int THREADS = 4;
+    std::vector<std::vector<double>> serial(THREADS), parallel(THREADS);
+    for (int t = 0; t < THREADS; ++t) sweep(t, serial[t]);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < THREADS; ++t) threads.emplace_back(sweep, t, std::ref(parallel[t]));
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(parallel, serial);
 }
 
 }  // namespace
