@@ -158,12 +158,12 @@ std::string global_map_csv(const GlobalSource& source, const std::string& comman
     return joined(lines);
 }
 
-std::string global_intervals_text(const Density& density) {
-    if (!density.compatible) return "no compatible epoch";
+std::string global_intervals_text(const FieldDensity& density, const std::vector<double>& epochs) {
     std::string text;
     for (const Interval& iv : density.hpd) {
         if (!text.empty()) text += ", ";
-        text += epoch_text(iv.from) + " to " + epoch_text(iv.to) + " AD";
+        text += epoch_text(iv.from) + (iv.from == epochs.front() ? " (range start)" : "") + " to " +
+                epoch_text(iv.to) + " AD" + (iv.to == epochs.back() ? " (range end)" : "");
     }
     return text;
 }
@@ -190,11 +190,26 @@ std::string global_dating_summary(const GlobalSource& source, const global::Site
     } else {
         s += "no model uncertainty included (the model publishes none): only the measurement's errors are used\n";
     }
-    s += "95 % highest-density intervals:\n";
-    s += "  combined:    " + global_intervals_text(result.combined) + "\n";
-    if (result.dec) s += "  declination: " + global_intervals_text(*result.dec) + "\n";
-    if (result.inc) s += "  inclination: " + global_intervals_text(*result.inc) + "\n";
-    if (result.f) s += "  intensity:   " + global_intervals_text(*result.f) + "\n";
+    char percent[16];
+    std::snprintf(percent, sizeof percent, "%g", 100.0 * result.level);
+    s += std::string(percent) + " % highest-density intervals:\n";
+    std::string fit = "best epoch's fit, minimum chi-square (p-value):";
+    const auto line = [&](const char* label, const char* name, const FieldDensity& d) {
+        s += std::string("  ") + label + global_intervals_text(d, result.epochs) + "\n";
+        char figures[64];
+        std::snprintf(figures, sizeof figures, " %.2f (%.3g)", d.min_chi2, d.p_value);
+        fit += std::string(fit.back() == ':' ? " " : "; ") + name + figures;
+    };
+    line("combined:    ", "combined", result.combined);
+    if (result.dec) line("declination: ", "declination", *result.dec);
+    if (result.inc) line("inclination: ", "inclination", *result.inc);
+    if (result.f) line("intensity:   ", "intensity", *result.f);
+    s += "combined density: mode " + epoch_text(result.combined.mode) + " AD, median " +
+         epoch_text(result.combined.median) + " AD\n";
+    s += fit + "\n";
+    if (result.combined.p_value < POOR_FIT) {
+        s += "warning: the measurement is far from the model at every epoch (p < 0.05 at the best epoch)\n";
+    }
     return s;
 }
 
@@ -210,7 +225,7 @@ std::string global_density_csv(const GlobalSource& source, const std::string& co
     }
     lines.push_back("# densities per year, each normalised to unit area over the epochs");
     std::string heading = "epoch,dec,inc,f";
-    std::vector<const Density*> densities;
+    std::vector<const FieldDensity*> densities;
     if (result.dec) {
         heading += ",p_dec,p_inc";
         densities.push_back(&*result.dec);
@@ -226,7 +241,7 @@ std::string global_density_csv(const GlobalSource& source, const std::string& co
     for (std::size_t k = 0; k < curve.size(); ++k) {
         const FieldPoint& p = curve[k];
         std::string row = fixed(p.epoch, 2) + "," + fixed(p.dec, 2) + "," + fixed(p.inc, 2) + "," + fixed(p.f, 3);
-        for (const Density* d : densities) {
+        for (const FieldDensity* d : densities) {
             char number[32];
             std::snprintf(number, sizeof number, ",%.6e", d->value[k]);
             row += number;

@@ -58,12 +58,15 @@ GlobalMap global_map(const global::GlobalModel& model, const Region& region, dou
 // The map as CSV: lat, lon, dec, inc, f (microtesla).
 std::string global_map_csv(const GlobalSource& source, const std::string& command, const GlobalMap& map);
 
-// "-1200 to -950 AD, 20 to 160 AD", or "no compatible epoch".
-std::string global_intervals_text(const Density& density);
+// "-1200 to -950 AD, 20 to 160 AD"; an end at the first or last of `epochs`
+// is cut by the range and marked, as in "-1000 (range start) to -950 AD".
+std::string global_intervals_text(const FieldDensity& density, const std::vector<double>& epochs);
 
 // The dating's summary for a person, lines ending in "\n": the site, the
 // measurement, the epochs, the model and its uncertainty (stated, or none),
-// and the 95 % highest-density intervals of each density.
+// the highest-density intervals of each density, the combined density's mode
+// and median, the fit of the best epoch (minimum chi-square, p-value) and a
+// warning when it is poor.
 std::string global_dating_summary(const GlobalSource& source, const global::Site& site,
                                   const std::optional<Measurement>& direction,
                                   const std::optional<IntensityMeasurement>& intensity, const ModelSigma& sigma,

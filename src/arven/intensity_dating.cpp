@@ -11,10 +11,8 @@ namespace arven {
 namespace {
 
 constexpr double DEGREE = 0.017453292519943295;   // radians per degree
-constexpr double SIGMA_95 = 1.96;                 // the two-sided 95 % point of one sigma
 constexpr double ALPHA95_PER_SIGMA = 2.448;       // a95 = 2.448 sigma_I
-// The 95 % points of chi-square with 1, 2 and 3 degrees of freedom.
-constexpr double CHI2_95[] = {3.841458820694124, 5.991464547107979, 7.814727903251178};
+constexpr double PI = 3.141592653589793;
 
 // Difference of two angles wrapped into (-180, 180], degrees.
 double wrapped(double a, double b) {
@@ -24,34 +22,34 @@ double wrapped(double a, double b) {
     return d;
 }
 
-// One component's squared normalised differences over the epochs.
-struct Component {
-    std::vector<double> chi2;
-    bool compatible = false;
-};
-
-// Densities from log-densities: exp of the values shifted by their maximum (so
-// they never all underflow), scaled to unit area with the weights `w`.
-std::vector<double> density_of_logs(const std::vector<double>& logs, const std::vector<double>& w) {
-    const double top = *std::max_element(logs.begin(), logs.end());
-    std::vector<double> p(logs.size());
+// The density of the squared normalised differences `chi2` over the epochs:
+// exp(-chi2 / 2) shifted by its maximum (so that it never underflows
+// everywhere), scaled to unit area with the trapezoidal weights `w`, and its
+// summaries.
+FieldDensity density_of(const std::vector<double>& chi2, int dof, const std::vector<double>& epochs,
+                        const std::vector<double>& w, double level) {
+    FieldDensity d;
+    const auto best = std::min_element(chi2.begin(), chi2.end());
+    d.min_chi2 = *best;
+    d.p_value = chi2_survival(d.min_chi2, dof);
+    d.mode = epochs[static_cast<std::size_t>(best - chi2.begin())];
+    d.value.resize(chi2.size());
     double area = 0.0;
-    for (std::size_t k = 0; k < logs.size(); ++k) {
-        p[k] = std::exp(logs[k] - top);
-        area += w[k] * p[k];
+    for (std::size_t k = 0; k < chi2.size(); ++k) {
+        d.value[k] = std::exp(-0.5 * (chi2[k] - d.min_chi2));
+        area += w[k] * d.value[k];
     }
-    for (double& v : p) v /= area;
-    return p;
-}
-
-Density density_of(const std::vector<double>& chi2, bool compatible, const std::vector<double>& epochs,
-                   const std::vector<double>& w) {
-    std::vector<double> logs(chi2.size());
-    for (std::size_t k = 0; k < chi2.size(); ++k) logs[k] = -0.5 * chi2[k];
-    Density d;
-    d.value = density_of_logs(logs, w);
-    d.compatible = compatible;
-    if (compatible) d.hpd = hpd_intervals(epochs, d.value, HPD_MASS);
+    for (double& v : d.value) v /= area;
+    double below = 0.0;
+    d.median = epochs.back();
+    for (std::size_t k = 0; k < chi2.size(); ++k) {
+        below += w[k] * d.value[k];
+        if (below >= 0.5) {
+            d.median = epochs[k];
+            break;
+        }
+    }
+    d.hpd = hpd_intervals(epochs, d.value, level);
     return d;
 }
 
@@ -74,37 +72,49 @@ void check_model_sigma(const ModelSigma& sigma) {
     }
 }
 
+double chi2_survival(double x, int dof) {
+    if (!(x > 0.0)) return 1.0;
+    const double tail = std::erfc(std::sqrt(0.5 * x));
+    switch (dof) {
+        case 1: return tail;
+        case 2: return std::exp(-0.5 * x);
+        default: return tail + std::sqrt(2.0 * x / PI) * std::exp(-0.5 * x);
+    }
+}
+
 IntensityDatingResult date_with_intensity(const std::vector<FieldPoint>& curve,
                                           const std::optional<Measurement>& direction,
                                           const std::optional<IntensityMeasurement>& intensity,
-                                          const ModelSigma& sigma) {
+                                          const ModelSigma& sigma, double level) {
     if (!direction && !intensity) throw Error("dating needs a direction (--dec, --inc, --a95) or an intensity (--f, --f-error)");
+    if (!(level > 0.0 && level < 1.0)) throw Error("the probability of the intervals must lie strictly between 0 and 1, got " + fixed(level, 4));
     if (curve.size() < 2) throw Error("dating needs at least two epochs");
     const std::size_t n = curve.size();
     IntensityDatingResult r;
+    r.level = level;
     r.epochs.resize(n);
     for (std::size_t k = 0; k < n; ++k) r.epochs[k] = curve[k].epoch;
+    if (!(r.epochs.back() > r.epochs.front())) throw Error("dating needs at least two distinct epochs");
     std::vector<double> w(n, 0.0);
     for (std::size_t k = 0; k + 1 < n; ++k) {
         const double half = 0.5 * (r.epochs[k + 1] - r.epochs[k]);
         w[k] += half;
         w[k + 1] += half;
     }
-    if (!(r.epochs.back() > r.epochs.front())) throw Error("dating needs at least two distinct epochs");
 
+    // The model's sigma is the same at every epoch, so the likelihood's
+    // normalising factor 1 / sqrt(variance) is a constant and drops out.
     std::vector<double> total(n, 0.0);
     int components = 0;
     const auto add = [&](const auto& difference, double variance) {
-        Component c;
-        c.chi2.resize(n);
+        std::vector<double> chi2(n);
         for (std::size_t k = 0; k < n; ++k) {
             const double d = difference(curve[k]);
-            c.chi2[k] = d * d / variance;
-            total[k] += c.chi2[k];
-            c.compatible = c.compatible || c.chi2[k] <= SIGMA_95 * SIGMA_95;
+            chi2[k] = d * d / variance;
+            total[k] += chi2[k];
         }
         ++components;
-        return density_of(c.chi2, c.compatible, r.epochs, w);
+        return density_of(chi2, 1, r.epochs, w, level);
     };
     if (direction) {
         const double sigma_i = direction->a95 / ALPHA95_PER_SIGMA;
@@ -118,9 +128,7 @@ IntensityDatingResult date_with_intensity(const std::vector<FieldPoint>& curve,
         r.f = add([&](const FieldPoint& p) { return intensity->f - p.f; },
                   intensity->f_error * intensity->f_error + sigma.f * sigma.f);
     }
-    const double limit = CHI2_95[components - 1];
-    const bool compatible = std::any_of(total.begin(), total.end(), [&](double c) { return c <= limit; });
-    r.combined = density_of(total, compatible, r.epochs, w);
+    r.combined = density_of(total, components, r.epochs, w, level);
     return r;
 }
 

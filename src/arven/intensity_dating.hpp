@@ -51,24 +51,42 @@ struct ModelSigma {
 // Throws arven::Error unless each sigma is finite and not negative.
 void check_model_sigma(const ModelSigma& sigma);
 
-struct IntensityDatingResult {
-    std::vector<double> epochs;        // years AD
-    std::optional<Density> dec;        // present when a direction was given
-    std::optional<Density> inc;
-    std::optional<Density> f;          // present when an intensity was given
-    Density combined;
+// One density over the epochs with its summaries.
+struct FieldDensity {
+    std::vector<double> value;     // per year, unit area over the epochs
+    std::vector<Interval> hpd;     // highest-density intervals holding the level, in time order
+    double mode = 0.0;             // epoch of the highest density, years AD
+    double median = 0.0;           // first epoch at which the area reaches one half, years AD
+    double min_chi2 = 0.0;         // smallest sum of squared normalised differences over the epochs
+    double p_value = 1.0;          // P(chi-square >= min_chi2), one degree of freedom per component
 };
 
+struct IntensityDatingResult {
+    std::vector<double> epochs;          // years AD
+    double level = 0.95;                 // probability held by the intervals
+    std::optional<FieldDensity> dec;     // present when a direction was given
+    std::optional<FieldDensity> inc;
+    std::optional<FieldDensity> f;       // present when an intensity was given
+    FieldDensity combined;
+};
+
+// Below this p-value of the best epoch the summary warns that the measurement
+// is far from the model at every epoch.
+inline constexpr double POOR_FIT = 0.05;
+
 // Dates a direction and/or an intensity (at least one of them) against
-// `curve` (at least two distinct epochs, ascending).  A component counts as
-// compatible at an epoch when its difference lies within 1.96 combined sigma;
-// the combination when the sum of the squared normalised differences lies
-// within the 95 % point of chi-square with as many degrees of freedom as
-// components.  Throws arven::Error for fewer than two distinct epochs or when
-// neither measurement is given.
+// `curve` (at least two distinct epochs, ascending) with intervals holding
+// the probability `level` in (0, 1).  No epoch is rejected: a measurement far
+// from the model still gets its densities and intervals, and the minimum
+// chi-square with its p-value says how far it is.  Throws arven::Error for
+// fewer than two distinct epochs, a level outside (0, 1), or when neither
+// measurement is given.
 IntensityDatingResult date_with_intensity(const std::vector<FieldPoint>& curve,
                                           const std::optional<Measurement>& direction,
                                           const std::optional<IntensityMeasurement>& intensity,
-                                          const ModelSigma& sigma);
+                                          const ModelSigma& sigma, double level = 0.95);
+
+// P(chi-square with `dof` degrees of freedom, 1 to 3, >= x).
+double chi2_survival(double x, int dof);
 
 }  // namespace arven

@@ -113,6 +113,7 @@ TEST(GlobalCommands, DatingWithIntensityStatesTheModelUncertainty) {
         << alone.out;
     EXPECT_NE(alone.out.find("  intensity:   "), std::string::npos);
     EXPECT_EQ(alone.out.find("declination:"), std::string::npos);
+    EXPECT_EQ(alone.out.find("warning:"), std::string::npos) << alone.out;
     const auto intensity_rows = csv_rows(dir.read("densities.csv"));
     EXPECT_EQ(intensity_rows[0], (std::vector<std::string>{"epoch", "dec", "inc", "f", "p_f", "p"}));
 
@@ -128,6 +129,20 @@ TEST(GlobalCommands, DatingWithIntensityStatesTheModelUncertainty) {
         << both.out;
     const auto rows = csv_rows(dir.read("densities.csv"));
     ASSERT_EQ(rows[0], (std::vector<std::string>{"epoch", "dec", "inc", "f", "p_dec", "p_inc", "p_f", "p"}));
+    EXPECT_NE(both.out.find("combined density: mode "), std::string::npos) << both.out;
+
+    // An intensity no epoch comes near still gets its intervals, and a warning.
+    arven::DateOptions far = options;
+    far.dec.reset();
+    far.inc.reset();
+    far.a95.reset();
+    far.f = 3.0 * truth.intensity / 1000.0;
+    const Outcome poor = arven_test::run_date(common, far);
+    ASSERT_EQ(poor.status, 0) << poor.err;
+    EXPECT_NE(poor.out.find("\n  combined:    -"), std::string::npos) << poor.out;
+    EXPECT_NE(poor.out.find("warning: the measurement is far from the model at every epoch"), std::string::npos)
+        << poor.out;
+
     // The combined density peaks within a few years of the true epoch.
     std::size_t best = 1;
     for (std::size_t i = 1; i < rows.size(); ++i)

@@ -60,25 +60,50 @@ TEST(IntensityDating, DirectionAndIntensityCombine) {
     ASSERT_TRUE(r.dec && r.inc && r.f);
     ASSERT_EQ(r.dec->hpd.size(), 1u);
     EXPECT_NEAR(r.dec->hpd[0].to - 1000.0, 1.96 * 200.0, 1.0);
-    EXPECT_TRUE(r.inc->compatible);
+    EXPECT_NEAR(r.inc->min_chi2, 0.0, 1e-12);
+    EXPECT_NEAR(r.combined.mode, 1000.0, 0.5);
     ASSERT_EQ(r.combined.hpd.size(), 1u);
     const double sigma = 1.0 / std::sqrt(1.0 / (200.0 * 200.0) + 1.0 / (100.0 * 100.0));
     EXPECT_NEAR(r.combined.hpd[0].from, 1000.0 - 1.96 * sigma, 1.0);
     EXPECT_NEAR(r.combined.hpd[0].to, 1000.0 + 1.96 * sigma, 1.0);
 }
 
-TEST(IntensityDating, IncompatibleAndInvalidMeasurements) {
+TEST(IntensityDating, FarMeasurementsStillGetIntervalsAndAPoorFit) {
     // Each component fits somewhere, but never at the same epoch: the
-    // combination has no compatible epoch.
+    // combination keeps its density and intervals, with a p-value that says
+    // how poor the best epoch is.  The p-values follow chi-square with one
+    // degree of freedom per component.
     const arven::IntensityDatingResult apart =
         arven::date_with_intensity(linear_curve(), arven::Measurement{-10.0, 60.0, 2.448},
                                    arven::IntensityMeasurement{60.0, 1.0}, arven::ModelSigma{});
-    EXPECT_TRUE(apart.dec->compatible);
-    EXPECT_TRUE(apart.f->compatible);
-    EXPECT_FALSE(apart.combined.compatible);
-    EXPECT_TRUE(apart.combined.hpd.empty());
+    EXPECT_NEAR(apart.dec->min_chi2, 0.0, 1e-12);
+    EXPECT_EQ(apart.dec->p_value, 1.0);
+    EXPECT_FALSE(apart.combined.hpd.empty());
+    EXPECT_LT(apart.combined.p_value, arven::POOR_FIT);
+    EXPECT_NEAR(apart.combined.p_value, arven::chi2_survival(apart.combined.min_chi2, 3), 1e-15);
 
+    const struct {
+        double x;
+        int dof;
+        double p;
+    } points[] = {{3.841458820694124, 1, 0.05}, {5.991464547107979, 2, 0.05}, {7.814727903251178, 3, 0.05},
+                  {1.0, 3, 0.8012519569012008}, {0.0, 2, 1.0}};
+    for (const auto& c : points) EXPECT_NEAR(arven::chi2_survival(c.x, c.dof), c.p, 1e-12) << c.x << " " << c.dof;
+
+    // Mode and median of a symmetric density sit at its centre; a level of
+    // 0.68 gives the one-sigma interval.
+    const arven::IntensityDatingResult one_sigma = arven::date_with_intensity(
+        linear_curve(), std::nullopt, arven::IntensityMeasurement{50.0, 1.0}, arven::ModelSigma{}, 0.6827);
+    EXPECT_EQ(one_sigma.combined.mode, 1000.0);
+    EXPECT_NEAR(one_sigma.combined.median, 1000.0, 1.0);
+    ASSERT_EQ(one_sigma.combined.hpd.size(), 1u);
+    EXPECT_NEAR(one_sigma.combined.hpd[0].to - one_sigma.combined.hpd[0].from, 200.0, 2.0);
+}
+
+TEST(IntensityDating, InvalidMeasurementsAreRefused) {
     EXPECT_THROW(arven::date_with_intensity(linear_curve(), std::nullopt, std::nullopt, {}), arven::Error);
+    EXPECT_THROW(arven::date_with_intensity(linear_curve(), std::nullopt, arven::IntensityMeasurement{50.0, 1.0}, {}, 1.0),
+                 arven::Error);
     EXPECT_THROW(arven::check_intensity({0.0, 1.0}), arven::Error);
     EXPECT_THROW(arven::check_intensity({50.0, 0.0}), arven::Error);
     EXPECT_THROW(arven::check_intensity({NAN, 1.0}), arven::Error);
