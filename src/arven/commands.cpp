@@ -2,13 +2,17 @@
 // turn every failure into one line on the error stream.
 #include "arven/commands.hpp"
 
+#include <cmath>
 #include <exception>
+#include <filesystem>
 #include <functional>
 
 #include "arven/batch.hpp"
 #include "arven/dating.hpp"
+#include "arven/file_output.hpp"
 #include "arven/global_commands.hpp"
 #include "arven/map.hpp"
+#include "arven/option_values.hpp"
 #include "arven/output.hpp"
 #include "arven/svg.hpp"
 
@@ -40,6 +44,51 @@ void emit(const CommonOptions& common, const std::string& text, std::ostream& ou
     }
 }
 
+// Refuses, before anything is computed or written, outputs that would
+// overwrite an input of the command (the coefficient file given, the one in
+// the working directory, the bundled one, the batch file, a model file) or
+// another of its outputs.
+void refuse_clashing_outputs(const CommonOptions& common, const std::vector<std::string>& out_files,
+                             const std::string& batch = "") {
+    std::vector<NamedPath> outputs;
+    for (const std::string& file : out_files) {
+        if (!file.empty()) outputs.push_back({file, "--out"});
+    }
+    if (!common.svg.empty()) outputs.push_back({common.svg, "--svg"});
+    std::vector<NamedPath> inputs{{common.coef, "the coefficient file"},
+                                  {model::COEFFICIENT_FILE, "the coefficient file of the working directory"},
+                                  {common.bundled_coef, "the bundled coefficient file"},
+                                  {batch, "the batch file"}};
+    std::error_code ec;
+    if (!is_regional_model(common.model) && std::filesystem::exists(common.model, ec)) {
+        inputs.push_back({common.model, "the model file"});
+    }
+    refuse_outputs_naming_inputs(outputs, inputs);
+}
+
+// A computed value that is not a finite number fails the command rather than
+// reaching an output as "nan" or "inf".
+void require_finite(const Direction& d) {
+    for (const double value : {d.dec, d.inc, d.edec, d.einc, d.north, d.east, d.down}) {
+        if (!std::isfinite(value)) {
+            throw Error("the model gives a value that is not a finite number at epoch " + fixed(d.epoch, 2) +
+                        "; check the coefficient file");
+        }
+    }
+}
+
+void require_finite(const std::vector<Direction>& curve) {
+    for (const Direction& d : curve) require_finite(d);
+}
+
+void require_finite(const DatingResult& result) {
+    for (const Density* density : {&result.dec, &result.inc, &result.combined}) {
+        for (const double value : density->value) {
+            if (!std::isfinite(value)) throw Error("a dating density is not a finite number; check the coefficient file");
+        }
+    }
+}
+
 double required(const std::optional<double>& value, const char* name) {
     if (!value) throw Error(std::string("date needs ") + name + " (or --batch FILE)");
     return *value;
@@ -49,6 +98,9 @@ double required(const std::optional<double>& value, const char* name) {
 
 int curve_command(const CommonOptions& common, const CurveOptions& options, std::ostream& out, std::ostream& err) {
     return guarded(err, [&] {
+        refuse_clashing_outputs(common, options.format == "chronomodel" && !common.out.empty()
+                                            ? chronomodel_file_names(common.out)
+                                            : std::vector<std::string>{common.out});
         if (!is_regional_model(common.model)) return global_curve_command(common, options, out);
         const CurveFormat format = curve_format(options.format);
         if (format == CurveFormat::Chronomodel && common.out.empty()) {
@@ -62,6 +114,7 @@ int curve_command(const CommonOptions& common, const CurveOptions& options, std:
         const Model model = load_model(common);
         const Provenance provenance = provenance_of(model, common.command_line);
         const std::vector<Direction> curve = curve_at(site, epoch_table(model, epochs));
+        require_finite(curve);
         switch (format) {
             case CurveFormat::Csv:
                 emit(common, curve_csv(provenance, site, curve), out);
@@ -83,6 +136,7 @@ int curve_command(const CommonOptions& common, const CurveOptions& options, std:
 
 int date_command(const CommonOptions& common, const DateOptions& options, std::ostream& out, std::ostream& err) {
     return guarded(err, [&] {
+        refuse_clashing_outputs(common, {common.out}, options.batch);
         check_regional_options(common, options);
         if (!is_regional_model(common.model)) return global_date_command(common, options, out);
         if (!options.batch.empty()) {
@@ -102,7 +156,7 @@ int date_command(const CommonOptions& common, const DateOptions& options, std::o
             }
             return result.problems.empty() ? EXIT_OK : EXIT_ROWS_SKIPPED;
         }
-        const Measurement m{required(options.dec, "--dec"), required(options.inc, "--inc"),
+        const Measurement m{wrapped_declination(required(options.dec, "--dec")), required(options.inc, "--inc"),
                             required(options.a95, "--a95")};
         const double lat = required(options.lat, "--lat");
         const double lon = required(options.lon, "--lon");
@@ -113,7 +167,9 @@ int date_command(const CommonOptions& common, const DateOptions& options, std::o
         const Model model = load_model(common);
         const Provenance provenance = provenance_of(model, common.command_line);
         const std::vector<Direction> curve = curve_at(site, epoch_table(model, epochs));
+        require_finite(curve);
         const DatingResult result = date_measurement(curve, m);
+        require_finite(result);
         if (!common.out.empty()) write_text_file(common.out, density_csv(provenance, site, m, curve, result));
         if (!common.svg.empty()) write_text_file(common.svg, dating_svg(provenance, site, m, curve, result));
         out << dating_summary(site, m, result);
@@ -123,11 +179,13 @@ int date_command(const CommonOptions& common, const DateOptions& options, std::o
 
 int map_command(const CommonOptions& common, const MapOptions& options, std::ostream& out, std::ostream& err) {
     return guarded(err, [&] {
+        refuse_clashing_outputs(common, {common.out});
         check_regional_options(common, options);
         if (!is_regional_model(common.model)) return global_map_command(common, options, out);
         const Model model = load_model(common);
         const Provenance provenance = provenance_of(model, common.command_line);
         const FieldMap map = field_map(model, options.epoch, options.spacing);
+        require_finite(map.nodes);
         if (!common.svg.empty()) {
             write_text_file(common.svg, map_svg(provenance, map));
             if (!common.out.empty()) write_text_file(common.out, map_csv(provenance, map));

@@ -17,9 +17,16 @@ constexpr std::size_t MAX_EPOCHS = 200001;
 
 std::string resolve_coefficient_file(const std::string& given, const std::string& bundled) {
     if (!given.empty()) return given;
+    // Anything under the default name, even a link to nothing, is the file
+    // meant: it is read (and a fault in it reported), never passed over for
+    // the bundled file.
     std::error_code ec;
-    if (std::filesystem::exists(model::COEFFICIENT_FILE, ec)) return model::COEFFICIENT_FILE;
-    return bundled;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(model::COEFFICIENT_FILE, ec))) return bundled;
+    if (!std::filesystem::exists(model::COEFFICIENT_FILE, ec)) {
+        throw Error(std::string("coefficient file '") + model::COEFFICIENT_FILE +
+                    "' in the working directory is a link to a missing file; mend or remove it, or give --coef");
+    }
+    return model::COEFFICIENT_FILE;
 }
 
 Model Model::load(const std::string& path) {

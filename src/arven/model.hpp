@@ -22,8 +22,9 @@ using model::CAP_HALF_ANGLE;
 using model::FIRST_EPOCH;
 using model::LAST_EPOCH;
 
-// The coefficient file to use: `given` when not empty, else the model's
-// coefficient file in the working directory if it exists, else `bundled`.
+// The coefficient file to use: `given` when not empty, else the default file
+// name in the working directory if anything holds that name, else `bundled`.
+// Throws arven::Error when the default name is a link to a missing file.
 std::string resolve_coefficient_file(const std::string& given, const std::string& bundled);
 
 // A coefficient history with where it came from, and its records arranged

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
-#include <fstream>
 
 #include "arven/error.hpp"
+#include "arven/file_output.hpp"
 
 namespace arven {
 
@@ -36,12 +36,6 @@ void append_fixed(std::string& text, double x, int decimals) {
     text.append(first, last);
 }
 
-void write_text_file(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) throw Error("cannot create output file '" + path + "'");
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.close();
-    if (!out) throw Error("cannot write output file '" + path + "'");
-}
+void write_text_file(const std::string& path, const std::string& text) { replace_file(path, text); }
 
 }  // namespace arven

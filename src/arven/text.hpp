@@ -12,8 +12,8 @@ std::string fixed(double x, int decimals);
 // Appends fixed(x, decimals) to `text` (0 <= decimals <= 17).
 void append_fixed(std::string& text, double x, int decimals);
 
-// Writes `text` to the file `path` (replacing it).  Throws arven::Error when
-// the file cannot be written completely.
+// Writes `text` to the file `path`, replacing it whole (replace_file): on a
+// failure arven::Error names the file and the reason, and `path` is untouched.
 void write_text_file(const std::string& path, const std::string& text);
 
 }  // namespace arven

@@ -2,11 +2,14 @@
 // field curves at a site, archaeomagnetic dating (one sample or a batch),
 // maps.  Parses the command line and calls the library; computes nothing.
 #include <iostream>
+#include <sstream>
 #include <string>
 
 #include <CLI/CLI.hpp>
 
 #include "arven/commands.hpp"
+#include "arven/file_output.hpp"
+#include "arven/option_values.hpp"
 
 namespace {
 
@@ -38,6 +41,26 @@ void add_common(CLI::App& app, arven::CommonOptions& common, const std::string& 
 void add_range(CLI::App& app, arven::EpochRange& range) {
     app.add_option("--from", range.from, "First epoch, years AD")->capture_default_str();
     app.add_option("--to", range.to, "Last epoch, years AD")->capture_default_str();
+}
+
+// Every number on the command line is checked as given: a plain decimal,
+// finite, within its option's range (messages quote the text as typed).
+void add_number_checks(CLI::App& app) {
+    const struct { const char* name; arven::NumberRange range; } rules[] = {
+        {"--lat", arven::LATITUDE_RANGE},      {"--lon", arven::LONGITUDE_RANGE},
+        {"--dec", arven::DECLINATION_RANGE},   {"--inc", arven::INCLINATION_RANGE},
+        {"--a95", arven::ALPHA95_RANGE},       {"--from", arven::ANY_FINITE},
+        {"--to", arven::ANY_FINITE},           {"--step", arven::POSITIVE},
+        {"--epoch", arven::ANY_FINITE},        {"--spacing", arven::POSITIVE},
+        {"--f", arven::POSITIVE},              {"--f-error", arven::POSITIVE},
+        {"--model-sigma", arven::NOT_NEGATIVE}, {"--region", arven::REGION_RANGE},
+    };
+    for (const auto& rule : rules) {
+        CLI::Option* option = app.get_option_no_throw(rule.name);
+        if (option == nullptr) continue;
+        const arven::NumberRange range = rule.range;
+        option->check(CLI::Validator([range](std::string& text) { return arven::number_problem(text, range); }, ""));
+    }
 }
 
 std::string joined(int argc, char** argv) {
@@ -137,15 +160,26 @@ int main(int argc, char** argv) {
                                 "  arven map --epoch 1000 --spacing 1 --out grid1000.csv\n") +
                     CONVENTION_NOTE);
 
+    for (CLI::App* sub : {curve_app, date_app, map_app}) add_number_checks(*sub);
+
+    // Standard output is collected and written at the end with every byte
+    // checked, help and version included.
+    arven::prepare_standard_streams();
+    std::ostringstream out;
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        return app.exit(e);
+        const int status = app.exit(e, out, std::cerr);
+        return arven::deliver_standard_output(out.str(), status, std::cerr);
     }
+    int status = 0;
     if (curve_app->parsed()) {
         curve.step_given = curve_app->count("--step") > 0;
-        return arven::curve_command(common, curve, std::cout, std::cerr);
+        status = arven::curve_command(common, curve, out, std::cerr);
+    } else if (date_app->parsed()) {
+        status = arven::date_command(common, date, out, std::cerr);
+    } else {
+        status = arven::map_command(common, map, out, std::cerr);
     }
-    if (date_app->parsed()) return arven::date_command(common, date, std::cout, std::cerr);
-    return arven::map_command(common, map, std::cout, std::cerr);
+    return arven::deliver_standard_output(out.str(), status, std::cerr);
 }

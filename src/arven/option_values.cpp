@@ -1,0 +1,75 @@
+#include "arven/option_values.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+namespace arven {
+namespace {
+
+constexpr std::size_t SHOWN_CHARS = 40;
+
+// The text as given, quoted, cut and with control bytes escaped.
+std::string quoted(const std::string& text) {
+    std::string shown = "'";
+    for (std::size_t i = 0; i < text.size() && i < SHOWN_CHARS; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c == 0x7F) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\x%02X", c);
+            shown += escape;
+        } else {
+            shown.push_back(static_cast<char>(c));
+        }
+    }
+    if (text.size() > SHOWN_CHARS) shown += "...";
+    return shown + "'";
+}
+
+// A bound as a person writes it: 90, -360, 0.
+std::string bound(double x) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", x);
+    return text;
+}
+
+}  // namespace
+
+std::string number_problem(const std::string& text, const NumberRange& range) {
+    // The decimal forms of from_chars, with an optional leading '+'.
+    const char* first = text.data();
+    const char* const last = text.data() + text.size();
+    if (first != last && *first == '+' && last - first > 1 && first[1] != '-') ++first;
+    double value = 0.0;
+    const auto [end, ec] = std::from_chars(first, last, value, std::chars_format::general);
+    if (text.empty() || end != last || (ec != std::errc() && ec != std::errc::result_out_of_range)) {
+        return quoted(text) + " is not a number";
+    }
+    if (ec == std::errc::result_out_of_range) {
+        // A magnitude beyond the doubles; one below them reads as zero.
+        const bool tiny = text.find_first_of("eE") != std::string::npos &&
+                          text.find('-', text.find_first_of("eE")) != std::string::npos;
+        if (!tiny) return quoted(text) + " is not a finite number";
+        value = 0.0;
+    }
+    if (!std::isfinite(value)) return quoted(text) + " is not a finite number";
+    const bool above_low = range.low_open ? value > range.low : value >= range.low;
+    const bool below_high = range.high_open ? value < range.high : value <= range.high;
+    if (!above_low || !below_high) {
+        if (range.high == LARGEST) {
+            return quoted(text) + " must be " + (range.low_open ? "greater than " : "at least ") + bound(range.low);
+        }
+        return quoted(text) + " lies outside " + (range.low_open ? "(" : "[") + bound(range.low) + ", " +
+               bound(range.high) + (range.high_open ? ")" : "]");
+    }
+    return "";
+}
+
+double wrapped_declination(double degrees) {
+    double d = std::fmod(degrees, 360.0);
+    if (d > 180.0) d -= 360.0;
+    if (d <= -180.0) d += 360.0;
+    return d;
+}
+
+}  // namespace arven
