@@ -111,8 +111,9 @@ int deliver_standard_output(const std::string& text, int status, std::ostream& e
     return status;
 }
 
-void prepare_standard_streams() {
+void prepare_for_checked_writes() {
     ::signal(SIGPIPE, SIG_IGN);
+    ::signal(SIGXFSZ, SIG_IGN);
     const struct { int fd; int flags; } streams[] = {{0, O_WRONLY}, {1, O_RDONLY}, {2, O_RDONLY}};
     for (const auto& s : streams) {
         if (::fcntl(s.fd, F_GETFD) != -1 || errno != EBADF) continue;

@@ -26,12 +26,12 @@ void write_standard_output(const std::string& text);
 // since output was lost.
 int deliver_standard_output(const std::string& text, int status, std::ostream& err);
 
-// Prepares the process's standard streams for checked writes: a closed
-// standard stream is held by /dev/null opened the other way, so that writes
-// to it fail (and no file the command opens can take its number), and
-// SIGPIPE is ignored, so that a closed pipe is a failed write (EPIPE), not a
-// silent death.
-void prepare_standard_streams();
+// Prepares the process for checked writes: a closed standard stream is held
+// by /dev/null opened the other way, so that writes to it fail (and no file
+// the command opens can take its number); SIGPIPE and SIGXFSZ are ignored, so
+// that a closed pipe (EPIPE) or a file-size limit (EFBIG) is a failed write
+// with its message, not a silent death.
+void prepare_for_checked_writes();
 
 // One file a command reads or writes, with the words that name it in a
 // message ("--out", "the coefficient file").

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "freeform/freeform.hpp"
@@ -49,6 +50,19 @@ std::shared_ptr<const CoefficientRecords> read_records(freeform::Input& in, cons
         freeform::drain(in, origin);
     } catch (const freeform::ReadError& error) {
         throw LoadError(kind_of(error.fault()), cannot_read(name) + error.what());
+    }
+    for (std::size_t r = 0; r < records->size(); ++r) {
+        for (std::size_t e = 0; e < NENTRIES; ++e) {
+            const double value = (*records)[r][e];
+            if (!(std::fabs(value) <= LARGEST_ENTRY)) {
+                char shown[32];
+                std::snprintf(shown, sizeof shown, "%.6g", value);
+                throw LoadError(LoadError::Kind::BadValue,
+                                cannot_read(name) + "record " + std::to_string(r + 1) + ", entry " +
+                                    std::to_string(e + 1) + " holds " + shown +
+                                    ", beyond the magnitude the model can carry (1e100 nT)");
+            }
+        }
     }
     return records;
 }

@@ -44,6 +44,10 @@ inline constexpr double RECORD_SPACING = 5.0;
 inline constexpr int NRECORDS = 381;   // (LAST_EPOCH - FIRST_EPOCH) / RECORD_SPACING + 1
 inline constexpr int NBASIS = 9;       // basis functions, in the model's basis order
 inline constexpr int NENTRIES = 18;    // per record: nine coefficients, then their nine errors
+// The largest magnitude of a coefficient or error (nT) a history may hold:
+// beyond it the field's sums or its variances could overflow.  The field
+// itself is some 1e5 nT.
+inline constexpr double LARGEST_ENTRY = 1.0e100;
 static_assert(NRECORDS == static_cast<int>((LAST_EPOCH - FIRST_EPOCH) / RECORD_SPACING) + 1);
 
 // The grid of the model's region, whole degrees: longitude (degrees east)
@@ -117,7 +121,8 @@ public:
     // Reads the file `path`.  Throws LoadError when it cannot be opened, is a
     // directory or a device (which may never end or may wait for a person),
     // is short or holds something that is not a number (every value read is
-    // finite: the reading rules refuse the rest).  A named pipe is read as a
+    // finite: the reading rules refuse the rest) or a value beyond
+    // LARGEST_ENTRY (BadValue, naming the record and entry).  A named pipe is read as a
     // stream, at once empty without a writer.  The file is never created or
     // changed.
     static CoefficientHistory load(const std::string& path);

@@ -164,7 +164,7 @@ int main(int argc, char** argv) {
 
     // Standard output is collected and written at the end with every byte
     // checked, help and version included.
-    arven::prepare_standard_streams();
+    arven::prepare_for_checked_writes();
     std::ostringstream out;
     try {
         app.parse(argc, argv);
@@ -181,5 +181,7 @@ int main(int argc, char** argv) {
     } else {
         status = arven::map_command(common, map, out, std::cerr);
     }
+    // A failed command has said so in its one line and writes no result.
+    if (status == arven::EXIT_FAILURE_ONE_LINE) return status;
     return arven::deliver_standard_output(out.str(), status, std::cerr);
 }
