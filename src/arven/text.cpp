@@ -5,7 +5,6 @@
 #include <charconv>
 #include <cstdio>
 
-#include "arven/error.hpp"
 #include "arven/file_output.hpp"
 
 namespace arven {
