@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -280,6 +281,31 @@ TEST(ArvenFaults, NonFiniteResultsNeverReachAnOutput)
             EXPECT_EQ(arven.unexpected({"zero.inp"}), "");
         }
     }
+}
+
+// Peak resident memory a run on a huge input may use, in kB: the input is
+// streamed, so the sanitizer build stays well below this too.
+constexpr long PEAK_RSS_KB = 64 * 1024;
+
+// A coefficient file of a gigabyte (the bundled numbers, then a hole the file
+// system reads as zero bytes) is read and hashed in bounded memory.
+TEST(ArvenFaults, GigabyteCoefficientFileIsHashedInBoundedMemory)
+{
+    Arven arven;
+    const fs::path big = arven.work() / "big.inp";
+    fs::copy_file(BUNDLED, big);
+    fs::resize_file(big, std::uintmax_t{1} << 30);
+    const Outcome outcome = arven.run({"curve", "--lat", "48.85", "--lon", "2.35", "--from", "1000", "--to", "1000",
+                                       "--coef", "big.inp"});
+    EXPECT_EQ(outcome.exit_status, 0) << outcome.err;
+    EXPECT_NE(outcome.out.find("\n1000.00,"), std::string::npos) << outcome.out.substr(0, 300);
+    const std::size_t at = outcome.out.find("# coefficient file sha256: ");
+    ASSERT_NE(at, std::string::npos);
+    const Outcome bundled = arven.run({"curve", "--lat", "48.85", "--lon", "2.35", "--from", "1000", "--to", "1000",
+                                       "--coef", BUNDLED});
+    EXPECT_NE(outcome.out.substr(at, 91), bundled.out.substr(bundled.out.find("# coefficient file sha256: "), 91))
+        << "the checksum covers the whole file, not the numbers read";
+    EXPECT_LT(outcome.peak_rss_kb, PEAK_RSS_KB);
 }
 
 }  // namespace
