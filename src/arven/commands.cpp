@@ -59,10 +59,7 @@ void refuse_clashing_outputs(const CommonOptions& common, const std::vector<std:
                                   {model::COEFFICIENT_FILE, "the coefficient file of the working directory"},
                                   {common.bundled_coef, "the bundled coefficient file"},
                                   {batch, "the batch file"}};
-    std::error_code ec;
-    if (!is_regional_model(common.model) && std::filesystem::exists(common.model, ec)) {
-        inputs.push_back({common.model, "the model file"});
-    }
+    if (!is_regional_model(common.model)) inputs.push_back({global_model_path(common), "the model file"});
     refuse_outputs_naming_inputs(outputs, inputs);
 }
 

@@ -47,17 +47,24 @@ void check_regional_options(const CommonOptions& common, const MapOptions& optio
     }
 }
 
+bool is_bundled_global_model(const std::string& model) {
+    return std::find(std::begin(BUNDLED_GLOBAL_MODELS), std::end(BUNDLED_GLOBAL_MODELS), model) !=
+           std::end(BUNDLED_GLOBAL_MODELS);
+}
+
+std::string global_model_path(const CommonOptions& common) {
+    if (!is_bundled_global_model(common.model)) return common.model;
+    return (std::filesystem::path(common.bundled_coef).parent_path() / common.model).string();
+}
+
 GlobalSource load_global_source(const CommonOptions& common) {
     if (!common.coef.empty()) {
         throw Error("--coef gives the regional model's coefficient file; it does not go with --model " + common.model);
     }
     GlobalSource source;
-    std::string path = common.model;
-    const auto* bundled = std::find(std::begin(BUNDLED_GLOBAL_MODELS), std::end(BUNDLED_GLOBAL_MODELS), common.model);
-    if (bundled != std::end(BUNDLED_GLOBAL_MODELS)) {
-        path = (std::filesystem::path(common.bundled_coef).parent_path() / common.model).string();
-        source.bundled = true;
-    } else if (!std::filesystem::exists(path)) {
+    const std::string path = global_model_path(common);
+    source.bundled = is_bundled_global_model(common.model);
+    if (!source.bundled && !std::filesystem::exists(path)) {
         throw Error("--model " + common.model + ": no such model; expected ARVEN.MA.3, ARCH10k.1, CALS10k.2 "
                     "or the path of a global model file");
     }

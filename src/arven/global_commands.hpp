@@ -22,6 +22,13 @@ bool is_regional_model(const std::string& model);
 void check_regional_options(const CommonOptions& common, const DateOptions& options);
 void check_regional_options(const CommonOptions& common, const MapOptions& options);
 
+// True when `model` names one of the global models shipped with the tool.
+bool is_bundled_global_model(const std::string& model);
+
+// The file of the global model the --model value names: a bundled model's
+// file beside the bundled coefficient file, else the value itself.
+std::string global_model_path(const CommonOptions& common);
+
 // The global model the --model value names: a bundled model by name (its
 // file beside the bundled coefficient file), else the file at that path.
 // Throws arven::Error or global::ModelError when it cannot be loaded, and

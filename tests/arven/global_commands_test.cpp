@@ -235,6 +235,18 @@ TEST(GlobalCommands, OptionsOfTheOtherKindOfModelAreRefused) {
              return arven_test::run_map(global_options("ARCH10k.1"), o);
          },
          "the map's latitudes must satisfy -90 <= south < north <= 90, got 50.0000 to 40.0000"},
+        {"an output over the bundled model file",
+         [&] {
+             arven::CommonOptions c = global_options("CALS10k.2");
+             c.out = DATA_DIR + "/CALS10k.2";
+             arven::DateOptions o;
+             o.lat = 10;
+             o.lon = 10;
+             o.f = 40;
+             o.f_error = 2;
+             return arven_test::run_date(c, o);
+         },
+         "the model file"},
         {"batch with a global model",
          [&] {
              arven::DateOptions o;
