@@ -3,17 +3,10 @@
 
 #include <cmath>
 
+#include "arven/site_curve_wide.hpp"
 #include "arven/vector_math.hpp"
 
 namespace arven {
-namespace {
-
-constexpr double DEGREE = geometry::DEGREE;   // radians per degree
-// Radians to degrees as the model's inclination and errors are formed: times
-// 180, then divided by the model's 15-digit pi.
-constexpr double MODEL_PI = model::ANGLE_PI;
-
-}  // namespace
 
 RecordColumns record_columns(const model::CoefficientRecords& COEFTAB) {
     RecordColumns c;
@@ -70,36 +63,31 @@ void site_curve(const RecordColumns& columns, const EpochPlacement& placement, c
         wz[j] = sd2 * horizontal + cd2 * bz2;
     }
 
-    // Field components and variance sums per record interval; the first
-    // basis term sets them, the others add to them.
-    for (std::size_t j = 0; j < model::NBASIS; ++j) {
-        const double* coef = columns.coef[j].data();
-        const double* err2 = columns.err2[j].data();
-        const double* cross = columns.cross[j].data();
-        const double* diff2 = columns.diff2[j].data();
-        const std::array<double, 3> g{gx[j], gy[j], gz[j]};
-        const std::array<double, 3> w{wx[j], wy[j], wz[j]};
-        for (std::size_t c = 0; c < 3; ++c) {
-            double* field = work.field[c].data();
-            double* s0 = work.s0[c].data();
-            double* s1 = work.s1[c].data();
-            double* s2s = work.s2[c].data();
-            const double gc = g[c], wc = w[c];
-            if (j == 0) {
-                for (std::size_t r = 0; r < PADDED_RECORDS; ++r) {
-                    field[r] = coef[r] * gc;
-                    s0[r] = err2[r] * wc;
-                    s1[r] = cross[r] * wc;
-                    s2s[r] = diff2[r] * wc;
-                }
-            } else {
-                for (std::size_t r = 0; r < PADDED_RECORDS; ++r) {
-                    field[r] += coef[r] * gc;
-                    s0[r] += err2[r] * wc;
-                    s1[r] += cross[r] * wc;
-                    s2s[r] += diff2[r] * wc;
-                }
+    // Field components and variance sums per record interval, each summed
+    // over the basis terms in their order.
+    const bool wide = wide::curve_loops_available();
+    const BasisWeights weights{gx, gy, gz, wx, wy, wz};
+    for (std::size_t r = wide ? wide::record_sums(columns, weights, work) : 0; r < PADDED_RECORDS; ++r) {
+        std::array<double, 3> field{}, s0{}, s1{}, s2s{};
+        for (std::size_t j = 0; j < model::NBASIS; ++j) {
+            const std::array<double, 3> g{weights.gx[j], weights.gy[j], weights.gz[j]};
+            const std::array<double, 3> w{weights.wx[j], weights.wy[j], weights.wz[j]};
+            for (std::size_t c = 0; c < 3; ++c) {
+                const double f = columns.coef[j][r] * g[c];
+                const double a = columns.err2[j][r] * w[c];
+                const double b = columns.cross[j][r] * w[c];
+                const double d = columns.diff2[j][r] * w[c];
+                field[c] = j == 0 ? f : field[c] + f;
+                s0[c] = j == 0 ? a : s0[c] + a;
+                s1[c] = j == 0 ? b : s1[c] + b;
+                s2s[c] = j == 0 ? d : s2s[c] + d;
             }
+        }
+        for (std::size_t c = 0; c < 3; ++c) {
+            work.field[c][r] = field[c];
+            work.s0[c][r] = s0[c];
+            work.s1[c][r] = s1[c];
+            work.s2[c][r] = s2s[c];
         }
     }
 
@@ -108,6 +96,8 @@ void site_curve(const RecordColumns& columns, const EpochPlacement& placement, c
     for (auto* v : {&work.X, &work.Y, &work.Z, &work.VX, &work.VY, &work.VZ, &work.scratch}) v->resize(n);
     std::array<double*, 3> comp{work.X.data(), work.Y.data(), work.Z.data()};
     std::array<double*, 3> var{work.VX.data(), work.VY.data(), work.VZ.data()};
+    // Four epochs at a time where the processor can, the rest one by one;
+    // both give the same bits.
     const std::uint32_t* record = placement.record.data();
     const double* weight = placement.weight.data();
     for (std::size_t c = 0; c < 3; ++c) {
@@ -117,7 +107,8 @@ void site_curve(const RecordColumns& columns, const EpochPlacement& placement, c
         const double* s2s = work.s2[c].data();
         double* out = comp[c];
         double* vout = var[c];
-        for (std::size_t k = 0; k < n; ++k) {
+        const std::size_t done = wide ? wide::interpolate(record, weight, n, field, s0, s1, s2s, out, vout) : 0;
+        for (std::size_t k = done; k < n; ++k) {
             const std::uint32_t i = record[k];
             const double w = weight[k];
             out[k] = field[i] + w * (field[i + 1] - field[i]);
@@ -141,26 +132,28 @@ void site_curve(const RecordColumns& columns, const EpochPlacement& placement, c
     double* edec = curve.edec.data();
     double* einc = curve.einc.data();
     double* tangent = work.scratch.data();
-    for (std::size_t k = 0; k < n; ++k) {
+    const std::size_t finished =
+        wide ? wide::finish(n, X, Y, Z, VX, VY, VZ, north, east, down, tangent, edec, einc) : 0;
+    for (std::size_t k = finished; k < n; ++k) {
         north[k] = -X[k];
         east[k] = -Y[k];
         down[k] = -Z[k];
         const double H2 = Y[k] * Y[k] + X[k] * X[k];
         const double H = std::sqrt(H2);
         tangent[k] = Z[k] / H;
-        edec[k] = std::sqrt(X[k] * X[k] * VY[k] + Y[k] * Y[k] * VX[k]) / H2 * 180.0 / MODEL_PI;
+        edec[k] = std::sqrt(X[k] * X[k] * VY[k] + Y[k] * Y[k] * VX[k]) / H2 * 180.0 / model::ANGLE_PI;
         const double VH = (Y[k] * Y[k] * VY[k] + X[k] * X[k] * VX[k]) / H2;
         const double F2 = Z[k] * Z[k] + H2;
-        einc[k] = std::sqrt(Z[k] * Z[k] * VH + VZ[k] * H2) / F2 * 180.0 / MODEL_PI;
+        einc[k] = std::sqrt(Z[k] * Z[k] * VH + VZ[k] * H2) / F2 * 180.0 / model::ANGLE_PI;
     }
     double* dec = curve.dec.data();
     double* inc = curve.inc.data();
     atan2_all(east, north, dec, n);
     atan_all(tangent, inc, n);
-    for (std::size_t k = 0; k < n; ++k) {
-        const double d = dec[k] / DEGREE;
+    for (std::size_t k = wide ? wide::to_degrees(n, dec, inc) : 0; k < n; ++k) {
+        const double d = dec[k] / geometry::DEGREE;
         dec[k] = d <= -180.0 ? d + 360.0 : d;
-        inc[k] = -(inc[k] * 180.0 / MODEL_PI);
+        inc[k] = -(inc[k] * 180.0 / model::ANGLE_PI);
     }
 }
 

@@ -55,6 +55,13 @@ struct SiteCurve {
     std::size_t size() const { return dec.size(); }
 };
 
+// A site's basis in the local geodetic frame (g: field per unit coefficient)
+// and its squares carried through the rotations of the variances (w), by
+// component and basis term.
+struct BasisWeights {
+    std::array<double, model::NBASIS> gx, gy, gz, wx, wy, wz;
+};
+
 // Storage reused from one site to the next, so that a batch allocates
 // nothing per site once it has warmed up.
 struct CurveWorkspace {

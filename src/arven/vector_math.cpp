@@ -1,5 +1,5 @@
 // Elementary functions over arrays: the four-wide path when the processor has
-// it, else the two-wide one; the last odd value goes through a padded pair.
+// it, else the two-wide one, a short last group padded.
 #include "arven/vector_math.hpp"
 
 #include "arven/vector_math_wide.hpp"
@@ -21,16 +21,19 @@ bool have_wide() {
     return wide;
 }
 
-// Applies the pair function f to x[0..n) two at a time, the odd last value
-// padded with `pad`.
+// out[i] = f(x[i], y[i]) two at a time (y may be null for one argument); an
+// odd last value is padded with `pad_x` and `pad_y`.
 template <typename F>
-void pairs1(F f, const double* x, double* out, std::size_t n, double pad) {
+void by_pairs(F f, const double* x, const double* y, double* out, std::size_t n, double pad_x, double pad_y) {
     std::size_t i = 0;
-    for (; i + 2 <= n; i += 2) _mm_storeu_pd(out + i, f(_mm_loadu_pd(x + i)));
+    for (; i + 2 <= n; i += 2) {
+        _mm_storeu_pd(out + i, f(_mm_loadu_pd(x + i), y != nullptr ? _mm_loadu_pd(y + i) : _mm_setzero_pd()));
+    }
     if (i < n) {
-        double in[2] = {x[i], pad};
+        const double xx[2] = {x[i], pad_x};
+        const double yy[2] = {y != nullptr ? y[i] : 0.0, pad_y};
         double res[2];
-        _mm_storeu_pd(res, f(_mm_loadu_pd(in)));
+        _mm_storeu_pd(res, f(_mm_loadu_pd(xx), _mm_loadu_pd(yy)));
         out[i] = res[0];
     }
 }
@@ -40,15 +43,8 @@ void pairs1(F f, const double* x, double* out, std::size_t n, double pad) {
 
 void atan2_all(const double* y, const double* x, double* out, std::size_t n) {
 #if ARVEN_HAVE_SLEEF
-    std::size_t done = have_wide() ? wide::atan2_all(y, x, out, n) : 0;
-    for (; done + 2 <= n; done += 2) {
-        _mm_storeu_pd(out + done, Sleef_atan2d2_u10sse2(_mm_loadu_pd(y + done), _mm_loadu_pd(x + done)));
-    }
-    if (done < n) {
-        double yy[2] = {y[done], 0.0}, xx[2] = {x[done], 1.0}, res[2];
-        _mm_storeu_pd(res, Sleef_atan2d2_u10sse2(_mm_loadu_pd(yy), _mm_loadu_pd(xx)));
-        out[done] = res[0];
-    }
+    if (have_wide()) return wide::atan2_all(y, x, out, n);
+    by_pairs([](__m128d a, __m128d b) { return Sleef_atan2d2_u35sse2(a, b); }, y, x, out, n, 0.0, 1.0);
 #else
     for (std::size_t i = 0; i < n; ++i) out[i] = std::atan2(y[i], x[i]);
 #endif
@@ -56,8 +52,8 @@ void atan2_all(const double* y, const double* x, double* out, std::size_t n) {
 
 void atan_all(const double* x, double* out, std::size_t n) {
 #if ARVEN_HAVE_SLEEF
-    const std::size_t done = have_wide() ? wide::atan_all(x, out, n) : 0;
-    pairs1([](__m128d v) { return Sleef_atand2_u10sse2(v); }, x + done, out + done, n - done, 0.0);
+    if (have_wide()) return wide::atan_all(x, out, n);
+    by_pairs([](__m128d a, __m128d) { return Sleef_atand2_u35sse2(a); }, x, nullptr, out, n, 0.0, 0.0);
 #else
     for (std::size_t i = 0; i < n; ++i) out[i] = std::atan(x[i]);
 #endif
@@ -65,8 +61,8 @@ void atan_all(const double* x, double* out, std::size_t n) {
 
 void exp_all(const double* x, double* out, std::size_t n) {
 #if ARVEN_HAVE_SLEEF
-    const std::size_t done = have_wide() ? wide::exp_all(x, out, n) : 0;
-    pairs1([](__m128d v) { return Sleef_expd2_u10sse2(v); }, x + done, out + done, n - done, 0.0);
+    if (have_wide()) return wide::exp_all(x, out, n);
+    by_pairs([](__m128d a, __m128d) { return Sleef_expd2_u10sse2(a); }, x, nullptr, out, n, 0.0, 0.0);
 #else
     for (std::size_t i = 0; i < n; ++i) out[i] = std::exp(x[i]);
 #endif

@@ -78,4 +78,29 @@ TEST(SiteCurve, EpochsOnRecordsAreThoseRecords) {
     EXPECT_DOUBLE_EQ(curve.einc[0], last.EINC);
 }
 
+// An epoch's values do not depend on where it stands among the epochs (the
+// leading groups of four and the rest take different loops).
+TEST(SiteCurve, AnEpochsValuesDoNotDependOnItsPlace) {
+    const arven::Model& model = arven_test::bundled_model();
+    const std::vector<double> epochs{3.0, 611.25, 1024.0, 1899.5, 1900.0, 0.0, 777.7};
+    std::vector<double> turned(epochs.begin() + 4, epochs.end());
+    turned.insert(turned.end(), epochs.begin(), epochs.begin() + 4);
+    const arven::Site site = arven::make_site(44.0, 1.5);
+    arven::CurveWorkspace work;
+    arven::SiteCurve a, b;
+    arven::curve_columns(site, arven::epoch_table(model, epochs), work, a);
+    arven::curve_columns(site, arven::epoch_table(model, turned), work, b);
+    for (std::size_t k = 0; k < epochs.size(); ++k) {
+        const std::size_t t = (k + 3) % epochs.size();   // where epochs[k] stands in `turned`
+        SCOPED_TRACE(epochs[k]);
+        ASSERT_EQ(turned[t], epochs[k]);
+        EXPECT_EQ(a.dec[k], b.dec[t]);
+        EXPECT_EQ(a.inc[k], b.inc[t]);
+        EXPECT_EQ(a.edec[k], b.edec[t]);
+        EXPECT_EQ(a.einc[k], b.einc[t]);
+        EXPECT_EQ(a.north[k], b.north[t]);
+        EXPECT_EQ(a.down[k], b.down[t]);
+    }
+}
+
 }  // namespace
