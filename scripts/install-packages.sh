@@ -4,6 +4,10 @@
 # all present.  Usage: scripts/install-packages.sh [extra packages...]
 set -euo pipefail
 packages=(libcli11-dev libexpat1-dev librsvg2-bin libgeographiclib-dev libsleef-dev nettle-dev "$@")
+
+# The Python package: its build, its tests and the README's example.
+packages+=(pybind11-dev python3-dev python3-numpy python3-pytest python3-setuptools python3-wheel python3-venv
+  python3-matplotlib python3-pandas)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")

@@ -6,3 +6,4 @@ scripts/install-packages.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j2
 ctest --test-dir build --output-on-failure -j2
+scripts/test-python.sh

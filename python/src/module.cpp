@@ -1,0 +1,192 @@
+// The compiled core of the Python package: the model object and its array
+// routines.  Every computation runs with the interpreter's lock released;
+// failures become Python exceptions carrying the programs' one-line messages
+// (ValueError for arguments, ModelFileError, an OSError, for coefficient
+// files).  Nothing here prints or ends the process.
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "arven/dating.hpp"
+#include "arven/model.hpp"
+#include "arven/output.hpp"
+#include "field_arrays.hpp"
+
+namespace py = pybind11;
+
+namespace arven_python {
+namespace {
+
+// A coefficient file that could not be read; raised as arven.ModelFileError.
+struct FileError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+using InputArray = py::array_t<double, py::array::c_style | py::array::forcecast>;
+using OutputArray = py::array_t<double>;
+
+// The seven field columns as new one-dimensional arrays of length n, with
+// the pointers the C++ loops fill.
+struct FieldOutput {
+    std::vector<OutputArray> arrays;
+    FieldColumns columns;
+
+    explicit FieldOutput(std::size_t n) {
+        for (int k = 0; k < 7; ++k) arrays.emplace_back(static_cast<py::ssize_t>(n));
+        columns = FieldColumns{arrays[0].mutable_data(), arrays[1].mutable_data(), arrays[2].mutable_data(),
+                               arrays[3].mutable_data(), arrays[4].mutable_data(), arrays[5].mutable_data(),
+                               arrays[6].mutable_data()};
+    }
+
+    py::tuple release() {
+        return py::make_tuple(arrays[0], arrays[1], arrays[2], arrays[3], arrays[4], arrays[5], arrays[6]);
+    }
+};
+
+std::span<const double> span_of(const InputArray& a) {
+    return {a.data(), static_cast<std::size_t>(a.size())};
+}
+
+// Reads a coefficient file; the model library keeps no shared state, so
+// other threads run meanwhile.
+arven::Model load(const std::string& path) {
+    py::gil_scoped_release unlocked;
+    try {
+        return arven::Model::load(path);
+    } catch (const model::Error& e) {
+        throw FileError(e.what());
+    }
+}
+
+py::tuple field(const arven::Model& coefficients, const InputArray& lat, const InputArray& lon, const InputArray& epoch) {
+    if (lat.ndim() != 1 || lon.ndim() != 1 || epoch.ndim() != 1 || lat.size() != lon.size() ||
+        lat.size() != epoch.size()) {
+        throw std::invalid_argument("lat, lon and epoch must be one-dimensional arrays of equal length");
+    }
+    const std::span<const double> lat_values = span_of(lat), lon_values = span_of(lon), epoch_values = span_of(epoch);
+    FieldOutput out(lat_values.size());
+    {
+        py::gil_scoped_release unlocked;
+        field_at_points(coefficients, lat_values, lon_values, epoch_values, out.columns);
+    }
+    return out.release();
+}
+
+py::tuple curve(const arven::Model& coefficients, double lat, double lon, const InputArray& epochs) {
+    if (epochs.ndim() != 1) throw std::invalid_argument("epochs must be a one-dimensional array");
+    const std::span<const double> epoch_values = span_of(epochs);
+    FieldOutput out(epoch_values.size());
+    {
+        py::gil_scoped_release unlocked;
+        curve_at_site(coefficients, lat, lon, epoch_values, out.columns);
+    }
+    return out.release();
+}
+
+py::tuple grid(const arven::Model& coefficients, double epoch) {
+    std::vector<OutputArray> a;
+    for (int k = 0; k < 6; ++k) a.emplace_back(static_cast<py::ssize_t>(GRID_NODES));
+    const GridColumns columns{a[0].mutable_data(), a[1].mutable_data(), a[2].mutable_data(),
+                              a[3].mutable_data(), a[4].mutable_data(), a[5].mutable_data()};
+    {
+        py::gil_scoped_release unlocked;
+        grid_at_epoch(coefficients, epoch, columns);
+    }
+    return py::make_tuple(a[0], a[1], a[2], a[3], a[4], a[5]);
+}
+
+OutputArray to_array(const std::vector<double>& v) {
+    return OutputArray(static_cast<py::ssize_t>(v.size()), v.data());
+}
+
+std::vector<std::pair<double, double>> pairs_of(const std::vector<arven::Interval>& intervals) {
+    std::vector<std::pair<double, double>> out;
+    for (const arven::Interval& iv : intervals) out.emplace_back(iv.from, iv.to);
+    return out;
+}
+
+// Dates one measured direction at a site, checking in the order `arven date`
+// does: the measurement, the epochs, the site.
+py::dict date(const arven::Model& coefficients, double lat, double lon, double dec, double inc, double a95,
+              const InputArray& epochs) {
+    if (epochs.ndim() != 1) throw std::invalid_argument("epochs must be a one-dimensional array");
+    const arven::Measurement m{dec, inc, a95};
+    const std::span<const double> t = span_of(epochs);
+    arven::DatingResult result;
+    std::string summary;
+    {
+        py::gil_scoped_release unlocked;
+        arven::check_measurement(m);
+        for (double epoch : t) check_epoch(epoch);
+        if (t.size() < 2) throw model::Error("dating needs a range of at least two epochs");
+        // The densities are integrated over the epochs in their order, so
+        // anything but strictly ascending epochs would weigh them wrongly.
+        for (std::size_t i = 1; i < t.size(); ++i) {
+            if (!(t[i] > t[i - 1])) {
+                throw model::Error("the epochs of a dating must ascend strictly, got " + arven::fixed(t[i], 2) +
+                                   " after " + arven::fixed(t[i - 1], 2));
+            }
+        }
+        const model::SiteBasis site = model::site_basis(lat, lon);
+        const std::vector<model::Direction> curve =
+            arven::curve_at(site, arven::epoch_table(coefficients, std::vector<double>(t.begin(), t.end())));
+        result = arven::date_measurement(curve, m);
+        summary = arven::dating_summary(site, m, result);
+    }
+    py::dict d;
+    d["epochs"] = to_array(result.epochs);
+    d["p_dec"] = to_array(result.dec.value);
+    d["p_inc"] = to_array(result.inc.value);
+    d["p"] = to_array(result.combined.value);
+    d["intervals"] = pairs_of(result.combined.hpd);
+    d["intervals_dec"] = pairs_of(result.dec.hpd);
+    d["intervals_inc"] = pairs_of(result.inc.hpd);
+    d["summary"] = summary;
+    return d;
+}
+
+}  // namespace
+}  // namespace arven_python
+
+PYBIND11_MODULE(_arven, m) {
+    using namespace arven_python;
+    m.doc() = "Compiled core of the arven package; use the names exported by `arven` instead.";
+
+    py::register_exception<FileError>(m, "ModelFileError", PyExc_OSError);
+    py::register_exception_translator([](std::exception_ptr p) {
+        try {
+            if (p) std::rethrow_exception(p);
+        } catch (const model::Error& e) {
+            PyErr_SetString(PyExc_ValueError, e.what());
+        }
+    });
+
+    m.attr("CAP_POLE_LATITUDE") = model::CAP_POLE_LATITUDE;
+    m.attr("CAP_POLE_LONGITUDE") = model::CAP_POLE_LONGITUDE;
+    m.attr("CAP_HALF_ANGLE") = model::CAP_HALF_ANGLE;
+    m.attr("FIRST_EPOCH") = model::FIRST_EPOCH;
+    m.attr("LAST_EPOCH") = model::LAST_EPOCH;
+    m.attr("RECORD_SPACING") = model::RECORD_SPACING;
+
+    py::class_<arven::Model>(m, "RegionalModel", "A coefficient history of the regional model, read from a file.")
+        .def(py::init(&load), py::arg("path"),
+             "Reads the coefficient file `path`; raises ModelFileError (an OSError) with a one-line message "
+             "when it is missing, not a regular file, short, or holds a value that is not a finite number.")
+        .def_property_readonly("path", &arven::Model::path, "The coefficient file as given.")
+        .def_property_readonly("sha256", &arven::Model::sha256, "SHA-256 of the coefficient file, hexadecimal.")
+        .def("field", &field, py::arg("lat"), py::arg("lon"), py::arg("epoch"),
+             "Field at points (1-D float64 arrays of equal length: geodetic degrees, years AD); returns "
+             "(dec, inc, edec, einc, north, east, down).")
+        .def("curve", &curve, py::arg("lat"), py::arg("lon"), py::arg("epochs"),
+             "Field at one site over epochs (1-D array, years AD); returns "
+             "(dec, inc, edec, einc, north, east, down).")
+        .def("grid", &grid, py::arg("epoch"),
+             "The grid report's values at `epoch`; returns (lat, lon, dec, inc, edec, einc).")
+        .def("date", &date, py::arg("lat"), py::arg("lon"), py::arg("dec"), py::arg("inc"), py::arg("a95"),
+             py::arg("epochs"), "Dates a measured direction; returns a dict of the dating's results.");
+}
