@@ -1,0 +1,323 @@
+// The dating page's WebAssembly module: the field-work library's curve,
+// dating and output routines called from the page's JavaScript.  It turns the
+// page's form fields (texts, as typed) into the library's arguments, reports
+// every input error against the field that caused it in the words of the
+// command-line tool, and hands back the numbers and the texts of the files
+// `arven` would write for the same input.  It computes nothing itself.
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <emscripten/bind.h>
+#include <emscripten/val.h>
+
+#include "arven/dating.hpp"
+#include "arven/map.hpp"
+#include "arven/model.hpp"
+#include "arven/output.hpp"
+#include "arven/svg.hpp"
+
+namespace {
+
+using emscripten::val;
+
+// Where the module's in-memory file system holds the coefficient file being
+// loaded; the name the user's file had is kept for the provenance.
+constexpr char LOADING_PATH[] = "/coefficients.inp";
+
+// The file names the page offers its downloads under, as they appear in the
+// command lines recorded in the provenance headers.
+constexpr char DENSITY_FILE[] = "arven-date.csv";
+constexpr char DATING_PICTURE_FILE[] = "arven-date.svg";
+constexpr char CURVE_BASE[] = "arven-curve";
+
+// A coefficient history the page has loaded, with the name of its file.
+struct PageModel {
+    arven::Model model;
+    std::string file_name;
+};
+
+// A JavaScript array copied from `values`.
+val array_of(const std::vector<double>& values) {
+    return val(emscripten::typed_memory_view(values.size(), values.data())).call<val>("slice");
+}
+
+// The form's fields: each a text as typed, keyed by the option it stands for.
+struct Form {
+    val fields;
+    val errors = val::object();
+    bool failed = false;
+
+    std::string text(const char* key) const {
+        const val v = fields[key];
+        return v.isUndefined() || v.isNull() ? std::string() : v.as<std::string>();
+    }
+
+    void fail(const char* key, const std::string& message) {
+        if (!errors.hasOwnProperty(key)) errors.set(key, message);
+        failed = true;
+    }
+
+    // The number in field `key` (option --key), as the command line reads it:
+    // an empty field is a missing option, and a text that is not wholly a
+    // number is refused.  `fallback` stands in for an empty optional field.
+    double number(const char* key, bool required, double fallback = 0.0) {
+        const std::string t = text(key);
+        const std::size_t first = t.find_first_not_of(" \t");
+        if (first == std::string::npos) {
+            if (required) fail(key, std::string("date needs --") + key);
+            return fallback;
+        }
+        const std::size_t last = t.find_last_not_of(" \t");
+        const std::string core = t.substr(first, last - first + 1);
+        char* end = nullptr;
+        errno = 0;
+        const double v = std::strtod(core.c_str(), &end);
+        if (end != core.c_str() + core.size() || core.empty()) {
+            fail(key, "Could not convert: --" + std::string(key) + " = " + t);
+            return fallback;
+        }
+        return v;
+    }
+
+    // The field's text as it goes into a recorded command line.
+    std::string option(const char* key) const {
+        const std::string t = text(key);
+        const std::size_t first = t.find_first_not_of(" \t");
+        const std::size_t last = t.find_last_not_of(" \t");
+        return first == std::string::npos ? std::string() : t.substr(first, last - first + 1);
+    }
+};
+
+// The parts of a dating or curve request the two share: the site, the epochs
+// and the recorded command-line options for them.
+struct SiteRequest {
+    arven::Site site;
+    std::vector<double> epochs;
+    std::string options;   // " --lat L --lon L [--from F] [--to T] [--step S]"
+};
+
+// Reads and checks the site and epoch fields of `form`; on failure the errors
+// are in `form`.
+bool site_request(Form& form, SiteRequest& request) {
+    const double lat = form.number("lat", true);
+    const double lon = form.number("lon", true);
+    arven::EpochRange range{arven::FIRST_EPOCH, arven::LAST_EPOCH, 1.0};
+    range.from = form.number("from", false, range.from);
+    range.to = form.number("to", false, range.to);
+    range.step = form.number("step", false, range.step);
+    if (!form.failed) {
+        try {
+            request.epochs = arven::epochs_of(range);
+            if (request.epochs.size() < 2) form.fail("range", "dating needs a range of at least two epochs");
+        } catch (const arven::Error& e) {
+            form.fail("range", e.what());
+        }
+    }
+    if (!form.errors.hasOwnProperty("lat") && !form.errors.hasOwnProperty("lon")) {
+        try {
+            request.site = arven::make_site(lat, lon);
+        } catch (const arven::Error& e) {
+            const char* key = !(lat >= -90.0 && lat <= 90.0) ? "lat" : !(lon >= -180.0 && lon <= 180.0) ? "lon" : "site";
+            form.fail(key, e.what());
+        }
+    }
+    request.options = " --lat " + form.option("lat") + " --lon " + form.option("lon");
+    for (const char* key : {"from", "to", "step"}) {
+        if (!form.option(key).empty()) request.options += std::string(" --") + key + " " + form.option(key);
+    }
+    return !form.failed;
+}
+
+// Load a coefficient file from its bytes.  Returns {model, sha256} or
+// {error}: the reader's one-line message naming the file.
+val load_model(const std::string& file_name, const std::string& bytes) {
+    val out = val::object();
+    {
+        std::ofstream file(LOADING_PATH, std::ios::binary | std::ios::trunc);
+        file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        if (!file) {
+            out.set("error", "cannot hold coefficient file '" + file_name + "' in memory");
+            return out;
+        }
+    }
+    try {
+        arven::Model model = arven::Model::load(LOADING_PATH);
+        std::remove(LOADING_PATH);
+        out.set("sha256", model.sha256());
+        out.set("model", val(PageModel{std::move(model), file_name}));
+    } catch (const arven::Error& e) {
+        std::remove(LOADING_PATH);
+        // The reader names the path it read; the user knows the file by its own name.
+        std::string message = e.what();
+        const std::string path = std::string("'") + LOADING_PATH + "'";
+        for (std::size_t at; (at = message.find(path)) != std::string::npos;) {
+            message.replace(at, path.size(), "'" + file_name + "'");
+        }
+        out.set("error", message);
+    }
+    return out;
+}
+
+// One density with its intervals, as the page shows it.
+val density_of(const arven::Density& d) {
+    val out = val::object();
+    out.set("value", array_of(d.value));
+    out.set("compatible", d.compatible);
+    out.set("text", arven::intervals_text(d));
+    val intervals = val::array();
+    for (const arven::Interval& iv : d.hpd) {
+        val pair = val::array();
+        pair.call<void>("push", iv.from, iv.to);
+        intervals.call<void>("push", pair);
+    }
+    out.set("intervals", intervals);
+    return out;
+}
+
+// The model curve's columns.
+val curve_of(const std::vector<arven::Direction>& curve) {
+    std::vector<double> dec, inc, edec, einc;
+    for (const arven::Direction& d : curve) {
+        dec.push_back(d.dec);
+        inc.push_back(d.inc);
+        edec.push_back(d.edec);
+        einc.push_back(d.einc);
+    }
+    val out = val::object();
+    out.set("dec", array_of(dec));
+    out.set("inc", array_of(inc));
+    out.set("edec", array_of(edec));
+    out.set("einc", array_of(einc));
+    return out;
+}
+
+// Is the site inside the region the model is meant for (the grid's extent)?
+bool in_region(const arven::Site& site) {
+    return site.latitude >= arven::MAP_SOUTH && site.latitude <= arven::MAP_NORTH &&
+           site.longitude >= arven::MAP_WEST && site.longitude <= arven::MAP_EAST;
+}
+
+// Date the measurement of the form's fields (lat, lon, dec, inc, a95, and
+// optionally from, to, step, as typed) against `model`.  Returns {errors}
+// keyed by field, or the dating: epochs, the model curve, the three densities
+// with their intervals, the summary, and the texts of the density table and
+// the picture `arven date ... --out arven-date.csv --svg arven-date.svg`
+// writes, with `command` that command line.
+val date(const PageModel& page, val fields) {
+    Form form{fields};
+    SiteRequest request;
+    const arven::Measurement m{form.number("dec", true), form.number("inc", true), form.number("a95", true)};
+    site_request(form, request);
+    // Each component is checked on its own, so that its message lands by its field.
+    if (!form.errors.hasOwnProperty("dec")) {
+        try { arven::check_measurement({m.dec, 0.0, 1.0}); } catch (const arven::Error& e) { form.fail("dec", e.what()); }
+    }
+    if (!form.errors.hasOwnProperty("inc")) {
+        try { arven::check_measurement({0.0, m.inc, 1.0}); } catch (const arven::Error& e) { form.fail("inc", e.what()); }
+    }
+    if (!form.errors.hasOwnProperty("a95")) {
+        try { arven::check_measurement({0.0, 0.0, m.a95}); } catch (const arven::Error& e) { form.fail("a95", e.what()); }
+    }
+    val out = val::object();
+    if (form.failed) {
+        out.set("errors", form.errors);
+        return out;
+    }
+    const std::string command = "arven date" + request.options + " --dec " + form.option("dec") + " --inc " +
+                                form.option("inc") + " --a95 " + form.option("a95") + " --coef " +
+                                page.file_name + " --out " + DENSITY_FILE + " --svg " + DATING_PICTURE_FILE;
+    const arven::Provenance provenance{command, page.file_name, page.model.sha256()};
+    const std::vector<arven::Direction> curve =
+        arven::curve_at(request.site, arven::epoch_table(page.model, request.epochs));
+    const arven::DatingResult result = arven::date_measurement(curve, m);
+    out.set("command", command);
+    out.set("inRegion", in_region(request.site));
+    out.set("capDistance", arven::cap_distance(request.site.latitude, request.site.longitude));
+    out.set("epochs", array_of(result.epochs));
+    out.set("curve", curve_of(curve));
+    out.set("dec", density_of(result.dec));
+    out.set("inc", density_of(result.inc));
+    out.set("combined", density_of(result.combined));
+    out.set("summary", arven::dating_summary(request.site, m, result));
+    val files = val::object();
+    files.set(DENSITY_FILE, arven::density_csv(provenance, request.site, m, curve, result));
+    files.set(DATING_PICTURE_FILE, arven::dating_svg(provenance, request.site, m, curve, result));
+    out.set("files", files);
+    return out;
+}
+
+// The reference curves for a chronology program at the form's site over the
+// form's epochs (one-year steps unless a step is given): the two files
+// `arven curve ... --format chronomodel --out arven-curve` writes, keyed by
+// name, and the command.  Or {errors} keyed by field.
+val reference_curves(const PageModel& page, val fields) {
+    Form form{fields};
+    SiteRequest request;
+    val out = val::object();
+    if (!site_request(form, request)) {
+        out.set("errors", form.errors);
+        return out;
+    }
+    const std::string command = "arven curve" + request.options + " --format chronomodel --out " + CURVE_BASE +
+                                " --coef " + page.file_name;
+    const arven::Provenance provenance{command, page.file_name, page.model.sha256()};
+    const std::vector<arven::Direction> curve =
+        arven::curve_at(request.site, arven::epoch_table(page.model, request.epochs));
+    const std::vector<std::string> names = arven::chronomodel_file_names(CURVE_BASE);
+    val files = val::object();
+    files.set(names[0], arven::curve_chronomodel(provenance, request.site, curve, "dec"));
+    files.set(names[1], arven::curve_chronomodel(provenance, request.site, curve, "inc"));
+    out.set("command", command);
+    out.set("files", files);
+    return out;
+}
+
+// The region the model is meant for and its cap: {west, east, south, north,
+// poleLat, poleLon, halfAngle}, degrees.
+val region() {
+    val out = val::object();
+    out.set("west", arven::MAP_WEST);
+    out.set("east", arven::MAP_EAST);
+    out.set("south", arven::MAP_SOUTH);
+    out.set("north", arven::MAP_NORTH);
+    out.set("poleLat", arven::CAP_POLE_LATITUDE);
+    out.set("poleLon", arven::CAP_POLE_LONGITUDE);
+    out.set("halfAngle", arven::CAP_HALF_ANGLE);
+    return out;
+}
+
+// The coastlines over the region: an array of polylines, each a flat array
+// lon0, lat0, lon1, lat1, ... in degrees.
+val coastlines() {
+    val out = val::array();
+    for (const arven::Polyline& line : arven::coastlines()) {
+        std::vector<double> flat;
+        flat.reserve(2 * line.points.size());
+        for (const auto& [lon, lat] : line.points) {
+            flat.push_back(lon);
+            flat.push_back(lat);
+        }
+        out.call<void>("push", array_of(flat));
+    }
+    return out;
+}
+
+std::string version() { return arven::version(); }
+
+}  // namespace
+
+EMSCRIPTEN_BINDINGS(arven_page) {
+    emscripten::class_<PageModel>("PageModel")
+        .function("fileName", emscripten::optional_override([](const PageModel& p) { return p.file_name; }));
+    emscripten::function("loadModel", &load_model);
+    emscripten::function("date", &date);
+    emscripten::function("referenceCurves", &reference_curves);
+    emscripten::function("region", &region);
+    emscripten::function("coastlines", &coastlines);
+    emscripten::function("version", &version);
+}
