@@ -93,6 +93,18 @@ struct Form {
     }
 };
 
+// Runs `check` unless field `key` already has its message; a failure becomes
+// that message.
+template <class Check>
+void check_field(Form& form, const char* key, Check check) {
+    if (form.errors.hasOwnProperty(key)) return;
+    try {
+        check();
+    } catch (const arven::Error& e) {
+        form.fail(key, e.what());
+    }
+}
+
 // The parts of a dating or curve request the two share: the site, the epochs
 // and the recorded command-line options for them.
 struct SiteRequest {
@@ -119,12 +131,11 @@ bool site_request(Form& form, SiteRequest& request) {
         }
     }
     if (!form.errors.hasOwnProperty("lat") && !form.errors.hasOwnProperty("lon")) {
-        try {
-            request.site = arven::make_site(lat, lon);
-        } catch (const arven::Error& e) {
-            const char* key = !(lat >= -90.0 && lat <= 90.0) ? "lat" : !(lon >= -180.0 && lon <= 180.0) ? "lon" : "site";
-            form.fail(key, e.what());
-        }
+        // A coordinate out of its range is that field's fault, a site outside the cap both fields'.
+        const char* key = !(lat >= -90.0 && lat <= 90.0)     ? "lat"
+                          : !(lon >= -180.0 && lon <= 180.0) ? "lon"
+                                                             : "site";
+        check_field(form, key, [&] { request.site = arven::make_site(lat, lon); });
     }
     request.options = " --lat " + form.option("lat") + " --lon " + form.option("lon");
     for (const char* key : {"from", "to", "step"}) {
@@ -202,6 +213,34 @@ bool in_region(const arven::Site& site) {
            site.longitude >= arven::MAP_WEST && site.longitude <= arven::MAP_EAST;
 }
 
+// The warning for a site inside the cap but outside the region, else "".
+std::string region_warning(const arven::Site& site) {
+    if (in_region(site)) return "";
+    return "site (" + arven::fixed(site.latitude, 4) + ", " + arven::fixed(site.longitude, 4) +
+           ") lies outside the region the model is meant for (" + arven::fixed(arven::MAP_SOUTH, 0) + " to " +
+           arven::fixed(arven::MAP_NORTH, 0) + " N, " + arven::fixed(-arven::MAP_WEST, 0) + " W to " +
+           arven::fixed(arven::MAP_EAST, 0) + " E)";
+}
+
+// What the page says about the site of the form's lat and lon fields while
+// they are typed: {warning} when the site lies outside the region or outside
+// the model's cap, {} when it lies inside or the fields do not yet hold
+// numbers (those errors are shown when the form is sent).
+val check_site(val fields) {
+    Form form{fields};
+    const double lat = form.number("lat", true);
+    const double lon = form.number("lon", true);
+    val out = val::object();
+    if (form.failed) return out;
+    try {
+        const std::string warning = region_warning(arven::make_site(lat, lon));
+        if (!warning.empty()) out.set("warning", warning);
+    } catch (const arven::Error& e) {
+        out.set("warning", std::string(e.what()));
+    }
+    return out;
+}
+
 // Date the measurement of the form's fields (lat, lon, dec, inc, a95, and
 // optionally from, to, step, as typed) against `model`.  Returns {errors}
 // keyed by field, or the dating: epochs, the model curve, the three densities
@@ -214,15 +253,9 @@ val date(const PageModel& page, val fields) {
     const arven::Measurement m{form.number("dec", true), form.number("inc", true), form.number("a95", true)};
     site_request(form, request);
     // Each component is checked on its own, so that its message lands by its field.
-    if (!form.errors.hasOwnProperty("dec")) {
-        try { arven::check_measurement({m.dec, 0.0, 1.0}); } catch (const arven::Error& e) { form.fail("dec", e.what()); }
-    }
-    if (!form.errors.hasOwnProperty("inc")) {
-        try { arven::check_measurement({0.0, m.inc, 1.0}); } catch (const arven::Error& e) { form.fail("inc", e.what()); }
-    }
-    if (!form.errors.hasOwnProperty("a95")) {
-        try { arven::check_measurement({0.0, 0.0, m.a95}); } catch (const arven::Error& e) { form.fail("a95", e.what()); }
-    }
+    check_field(form, "dec", [&] { arven::check_measurement({m.dec, 0.0, 1.0}); });
+    check_field(form, "inc", [&] { arven::check_measurement({0.0, m.inc, 1.0}); });
+    check_field(form, "a95", [&] { arven::check_measurement({0.0, 0.0, m.a95}); });
     val out = val::object();
     if (form.failed) {
         out.set("errors", form.errors);
@@ -232,12 +265,18 @@ val date(const PageModel& page, val fields) {
                                 form.option("inc") + " --a95 " + form.option("a95") + " --coef " +
                                 page.file_name + " --out " + DENSITY_FILE + " --svg " + DATING_PICTURE_FILE;
     const arven::Provenance provenance{command, page.file_name, page.model.sha256()};
-    const std::vector<arven::Direction> curve =
-        arven::curve_at(request.site, arven::epoch_table(page.model, request.epochs));
-    const arven::DatingResult result = arven::date_measurement(curve, m);
+    std::vector<arven::Direction> curve;
+    arven::DatingResult result;
+    try {
+        curve = arven::curve_at(request.site, arven::epoch_table(page.model, request.epochs));
+        result = arven::date_measurement(curve, m);
+    } catch (const arven::Error& e) {
+        form.fail("range", e.what());
+        out.set("errors", form.errors);
+        return out;
+    }
     out.set("command", command);
-    out.set("inRegion", in_region(request.site));
-    out.set("capDistance", arven::cap_distance(request.site.latitude, request.site.longitude));
+    out.set("regionWarning", region_warning(request.site));
     out.set("epochs", array_of(result.epochs));
     out.set("curve", curve_of(curve));
     out.set("dec", density_of(result.dec));
@@ -266,8 +305,12 @@ val reference_curves(const PageModel& page, val fields) {
     const std::string command = "arven curve" + request.options + " --format chronomodel --out " + CURVE_BASE +
                                 " --coef " + page.file_name;
     const arven::Provenance provenance{command, page.file_name, page.model.sha256()};
-    const std::vector<arven::Direction> curve =
-        arven::curve_at(request.site, arven::epoch_table(page.model, request.epochs));
+    std::vector<arven::Direction> curve;
+    check_field(form, "range", [&] { curve = arven::curve_at(request.site, arven::epoch_table(page.model, request.epochs)); });
+    if (form.failed) {
+        out.set("errors", form.errors);
+        return out;
+    }
     const std::vector<std::string> names = arven::chronomodel_file_names(CURVE_BASE);
     val files = val::object();
     files.set(names[0], arven::curve_chronomodel(provenance, request.site, curve, "dec"));
@@ -317,6 +360,7 @@ EMSCRIPTEN_BINDINGS(arven_page) {
     emscripten::function("loadModel", &load_model);
     emscripten::function("date", &date);
     emscripten::function("referenceCurves", &reference_curves);
+    emscripten::function("checkSite", &check_site);
     emscripten::function("region", &region);
     emscripten::function("coastlines", &coastlines);
     emscripten::function("version", &version);

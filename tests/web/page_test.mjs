@@ -1,0 +1,271 @@
+// Browser tests of the dating page: Debian's Chromium, driven by
+// puppeteer-core, against the built site served on 127.0.0.1.  The page's
+// results are compared with the native `arven` run on the same input.
+//
+// Environment: ARVEN_SITE (the built site, build-wasm/site), ARVEN_TOOL (the
+// native arven), ARVEN_SCREENSHOTS (where the screenshots go).
+import assert from 'node:assert/strict';
+import { execFileSync, spawn } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+
+import puppeteer from 'puppeteer-core';
+
+const SITE = process.env.ARVEN_SITE;
+const TOOL = process.env.ARVEN_TOOL;
+const SHOTS = process.env.ARVEN_SCREENSHOTS;
+assert.ok(SITE && TOOL && SHOTS, 'ARVEN_SITE, ARVEN_TOOL and ARVEN_SCREENSHOTS must be set');
+
+const CHROMIUM_FLAGS = ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+  '--disable-background-networking', '--disable-component-update', '--disable-sync'];
+
+let server, origin, browser, scratch;
+const consoleErrors = [];
+const foreignRequests = [];
+
+// Runs the native tool in the scratch folder (which holds the bundled
+// coefficient file under the name the page gives it); returns its output and
+// status.
+function arven(args) {
+  try {
+    return { status: 0, stdout: execFileSync(TOOL, args, { cwd: scratch, encoding: 'utf8', stdio: 'pipe' }), stderr: '' };
+  } catch (e) {
+    return { status: e.status, stdout: e.stdout, stderr: e.stderr };
+  }
+}
+
+// The first line of the tool's diagnostic without its "arven: error: " prefix.
+function diagnostic(args) {
+  const run = arven(args);
+  assert.notEqual(run.status, 0, `arven ${args.join(' ')} should fail`);
+  return run.stderr.split('\n')[0].replace(/^arven: error: /, '');
+}
+
+async function openPage(width = 1200, height = 900) {
+  const page = await browser.newPage();
+  await page.setViewport({ width, height });
+  page.on('console', (m) => { if (m.type() === 'error') consoleErrors.push(m.text()); });
+  page.on('pageerror', (e) => consoleErrors.push(e.message));
+  page.on('request', (r) => {
+    const url = r.url();
+    if (!url.startsWith(origin + '/') && !url.startsWith('blob:' + origin + '/') && !url.startsWith('data:')) {
+      foreignRequests.push(url);
+    }
+  });
+  await page.goto(origin + '/');
+  await page.waitForSelector('body[data-ready=true]', { timeout: 20000 });
+  return page;
+}
+
+// Fills the form's fields (the others emptied) and sends it.
+async function submit(page, fields) {
+  if (['from', 'to', 'step'].some((k) => fields[k] !== undefined) && !(await page.$eval('details', (d) => d.open))) {
+    await page.click('details summary');
+  }
+  for (const id of ['lat', 'lon', 'dec', 'inc', 'a95', 'from', 'to', 'step']) {
+    await page.$eval('#' + id, (e) => { e.value = ''; });
+    if (fields[id] !== undefined) await page.type('#' + id, fields[id]);
+  }
+  const before = await page.$eval('#result', (e) => e.dataset.ready || '');
+  await page.click('#date-button');
+  // Either a new result or the field errors appear.
+  await page.waitForFunction((b) => {
+    const r = document.getElementById('result');
+    return (!r.hidden && r.dataset.ready !== b) || document.querySelector('[aria-invalid=true]');
+  }, { timeout: 20000 }, before);
+}
+
+function dateArgs(fields) {
+  const args = ['date'];
+  for (const key of ['lat', 'lon', 'from', 'to', 'step', 'dec', 'inc', 'a95']) {
+    if (fields[key] !== undefined) args.push('--' + key, fields[key]);
+  }
+  return args;
+}
+
+async function blobText(page, selector) {
+  return page.$eval(selector, (a) => fetch(a.href).then((r) => r.text()));
+}
+
+before(async () => {
+  scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'arven-page-'));
+  fs.copyFileSync(path.join(SITE, 'ARV_coeff_00.inp'), path.join(scratch, 'ARV_coeff_00.inp'));
+  server = spawn('python3', ['-u', '-m', 'http.server', '0', '--bind', '127.0.0.1', '--directory', SITE],
+    { stdio: ['ignore', 'pipe', 'ignore'] });
+  origin = await new Promise((resolve, reject) => {
+    let seen = '';
+    server.stdout.on('data', (chunk) => {
+      seen += chunk;
+      const m = seen.match(/port (\d+)/);
+      if (m) resolve(`http://127.0.0.1:${m[1]}`);
+    });
+    server.on('exit', () => reject(new Error('the static server ended: ' + seen)));
+  });
+  browser = await puppeteer.launch({
+    executablePath: '/usr/bin/chromium',
+    headless: true,
+    userDataDir: fs.mkdtempSync(path.join(os.tmpdir(), 'arven-chromium-')),
+    args: CHROMIUM_FLAGS,
+  });
+});
+
+after(async () => {
+  if (browser) await browser.close();
+  if (server) server.kill();
+});
+
+test('a typed dating gives the intervals and the density table of arven date', async () => {
+  const page = await openPage();
+  const cases = [
+    { lat: '48.85', lon: '2.35', dec: '5', inc: '62', a95: '2.5' },
+    { lat: '41.9', lon: '12.5', dec: '-2.0', inc: '55', a95: '3' },
+    { lat: '52.5', lon: '13.4', dec: '-8.5', inc: '70.2', a95: '1.8', from: '1000', to: '1900', step: '2' },
+    // far from the model at every epoch
+    { lat: '48.85', lon: '2.35', dec: '150', inc: '-30', a95: '2' },
+  ];
+  for (const fields of cases) {
+    await submit(page, fields);
+    const summary = arven([...dateArgs(fields), '--coef', 'ARV_coeff_00.inp', '--out', 'arven-date.csv',
+      '--svg', 'arven-date.svg']);
+    assert.equal(summary.status, 0, summary.stderr);
+    const lines = summary.stdout.split('\n');
+    const interval = (name) => lines.find((l) => l.trim().startsWith(name + ':')).split(':')[1].trim();
+    assert.equal(await page.$eval('#hpd-combined', (e) => e.textContent), interval('combined'));
+    assert.equal(await page.$eval('#hpd-dec', (e) => e.textContent), interval('declination'));
+    assert.equal(await page.$eval('#hpd-inc', (e) => e.textContent), interval('inclination'));
+    assert.equal(await page.$eval('#summary', (e) => e.textContent), summary.stdout);
+    // The downloads are the files arven wrote, byte for byte.
+    assert.equal(await blobText(page, '#download-csv'), fs.readFileSync(path.join(scratch, 'arven-date.csv'), 'utf8'));
+    assert.equal(await blobText(page, '#download-svg'), fs.readFileSync(path.join(scratch, 'arven-date.svg'), 'utf8'));
+    const far = await page.$eval('#far-warning', (e) => e.textContent);
+    assert.equal(far !== '', interval('combined') === 'no compatible epoch', 'the far warning follows the result');
+  }
+  await page.close();
+});
+
+test('bad values show the command line\'s message by their field and no result', async () => {
+  const page = await openPage();
+  await submit(page, { lat: '48.85', lon: '2.35', dec: '5', inc: '62', a95: '2.5' });
+  const good = { lat: '48.85', lon: '2.35', dec: '5', inc: '62', a95: '2.5' };
+  const cases = [
+    { field: 'inc', value: '95' },
+    { field: 'a95', value: '0' },
+    { field: 'lat', value: '91' },
+    { field: 'dec', value: 'abc', expected: 'Could not convert: --dec = abc' },
+    { field: 'dec', value: '', expected: 'date needs --dec' },
+    { field: 'site', values: { lat: '10', lon: '100' } },
+    { field: 'range', values: { from: '1500', to: '1000' } },
+    { field: 'range', values: { step: '0.0000001' } },
+  ];
+  for (const c of cases) {
+    const fields = { ...good, ...(c.values || { [c.field]: c.value }) };
+    await submit(page, fields);
+    const expected = c.expected ?? diagnostic([...dateArgs(fields), '--coef', 'ARV_coeff_00.inp']);
+    if (c.field === 'dec' && c.value === 'abc') {
+      assert.ok(arven(dateArgs(fields)).stderr.startsWith(expected), 'the tool\'s own words for a non-number');
+    }
+    assert.equal(await page.$eval(`#${c.field}-error`, (e) => e.textContent), expected, JSON.stringify(c));
+    assert.equal(await page.$eval('#result', (e) => e.hidden), true, 'no result is shown');
+    const invalid = await page.$$eval('[aria-invalid=true]', (es) => es.map((e) => e.id));
+    assert.ok(invalid.length > 0, 'the field is marked invalid');
+  }
+  await page.close();
+});
+
+test('a click on the map sets the site; the map also takes the arrow keys', async () => {
+  const page = await openPage();
+  // The region's corners on the screen are found from the drawn rectangle.
+  const box = await page.$eval('#map .region', (r) => {
+    const b = r.getBoundingClientRect();
+    return { left: b.left, top: b.top, width: b.width, height: b.height };
+  });
+  // 15 W to 30 E, 60 N to 35 N: the point at 12.5 E, 45 N.
+  const x = box.left + box.width * (12.5 + 15) / 45;
+  const y = box.top + box.height * (60 - 45) / 25;
+  await page.mouse.click(x, y);
+  const lat = Number(await page.$eval('#lat', (e) => e.value));
+  const lon = Number(await page.$eval('#lon', (e) => e.value));
+  assert.ok(Math.abs(lat - 45) < 0.1 && Math.abs(lon - 12.5) < 0.1, `clicked site ${lat}, ${lon}`);
+  assert.equal(await page.$eval('#region-warning', (e) => e.textContent), '');
+
+  await page.focus('#map');
+  await page.keyboard.press('ArrowRight');
+  assert.equal(await page.$eval('#lon', (e) => e.value), (lon + 0.1).toFixed(2));
+  await page.keyboard.down('Shift');
+  await page.keyboard.press('ArrowUp');
+  await page.keyboard.up('Shift');
+  assert.equal(await page.$eval('#lat', (e) => e.value), (lat + 1).toFixed(2));
+
+  // Near the map's edge, outside the region the model is meant for.
+  await page.mouse.click(box.left + box.width + 2, box.top + box.height / 2);
+  assert.match(await page.$eval('#region-warning', (e) => e.textContent), /outside the region the model is meant for/);
+  await page.close();
+});
+
+test('a downloaded reference curve equals the file arven writes', async () => {
+  const page = await openPage();
+  const downloads = fs.mkdtempSync(path.join(os.tmpdir(), 'arven-downloads-'));
+  const cdp = await page.createCDPSession();
+  await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+  const fields = { lat: '48.85', lon: '2.35', dec: '5', inc: '62', a95: '2.5', from: '1000', to: '1500' };
+  await submit(page, fields);
+  const run = arven(['curve', '--lat', '48.85', '--lon', '2.35', '--from', '1000', '--to', '1500',
+    '--format', 'chronomodel', '--out', 'arven-curve', '--coef', 'ARV_coeff_00.inp']);
+  assert.equal(run.status, 0, run.stderr);
+  for (const component of ['dec', 'inc']) {
+    await page.click(`#download-ref-${component}`);
+    const name = fs.readdirSync(scratch).find((n) => n.startsWith('arven-curve_' + component + '.'));
+    const saved = path.join(downloads, name);
+    for (let i = 0; i < 200 && !fs.existsSync(saved); ++i) await new Promise((r) => setTimeout(r, 50));
+    assert.equal(fs.readFileSync(saved, 'utf8'), fs.readFileSync(path.join(scratch, name), 'utf8'));
+  }
+  await page.close();
+});
+
+test('a coefficient file from disk is read in the page, and a broken one is reported as arven reports it', async () => {
+  const page = await openPage();
+  const broken = path.join(scratch, 'broken.inp');
+  fs.writeFileSync(broken, '1.0 2.0\n3.0 x 5.0\n');
+  const input = await page.$('#coef');
+  await input.uploadFile(broken);
+  await page.waitForFunction(() => document.getElementById('coef-error').textContent !== '');
+  assert.equal(await page.$eval('#coef-error', (e) => e.textContent),
+    diagnostic(['curve', '--lat', '48', '--lon', '2', '--coef', 'broken.inp']));
+  await submit(page, { lat: '48.85', lon: '2.35', dec: '5', inc: '62', a95: '2.5' });
+  assert.equal(await page.$eval('#result', (e) => e.hidden), true, 'no dating without a readable file');
+
+  // A good file under another name: its name and checksum enter the provenance.
+  const own = path.join(scratch, 'own.inp');
+  fs.copyFileSync(path.join(scratch, 'ARV_coeff_00.inp'), own);
+  await input.uploadFile(own);
+  await page.waitForFunction(() => document.getElementById('coef-info').textContent !== '');
+  await submit(page, { lat: '48.85', lon: '2.35', dec: '5', inc: '62', a95: '2.5' });
+  arven(['date', '--lat', '48.85', '--lon', '2.35', '--dec', '5', '--inc', '62', '--a95', '2.5', '--coef', 'own.inp',
+    '--out', 'arven-date.csv', '--svg', 'arven-date.svg']);
+  assert.equal(await blobText(page, '#download-csv'), fs.readFileSync(path.join(scratch, 'arven-date.csv'), 'utf8'));
+  await page.close();
+});
+
+test('every form field has a label, and the page reflows at phone width and 400 % zoom', async () => {
+  const page = await openPage();
+  const unlabelled = await page.$$eval('input', (es) => es.filter((e) => e.labels.length === 0).map((e) => e.id));
+  assert.deepEqual(unlabelled, []);
+  await submit(page, { lat: '48.85', lon: '2.35', dec: '5', inc: '62', a95: '2.5' });
+  fs.mkdirSync(SHOTS, { recursive: true });
+  await page.screenshot({ path: path.join(SHOTS, 'page-desktop.png'), fullPage: true });
+  // 320 CSS pixels wide is a 1280-pixel window at 400 % zoom.
+  for (const [width, name] of [[390, 'page-phone.png'], [320, null]]) {
+    await page.setViewport({ width, height: 800 });
+    const overflow = await page.evaluate(() => document.documentElement.scrollWidth - window.innerWidth);
+    assert.ok(overflow <= 0, `no sideways scrolling at ${width} px (overflow ${overflow} px)`);
+    if (name) await page.screenshot({ path: path.join(SHOTS, name), fullPage: true });
+  }
+  await page.close();
+});
+
+test('no console error and no request outside the local server', () => {
+  assert.deepEqual(consoleErrors, []);
+  assert.deepEqual(foreignRequests, []);
+});

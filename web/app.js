@@ -1,0 +1,296 @@
+// The dating page: reads the form, asks the compiled model (arven_page.wasm)
+// for the dating, and shows what it returns.  Every number shown or offered
+// for download comes from the compiled code; this script only moves texts
+// between the form, the module and the page, and draws the map.
+'use strict';
+
+(function () {
+  const BUNDLED_FILE = 'ARV_coeff_00.inp';
+  const MAX_FILE_BYTES = 64 * 1024 * 1024;   // a coefficient file is about 150 kB
+  const FIELDS = ['lat', 'lon', 'dec', 'inc', 'a95', 'from', 'to', 'step'];
+  const ERROR_SLOTS = ['coef', 'lat', 'lon', 'site', 'dec', 'inc', 'a95', 'range'];
+  const SVG_NS = 'http://www.w3.org/2000/svg';
+
+  const $ = (id) => document.getElementById(id);
+  let module = null;       // the compiled model
+  let bundled = null;      // the model with the bundled coefficients
+  let chosen = null;       // the model with the user's file, when one was read
+  let urls = [];           // object URLs of the current downloads
+  let lastForm = null;     // the form of the dating shown
+
+  function setStatus(text) { $('status').textContent = text; }
+
+  function activeModel() {
+    return $('model-file').checked ? chosen : bundled;
+  }
+
+  function formValues() {
+    const values = {};
+    for (const key of FIELDS) values[key] = $(key).value;
+    return values;
+  }
+
+  function clearErrors() {
+    for (const key of ERROR_SLOTS) {
+      $(key + '-error').textContent = '';
+      const input = $(key);
+      if (input) input.removeAttribute('aria-invalid');
+    }
+    for (const key of ['from', 'to', 'step']) $(key).removeAttribute('aria-invalid');
+  }
+
+  // Shows each message by its field; returns the first field in form order.
+  function showErrors(errors) {
+    let first = null;
+    for (const key of ERROR_SLOTS) {
+      if (!(key in errors)) continue;
+      $(key + '-error').textContent = errors[key];
+      const inputs = key === 'range' ? ['from', 'to', 'step'] : key === 'site' ? ['lat', 'lon'] : [key];
+      for (const id of inputs) $(id).setAttribute('aria-invalid', 'true');
+      if (key === 'range') $('range-error').closest('details').open = true;
+      if (!first) first = $(inputs[0]);
+    }
+    return first;
+  }
+
+  function dropDownloads() {
+    for (const url of urls) URL.revokeObjectURL(url);
+    urls = [];
+  }
+
+  function blobUrl(text, type) {
+    const url = URL.createObjectURL(new Blob([text], { type }));
+    urls.push(url);
+    return url;
+  }
+
+  function saveText(name, text, type) {
+    const a = document.createElement('a');
+    a.href = blobUrl(text, type);
+    a.download = name;
+    document.body.appendChild(a);
+    a.click();
+    a.remove();
+  }
+
+  // ---- the map ----------------------------------------------------------
+
+  const MARGIN = 2;   // degrees drawn around the region
+  let map = null;     // {svg, marker, region, x(lon), y(lat), lon(x), lat(y)}
+
+  function drawMap() {
+    const region = module.region();
+    const west = region.west - MARGIN, east = region.east + MARGIN;
+    const south = region.south - MARGIN, north = region.north + MARGIN;
+    // Plate carree stretched by the cosine of the middle latitude, so that
+    // shapes near the middle of the region keep their proportions.
+    const kx = Math.cos((south + north) / 2 * Math.PI / 180);
+    const width = (east - west) * kx, height = north - south;
+    const x = (lon) => (lon - west) * kx;
+    const y = (lat) => north - lat;
+    const svg = document.createElementNS(SVG_NS, 'svg');
+    svg.setAttribute('viewBox', `0 0 ${width} ${height}`);
+    svg.setAttribute('aria-hidden', 'true');
+    const add = (parent, name, attrs) => {
+      const el = document.createElementNS(SVG_NS, name);
+      for (const [k, v] of Object.entries(attrs)) el.setAttribute(k, v);
+      parent.appendChild(el);
+      return el;
+    };
+    add(svg, 'rect', { x: 0, y: 0, width, height, class: 'sea' });
+    for (let lon = Math.ceil(west / 5) * 5; lon <= east; lon += 5) {
+      add(svg, 'line', { x1: x(lon), x2: x(lon), y1: 0, y2: height, class: 'graticule' });
+      const label = add(svg, 'text', { x: x(lon) + 0.2, y: height - 0.4, class: 'label' });
+      label.textContent = lon < 0 ? `${-lon}\u00b0W` : `${lon}\u00b0E`;
+    }
+    for (let lat = Math.ceil(south / 5) * 5; lat <= north; lat += 5) {
+      add(svg, 'line', { x1: 0, x2: width, y1: y(lat), y2: y(lat), class: 'graticule' });
+      const label = add(svg, 'text', { x: 0.3, y: y(lat) - 0.3, class: 'label' });
+      label.textContent = `${lat}\u00b0N`;
+    }
+    for (const line of module.coastlines()) {
+      const points = [];
+      for (let i = 0; i + 1 < line.length; i += 2) points.push(`${x(line[i]).toFixed(3)},${y(line[i + 1]).toFixed(3)}`);
+      add(svg, 'polyline', { points: points.join(' '), class: 'coast' });
+    }
+    add(svg, 'rect', {
+      x: x(region.west), y: y(region.north), width: (region.east - region.west) * kx,
+      height: region.north - region.south, class: 'region',
+    });
+    const marker = add(svg, 'circle', { r: 0.45, class: 'marker' });
+    $('map').appendChild(svg);
+    map = {
+      svg, marker, x, y,
+      lon: (px) => west + px / kx,
+      lat: (py) => north - py,
+      west, east, south, north,
+    };
+    svg.addEventListener('click', (event) => {
+      const p = svg.createSVGPoint();
+      p.x = event.clientX;
+      p.y = event.clientY;
+      const at = p.matrixTransform(svg.getScreenCTM().inverse());
+      setSite(map.lat(at.y), map.lon(at.x));
+    });
+    $('map').addEventListener('keydown', (event) => {
+      const steps = { ArrowUp: [1, 0], ArrowDown: [-1, 0], ArrowLeft: [0, -1], ArrowRight: [0, 1] };
+      if (!(event.key in steps)) return;
+      event.preventDefault();
+      const size = event.shiftKey ? 1 : 0.1;
+      const lat = Number($('lat').value), lon = Number($('lon').value);
+      const [dlat, dlon] = steps[event.key];
+      const from = Number.isFinite(lat) && Number.isFinite(lon) ? [lat, lon] : [region.poleLat, region.poleLon];
+      setSite(Math.min(map.north, Math.max(map.south, from[0] + dlat * size)),
+              Math.min(map.east, Math.max(map.west, from[1] + dlon * size)));
+    });
+  }
+
+  function setSite(lat, lon) {
+    $('lat').value = lat.toFixed(2);
+    $('lon').value = lon.toFixed(2);
+    siteChanged();
+  }
+
+  // Moves the marker and says whether the site lies in the model's region;
+  // the checks are the compiled model's.
+  function siteChanged() {
+    if (!module) return;
+    const lat = Number($('lat').value), lon = Number($('lon').value);
+    const shown = $('lat').value.trim() !== '' && $('lon').value.trim() !== '' && Number.isFinite(lat) &&
+      Number.isFinite(lon) && lat >= map.south && lat <= map.north && lon >= map.west && lon <= map.east;
+    map.marker.style.display = shown ? '' : 'none';
+    if (shown) {
+      map.marker.setAttribute('cx', map.x(lon));
+      map.marker.setAttribute('cy', map.y(lat));
+    }
+    const check = module.checkSite({ lat: $('lat').value, lon: $('lon').value });
+    $('region-warning').textContent = check.warning || '';
+  }
+
+  // ---- models -----------------------------------------------------------
+
+  function load(name, bytes) {
+    const loaded = module.loadModel(name, bytes);
+    if (loaded.error) throw new Error(loaded.error);
+    return loaded;
+  }
+
+  function readChosenFile() {
+    const file = $('coef').files[0];
+    $('coef-error').textContent = '';
+    $('coef-info').textContent = '';
+    $('coef').removeAttribute('aria-invalid');
+    if (chosen) { chosen.delete(); chosen = null; }
+    if (!file) return;
+    if (file.size > MAX_FILE_BYTES) {
+      $('coef-error').textContent = `coefficient file '${file.name}' is too large (${file.size} bytes); ` +
+        `a coefficient file holds 381 x 18 numbers`;
+      $('coef').setAttribute('aria-invalid', 'true');
+      return;
+    }
+    $('model-file').checked = true;
+    file.arrayBuffer().then((buffer) => {
+      try {
+        const loaded = load(file.name, new Uint8Array(buffer));
+        chosen = loaded.model;
+        $('coef-info').textContent = `Read '${file.name}' (sha256 ${loaded.sha256}).`;
+      } catch (e) {
+        $('coef-error').textContent = e.message;
+        $('coef').setAttribute('aria-invalid', 'true');
+      }
+    }, () => {
+      $('coef-error').textContent = `cannot read coefficient file '${file.name}'`;
+    });
+  }
+
+  // ---- dating -----------------------------------------------------------
+
+  function hideResult() {
+    $('result').hidden = true;
+    dropDownloads();
+    lastForm = null;
+  }
+
+  function dateForm(event) {
+    event.preventDefault();
+    clearErrors();
+    const model = activeModel();
+    if (!model) {
+      hideResult();
+      $('coef-error').textContent = $('coef-error').textContent || 'choose a coefficient file, or the bundled coefficients';
+      $('coef').setAttribute('aria-invalid', 'true');
+      $('coef').focus();
+      return;
+    }
+    const form = formValues();
+    const result = module.date(model, form);
+    if (result.errors) {
+      hideResult();
+      const first = showErrors(result.errors);
+      if (first) first.focus();
+      return;
+    }
+    showResult(result, form);
+  }
+
+  function showResult(result, form) {
+    dropDownloads();
+    lastForm = form;
+    $('hpd-combined').textContent = result.combined.text;
+    $('hpd-dec').textContent = result.dec.text;
+    $('hpd-inc').textContent = result.inc.text;
+    $('summary').textContent = result.summary;
+    $('far-warning').textContent = result.combined.compatible ? ''
+      : 'The measured direction is far from the model at every epoch: no epoch is compatible with it.';
+    $('command').textContent = result.command;
+    const csvName = Object.keys(result.files).find((n) => n.endsWith('.csv'));
+    const svgName = Object.keys(result.files).find((n) => n.endsWith('.svg'));
+    $('download-csv').href = blobUrl(result.files[csvName], 'text/csv');
+    $('download-csv').download = csvName;
+    const picture = blobUrl(result.files[svgName], 'image/svg+xml');
+    $('download-svg').href = picture;
+    $('download-svg').download = svgName;
+    $('dating-picture').src = picture;
+    $('dating-picture').alt = 'Dating picture. Combined 95 % intervals: ' + result.combined.text;
+    $('result').hidden = false;
+    $('result').dataset.ready = String(Date.now());
+    $('result-heading').focus();
+  }
+
+  function downloadReference(component) {
+    if (!lastForm) return;
+    const model = activeModel();
+    const curves = module.referenceCurves(model, lastForm);
+    if (curves.errors) { showErrors(curves.errors); return; }
+    const name = Object.keys(curves.files).find((n) => n.includes('_' + component + '.'));
+    saveText(name, curves.files[name], 'text/csv');
+  }
+
+  // ---- start ------------------------------------------------------------
+
+  function start(compiled) {
+    module = compiled;
+    $('version').textContent = `arven ${module.version()}, compiled to WebAssembly.`;
+    drawMap();
+    siteChanged();
+    for (const id of ['lat', 'lon']) $(id).addEventListener('input', siteChanged);
+    $('coef').addEventListener('change', readChosenFile);
+    $('model-bundled').addEventListener('change', () => { $('coef-error').textContent = ''; });
+    $('dating').addEventListener('submit', dateForm);
+    $('download-ref-dec').addEventListener('click', () => downloadReference('dec'));
+    $('download-ref-inc').addEventListener('click', () => downloadReference('inc'));
+    return fetch(BUNDLED_FILE).then((response) => {
+      if (!response.ok) throw new Error(`cannot fetch the bundled coefficient file (${response.status})`);
+      return response.arrayBuffer();
+    }).then((buffer) => {
+      bundled = load(BUNDLED_FILE, new Uint8Array(buffer)).model;
+      $('date-button').disabled = false;
+      setStatus('Ready.');
+      document.body.dataset.ready = 'true';
+    });
+  }
+
+  createArvenPage().then(start).catch((e) => {
+    setStatus('The page could not start: ' + e.message);
+  });
+})();
