@@ -7,3 +7,5 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j2
 ctest --test-dir build --output-on-failure -j2
 scripts/test-python.sh
+# The dating page in a real browser, against the native tool just built.
+scripts/test-web.sh

@@ -17,6 +17,7 @@
   let chosen = null;       // the model with the user's file, when one was read
   let urls = [];           // object URLs of the current downloads
   let lastForm = null;     // the form of the dating shown
+  let generation = 0;      // counts datings, so that late files of an older one are dropped
 
   function setStatus(text) { $('status').textContent = text; }
 
@@ -75,7 +76,7 @@
 
   // ---- the map ----------------------------------------------------------
 
-  const MARGIN = 2;   // degrees drawn around the region
+  const MARGIN = 1;   // degrees drawn around the region
   let map = null;     // {svg, marker, region, x(lon), y(lat), lon(x), lat(y)}
 
   function drawMap() {
@@ -100,11 +101,13 @@
     add(svg, 'rect', { x: 0, y: 0, width, height, class: 'sea' });
     for (let lon = Math.ceil(west / 5) * 5; lon <= east; lon += 5) {
       add(svg, 'line', { x1: x(lon), x2: x(lon), y1: 0, y2: height, class: 'graticule' });
-      const label = add(svg, 'text', { x: x(lon) + 0.2, y: height - 0.4, class: 'label' });
+      if (x(lon) > width - 3) continue;   // no room for the label
+      const label = add(svg, 'text', { x: x(lon) + 0.2, y: 1.0, class: 'label' });
       label.textContent = lon < 0 ? `${-lon}\u00b0W` : `${lon}\u00b0E`;
     }
     for (let lat = Math.ceil(south / 5) * 5; lat <= north; lat += 5) {
       add(svg, 'line', { x1: 0, x2: width, y1: y(lat), y2: y(lat), class: 'graticule' });
+      if (y(lat) < 2) continue;   // the longitudes are labelled there
       const label = add(svg, 'text', { x: 0.3, y: y(lat) - 0.3, class: 'label' });
       label.textContent = `${lat}\u00b0N`;
     }
@@ -206,6 +209,7 @@
   // ---- dating -----------------------------------------------------------
 
   function hideResult() {
+    ++generation;
     $('result').hidden = true;
     dropDownloads();
     lastForm = null;
@@ -230,12 +234,14 @@
       if (first) first.focus();
       return;
     }
-    showResult(result, form);
+    showResult(result, form, model);
+    performance.mark('arven-dated');
   }
 
-  function showResult(result, form) {
+  function showResult(result, form, model) {
     dropDownloads();
     lastForm = form;
+    const current = ++generation;
     $('hpd-combined').textContent = result.combined.text;
     $('hpd-dec').textContent = result.dec.text;
     $('hpd-inc').textContent = result.inc.text;
@@ -243,18 +249,33 @@
     $('far-warning').textContent = result.combined.compatible ? ''
       : 'The measured direction is far from the model at every epoch: no epoch is compatible with it.';
     $('command').textContent = result.command;
-    const csvName = Object.keys(result.files).find((n) => n.endsWith('.csv'));
-    const svgName = Object.keys(result.files).find((n) => n.endsWith('.svg'));
-    $('download-csv').href = blobUrl(result.files[csvName], 'text/csv');
-    $('download-csv').download = csvName;
-    const picture = blobUrl(result.files[svgName], 'image/svg+xml');
-    $('download-svg').href = picture;
-    $('download-svg').download = svgName;
-    $('dating-picture').src = picture;
-    $('dating-picture').alt = 'Dating picture. Combined 95 % intervals: ' + result.combined.text;
+    $('result').dataset.files = 'pending';
+    $('downloads').hidden = true;
+    $('dating-picture').removeAttribute('src');
+    $('dating-picture').alt = 'The dating picture is being drawn.';
     $('result').hidden = false;
-    $('result').dataset.ready = String(Date.now());
+    $('result').dataset.ready = String(current);
     $('result-heading').focus();
+    // The files take longer to write than the dating: they follow once the
+    // intervals are on the screen.
+    setTimeout(() => {
+      if (current !== generation) return;
+      const made = module.datingFiles(model, form);
+      if (made.errors) return;   // cannot happen: the same fields were just dated
+      const names = Object.keys(made.files);
+      const csvName = names.find((n) => n.endsWith('.csv'));
+      const svgName = names.find((n) => n.endsWith('.svg'));
+      $('download-csv').href = blobUrl(made.files[csvName], 'text/csv');
+      $('download-csv').download = csvName;
+      const picture = blobUrl(made.files[svgName], 'image/svg+xml');
+      $('download-svg').href = picture;
+      $('download-svg').download = svgName;
+      $('dating-picture').src = picture;
+      $('dating-picture').alt = 'Dating picture. Combined 95 % intervals: ' + result.combined.text;
+      $('downloads').hidden = false;
+      $('result').dataset.files = String(current);
+      performance.mark('arven-files');
+    }, 0);
   }
 
   function downloadReference(component) {
@@ -287,6 +308,7 @@
       $('date-button').disabled = false;
       setStatus('Ready.');
       document.body.dataset.ready = 'true';
+      performance.mark('arven-ready');
     });
   }
 

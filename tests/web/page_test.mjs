@@ -70,10 +70,11 @@ async function submit(page, fields) {
   }
   const before = await page.$eval('#result', (e) => e.dataset.ready || '');
   await page.click('#date-button');
-  // Either a new result or the field errors appear.
+  // Either a new result with its files or the field errors appear.
   await page.waitForFunction((b) => {
     const r = document.getElementById('result');
-    return (!r.hidden && r.dataset.ready !== b) || document.querySelector('[aria-invalid=true]');
+    const done = !r.hidden && r.dataset.ready !== b && r.dataset.files === r.dataset.ready;
+    return done || document.querySelector('[aria-invalid=true]');
   }, { timeout: 20000 }, before);
 }
 

@@ -241,51 +241,77 @@ val check_site(val fields) {
     return out;
 }
 
-// Date the measurement of the form's fields (lat, lon, dec, inc, a95, and
-// optionally from, to, step, as typed) against `model`.  Returns {errors}
-// keyed by field, or the dating: epochs, the model curve, the three densities
-// with their intervals, the summary, and the texts of the density table and
-// the picture `arven date ... --out arven-date.csv --svg arven-date.svg`
-// writes, with `command` that command line.
-val date(const PageModel& page, val fields) {
-    Form form{fields};
+// A dating of the form's fields: the request, the measurement, the model
+// curve at the site, the result and the command line that reproduces it.
+struct Dating {
     SiteRequest request;
-    const arven::Measurement m{form.number("dec", true), form.number("inc", true), form.number("a95", true)};
-    site_request(form, request);
+    arven::Measurement m;
+    std::vector<arven::Direction> curve;
+    arven::DatingResult result;
+    std::string command;
+};
+
+// Reads, checks and dates the form's fields (lat, lon, dec, inc, a95, and
+// optionally from, to, step, as typed) against `page`; false with the
+// errors in `form` when a field is wrong.
+bool date_form(const PageModel& page, Form& form, Dating& dating) {
+    arven::Measurement& m = dating.m;
+    m = {form.number("dec", true), form.number("inc", true), form.number("a95", true)};
+    site_request(form, dating.request);
     // Each component is checked on its own, so that its message lands by its field.
     check_field(form, "dec", [&] { arven::check_measurement({m.dec, 0.0, 1.0}); });
     check_field(form, "inc", [&] { arven::check_measurement({0.0, m.inc, 1.0}); });
     check_field(form, "a95", [&] { arven::check_measurement({0.0, 0.0, m.a95}); });
+    if (form.failed) return false;
+    dating.command = "arven date" + dating.request.options + " --dec " + form.option("dec") + " --inc " +
+                     form.option("inc") + " --a95 " + form.option("a95") + " --coef " + page.file_name +
+                     " --out " + DENSITY_FILE + " --svg " + DATING_PICTURE_FILE;
+    check_field(form, "range", [&] {
+        dating.curve = arven::curve_at(dating.request.site, arven::epoch_table(page.model, dating.request.epochs));
+        dating.result = arven::date_measurement(dating.curve, m);
+    });
+    return !form.failed;
+}
+
+// Dates the form's fields against `page`.  Returns {errors} keyed by field,
+// or the dating: epochs, the model curve, the three densities with their
+// intervals, the summary `arven date` prints, and `command`, the command line
+// that gives the same result.
+val date(const PageModel& page, val fields) {
+    Form form{fields};
+    Dating d;
     val out = val::object();
-    if (form.failed) {
+    if (!date_form(page, form, d)) {
         out.set("errors", form.errors);
         return out;
     }
-    const std::string command = "arven date" + request.options + " --dec " + form.option("dec") + " --inc " +
-                                form.option("inc") + " --a95 " + form.option("a95") + " --coef " +
-                                page.file_name + " --out " + DENSITY_FILE + " --svg " + DATING_PICTURE_FILE;
-    const arven::Provenance provenance{command, page.file_name, page.model.sha256()};
-    std::vector<arven::Direction> curve;
-    arven::DatingResult result;
-    try {
-        curve = arven::curve_at(request.site, arven::epoch_table(page.model, request.epochs));
-        result = arven::date_measurement(curve, m);
-    } catch (const arven::Error& e) {
-        form.fail("range", e.what());
+    out.set("command", d.command);
+    out.set("regionWarning", region_warning(d.request.site));
+    out.set("epochs", array_of(d.result.epochs));
+    out.set("curve", curve_of(d.curve));
+    out.set("dec", density_of(d.result.dec));
+    out.set("inc", density_of(d.result.inc));
+    out.set("combined", density_of(d.result.combined));
+    out.set("summary", arven::dating_summary(d.request.site, d.m, d.result));
+    return out;
+}
+
+// The files of the same dating, keyed by name: the density table and the
+// picture that `arven date ... --out arven-date.csv --svg arven-date.svg`
+// writes.  Or {errors} keyed by field.  Apart from date() because writing
+// them takes far longer than the dating.
+val dating_files(const PageModel& page, val fields) {
+    Form form{fields};
+    Dating d;
+    val out = val::object();
+    if (!date_form(page, form, d)) {
         out.set("errors", form.errors);
         return out;
     }
-    out.set("command", command);
-    out.set("regionWarning", region_warning(request.site));
-    out.set("epochs", array_of(result.epochs));
-    out.set("curve", curve_of(curve));
-    out.set("dec", density_of(result.dec));
-    out.set("inc", density_of(result.inc));
-    out.set("combined", density_of(result.combined));
-    out.set("summary", arven::dating_summary(request.site, m, result));
+    const arven::Provenance provenance{d.command, page.file_name, page.model.sha256()};
     val files = val::object();
-    files.set(DENSITY_FILE, arven::density_csv(provenance, request.site, m, curve, result));
-    files.set(DATING_PICTURE_FILE, arven::dating_svg(provenance, request.site, m, curve, result));
+    files.set(DENSITY_FILE, arven::density_csv(provenance, d.request.site, d.m, d.curve, d.result));
+    files.set(DATING_PICTURE_FILE, arven::dating_svg(provenance, d.request.site, d.m, d.curve, d.result));
     out.set("files", files);
     return out;
 }
@@ -359,6 +385,7 @@ EMSCRIPTEN_BINDINGS(arven_page) {
         .function("fileName", emscripten::optional_override([](const PageModel& p) { return p.file_name; }));
     emscripten::function("loadModel", &load_model);
     emscripten::function("date", &date);
+    emscripten::function("datingFiles", &dating_files);
     emscripten::function("referenceCurves", &reference_curves);
     emscripten::function("checkSite", &check_site);
     emscripten::function("region", &region);
