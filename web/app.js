@@ -7,37 +7,40 @@
 (function () {
   const BUNDLED_FILE = 'ARV_coeff_00.inp';
   const MAX_FILE_BYTES = 64 * 1024 * 1024;   // a coefficient file is about 150 kB
+  const GLOBAL_MODELS = ['ARCH10k.1', 'CALS10k.2'];   // bundled beside the page
   const FIELDS = ['lat', 'lon', 'dec', 'inc', 'a95', 'from', 'to', 'step'];
-  const ERROR_SLOTS = ['coef', 'lat', 'lon', 'site', 'dec', 'inc', 'a95', 'range'];
+  const GLOBAL_FIELDS = ['f', 'fError', 'sigmaDec', 'sigmaInc', 'sigmaF'];
+  const ERROR_SLOTS = ['coef', 'lat', 'lon', 'site', 'dec', 'inc', 'a95', 'f', 'fError', 'sigma', 'range'];
+  const SLOT_INPUTS = { range: ['from', 'to', 'step'], site: ['lat', 'lon'], sigma: ['sigmaDec', 'sigmaInc', 'sigmaF'] };
   const SVG_NS = 'http://www.w3.org/2000/svg';
 
   const $ = (id) => document.getElementById(id);
   let module = null;       // the compiled model
   let bundled = null;      // the model with the bundled coefficients
   let chosen = null;       // the model with the user's file, when one was read
+  const globals = {};      // the global models, by name, once loaded
   let urls = [];           // object URLs of the current downloads
   let lastForm = null;     // the form of the dating shown
   let generation = 0;      // counts datings, so that late files of an older one are dropped
 
   function setStatus(text) { $('status').textContent = text; }
 
+  // The model chosen: {kind: 'regional' | 'global', model}, model null until read.
   function activeModel() {
-    return $('model-file').checked ? chosen : bundled;
+    const choice = document.querySelector('input[name=model]:checked').value;
+    if (GLOBAL_MODELS.includes(choice)) return { kind: 'global', model: globals[choice] || null, name: choice };
+    return { kind: 'regional', model: choice === 'file' ? chosen : bundled };
   }
 
-  function formValues() {
+  function formValues(kind) {
     const values = {};
-    for (const key of FIELDS) values[key] = $(key).value;
+    for (const key of kind === 'global' ? FIELDS.concat(GLOBAL_FIELDS) : FIELDS) values[key] = $(key).value;
     return values;
   }
 
   function clearErrors() {
-    for (const key of ERROR_SLOTS) {
-      $(key + '-error').textContent = '';
-      const input = $(key);
-      if (input) input.removeAttribute('aria-invalid');
-    }
-    for (const key of ['from', 'to', 'step']) $(key).removeAttribute('aria-invalid');
+    for (const key of ERROR_SLOTS) $(key + '-error').textContent = '';
+    for (const input of document.querySelectorAll('[aria-invalid]')) input.removeAttribute('aria-invalid');
   }
 
   // Shows each message by its field; returns the first field in form order.
@@ -46,9 +49,10 @@
     for (const key of ERROR_SLOTS) {
       if (!(key in errors)) continue;
       $(key + '-error').textContent = errors[key];
-      const inputs = key === 'range' ? ['from', 'to', 'step'] : key === 'site' ? ['lat', 'lon'] : [key];
+      const inputs = SLOT_INPUTS[key] || [key];
       for (const id of inputs) $(id).setAttribute('aria-invalid', 'true');
-      if (key === 'range') $('range-error').closest('details').open = true;
+      const details = $(key + '-error').closest('details');
+      if (details) details.open = true;
       if (!first) first = $(inputs[0]);
     }
     return first;
@@ -166,7 +170,8 @@
       map.marker.setAttribute('cx', map.x(lon));
       map.marker.setAttribute('cy', map.y(lat));
     }
-    const check = module.checkSite({ lat: $('lat').value, lon: $('lon').value });
+    // A global model covers the whole Earth.
+    const check = activeModel().kind === 'global' ? {} : module.checkSite({ lat: $('lat').value, lon: $('lon').value });
     $('region-warning').textContent = check.warning || '';
   }
 
@@ -191,7 +196,10 @@
       $('coef').setAttribute('aria-invalid', 'true');
       return;
     }
-    $('model-file').checked = true;
+    if (!$('model-file').checked) {
+      $('model-file').checked = true;
+      modelChanged();
+    }
     file.arrayBuffer().then((buffer) => {
       try {
         const loaded = load(file.name, new Uint8Array(buffer));
@@ -203,6 +211,34 @@
       }
     }, () => {
       $('coef-error').textContent = `cannot read coefficient file '${file.name}'`;
+    });
+  }
+
+  // Shows the parts of the form that belong to the chosen kind of model, and
+  // reads a bundled global model the first time it is chosen.
+  function modelChanged() {
+    const active = activeModel();
+    document.body.dataset.kind = active.kind;
+    $('model-error').textContent = '';
+    hideResult();
+    siteChanged();
+    if (active.kind !== 'global' || active.model) return;
+    const name = active.name;
+    $('date-button').disabled = true;
+    setStatus(`Reading the global model ${name}\u2026`);
+    fetch(name).then((response) => {
+      if (!response.ok) throw new Error(`cannot fetch the model file ${name} (${response.status})`);
+      return response.arrayBuffer();
+    }).then((buffer) => {
+      const loaded = module.loadGlobalModel(name, new Uint8Array(buffer), true);
+      if (loaded.error) throw new Error(loaded.error);
+      globals[name] = loaded.model;
+      setStatus(`Ready: global model ${name}.`);
+    }).catch((e) => {
+      $('model-error').textContent = e.message;
+      setStatus('The global model could not be read.');
+    }).finally(() => {
+      $('date-button').disabled = false;
     });
   }
 
@@ -218,16 +254,21 @@
   function dateForm(event) {
     event.preventDefault();
     clearErrors();
-    const model = activeModel();
+    const active = activeModel();
+    const model = active.model;
     if (!model) {
       hideResult();
+      if (active.kind === 'global') {
+        $('model-error').textContent = $('model-error').textContent || `the global model ${active.name} is not read yet`;
+        return;
+      }
       $('coef-error').textContent = $('coef-error').textContent || 'choose a coefficient file, or the bundled coefficients';
       $('coef').setAttribute('aria-invalid', 'true');
       $('coef').focus();
       return;
     }
-    const form = formValues();
-    const result = module.date(model, form);
+    const form = formValues(active.kind);
+    const result = active.kind === 'global' ? module.dateGlobal(model, form) : module.date(model, form);
     if (result.errors) {
       hideResult();
       const first = showErrors(result.errors);
@@ -242,9 +283,10 @@
     dropDownloads();
     lastForm = form;
     const current = ++generation;
-    $('hpd-combined').textContent = result.combined.text;
-    $('hpd-dec').textContent = result.dec.text;
-    $('hpd-inc').textContent = result.inc.text;
+    for (const key of ['combined', 'dec', 'inc', 'f']) {
+      $('hpd-' + key).textContent = result[key] ? result[key].text : '';
+      $('hpd-' + key).parentElement.hidden = !result[key];
+    }
     $('summary').textContent = result.summary;
     $('far-warning').textContent = result.combined.compatible ? ''
       : 'The measured direction is far from the model at every epoch: no epoch is compatible with it.';
@@ -256,32 +298,41 @@
     $('result').hidden = false;
     $('result').dataset.ready = String(current);
     $('result-heading').focus();
+    if (result.files) {   // a global model's dating: the density table only, no picture
+      showFiles(result.files, result, current);
+      return;
+    }
     // The files take longer to write than the dating: they follow once the
     // intervals are on the screen.
     setTimeout(() => {
       if (current !== generation) return;
       const made = module.datingFiles(model, form);
-      if (made.errors) return;   // cannot happen: the same fields were just dated
-      const names = Object.keys(made.files);
-      const csvName = names.find((n) => n.endsWith('.csv'));
-      const svgName = names.find((n) => n.endsWith('.svg'));
-      $('download-csv').href = blobUrl(made.files[csvName], 'text/csv');
-      $('download-csv').download = csvName;
-      const picture = blobUrl(made.files[svgName], 'image/svg+xml');
+      if (!made.errors) showFiles(made.files, result, current);   // the same fields were just dated
+    }, 0);
+  }
+
+  function showFiles(files, result, current) {
+    const names = Object.keys(files);
+    const csvName = names.find((n) => n.endsWith('.csv'));
+    const svgName = names.find((n) => n.endsWith('.svg'));
+    $('download-csv').href = blobUrl(files[csvName], 'text/csv');
+    $('download-csv').download = csvName;
+    $('dating-figure').hidden = !svgName;
+    if (svgName) {
+      const picture = blobUrl(files[svgName], 'image/svg+xml');
       $('download-svg').href = picture;
       $('download-svg').download = svgName;
       $('dating-picture').src = picture;
       $('dating-picture').alt = 'Dating picture. Combined 95 % intervals: ' + result.combined.text;
-      $('downloads').hidden = false;
-      $('result').dataset.files = String(current);
-      performance.mark('arven-files');
-    }, 0);
+    }
+    $('downloads').hidden = false;
+    $('result').dataset.files = String(current);
+    performance.mark('arven-files');
   }
 
   function downloadReference(component) {
     if (!lastForm) return;
-    const model = activeModel();
-    const curves = module.referenceCurves(model, lastForm);
+    const curves = module.referenceCurves(activeModel().model, lastForm);
     if (curves.errors) { showErrors(curves.errors); return; }
     const name = Object.keys(curves.files).find((n) => n.includes('_' + component + '.'));
     saveText(name, curves.files[name], 'text/csv');
@@ -296,7 +347,8 @@
     siteChanged();
     for (const id of ['lat', 'lon']) $(id).addEventListener('input', siteChanged);
     $('coef').addEventListener('change', readChosenFile);
-    $('model-bundled').addEventListener('change', () => { $('coef-error').textContent = ''; });
+    for (const radio of document.querySelectorAll('input[name=model]')) radio.addEventListener('change', modelChanged);
+    document.body.dataset.kind = activeModel().kind;
     $('dating').addEventListener('submit', dateForm);
     $('download-ref-dec').addEventListener('click', () => downloadReference('dec'));
     $('download-ref-inc').addEventListener('click', () => downloadReference('inc'));

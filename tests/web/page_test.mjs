@@ -61,10 +61,11 @@ async function openPage(width = 1200, height = 900) {
 
 // Fills the form's fields (the others emptied) and sends it.
 async function submit(page, fields) {
-  if (['from', 'to', 'step'].some((k) => fields[k] !== undefined) && !(await page.$eval('details', (d) => d.open))) {
-    await page.click('details summary');
+  if (['from', 'to', 'step'].some((k) => fields[k] !== undefined) && !(await page.$eval('#epochs', (d) => d.open))) {
+    await page.click('#epochs summary');
   }
-  for (const id of ['lat', 'lon', 'dec', 'inc', 'a95', 'from', 'to', 'step']) {
+  const global = await page.$eval('body', (b) => b.dataset.kind === 'global');
+  for (const id of ['lat', 'lon', 'dec', 'inc', 'a95', 'from', 'to', 'step', ...(global ? ['f', 'fError'] : [])]) {
     await page.$eval('#' + id, (e) => { e.value = ''; });
     if (fields[id] !== undefined) await page.type('#' + id, fields[id]);
   }
@@ -80,8 +81,9 @@ async function submit(page, fields) {
 
 function dateArgs(fields) {
   const args = ['date'];
-  for (const key of ['lat', 'lon', 'from', 'to', 'step', 'dec', 'inc', 'a95']) {
-    if (fields[key] !== undefined) args.push('--' + key, fields[key]);
+  const option = { fError: 'f-error' };
+  for (const key of ['lat', 'lon', 'from', 'to', 'step', 'dec', 'inc', 'a95', 'f', 'fError']) {
+    if (fields[key] !== undefined) args.push('--' + (option[key] || key), fields[key]);
   }
   return args;
 }
@@ -146,6 +148,36 @@ test('a typed dating gives the intervals and the density table of arven date', a
   await page.close();
 });
 
+test('a dating against a global model, with intensity, gives the intervals of arven date --model', async () => {
+  const page = await openPage();
+  await page.click('#model-arch10k');
+  await page.waitForFunction(() => document.getElementById('status').textContent.includes('ARCH10k.1') &&
+    !document.getElementById('date-button').disabled);
+  const cases = [
+    { lat: '48.85', lon: '2.35', dec: '5', inc: '62', a95: '2.5', f: '60', fError: '3' },
+    // outside the regional model's cap: a global model covers it; an intensity alone
+    { lat: '35.0', lon: '135.8', f: '45', fError: '2', from: '-1000', to: '1000' },
+  ];
+  for (const fields of cases) {
+    await submit(page, fields);
+    const run = arven(['date', '--model', 'ARCH10k.1', ...dateArgs(fields).slice(1), '--out', 'arven-date.csv']);
+    assert.equal(run.status, 0, run.stderr);
+    const lines = run.stdout.split('\n');
+    const interval = (name) => lines.find((l) => l.trim().startsWith(name + ':')).split(':')[1].trim();
+    assert.equal(await page.$eval('#hpd-combined', (e) => e.textContent), interval('combined'));
+    assert.equal(await page.$eval('#hpd-f', (e) => e.textContent), interval('intensity'));
+    assert.equal(await page.$eval('#summary', (e) => e.textContent), run.stdout);
+    // The density table is the tool's, but for where the model file lies.
+    const own = (text) => text.split('\n').filter((l) => !l.startsWith('# model file: '));
+    assert.deepEqual(own(await blobText(page, '#download-csv')), own(fs.readFileSync(path.join(scratch, 'arven-date.csv'), 'utf8')));
+  }
+  await submit(page, { lat: '48.85', lon: '2.35', f: '-60', fError: '3' });
+  assert.equal(await page.$eval('#f-error', (e) => e.textContent),
+    diagnostic(['date', '--model', 'ARCH10k.1', '--lat', '48.85', '--lon', '2.35', '--f', '-60', '--f-error', '3']));
+  assert.equal(await page.$eval('#result', (e) => e.hidden), true);
+  await page.close();
+});
+
 test('bad values show the command line\'s message by their field and no result', async () => {
   const page = await openPage();
   await submit(page, { lat: '48.85', lon: '2.35', dec: '5', inc: '62', a95: '2.5' });
@@ -178,6 +210,7 @@ test('bad values show the command line\'s message by their field and no result',
 test('a click on the map sets the site; the map also takes the arrow keys', async () => {
   const page = await openPage();
   // The region's corners on the screen are found from the drawn rectangle.
+  await page.$eval('#map', (e) => e.scrollIntoView());
   const box = await page.$eval('#map .region', (r) => {
     const b = r.getBoundingClientRect();
     return { left: b.left, top: b.top, width: b.width, height: b.height };

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,10 +17,15 @@
 #include <emscripten/val.h>
 
 #include "arven/dating.hpp"
+#include "arven/global_commands.hpp"
+#include "arven/global_output.hpp"
+#include "arven/intensity_dating.hpp"
 #include "arven/map.hpp"
 #include "arven/model.hpp"
 #include "arven/output.hpp"
+#include "arven/sha256.hpp"
 #include "arven/svg.hpp"
+#include "global/global_model.hpp"
 
 namespace {
 
@@ -39,6 +45,12 @@ constexpr char CURVE_BASE[] = "arven-curve";
 struct PageModel {
     arven::Model model;
     std::string file_name;
+};
+
+// A global model the page has loaded: one of the bundled models (by name) or
+// a model file the user picked.
+struct PageGlobalModel {
+    arven::GlobalSource source;
 };
 
 // A JavaScript array copied from `values`.
@@ -62,14 +74,21 @@ struct Form {
         failed = true;
     }
 
-    // The number in field `key` (option --key), as the command line reads it:
+    // The command-line option field `key` stands for, without its dashes.
+    static std::string option_name(const std::string& key) {
+        if (key == "fError") return "f-error";
+        if (key == "sigmaDec" || key == "sigmaInc" || key == "sigmaF") return "model-sigma";
+        return key;
+    }
+
+    // The number in field `key` (its option), as the command line reads it:
     // an empty field is a missing option, and a text that is not wholly a
     // number is refused.  `fallback` stands in for an empty optional field.
     double number(const char* key, bool required, double fallback = 0.0) {
         const std::string t = text(key);
         const std::size_t first = t.find_first_not_of(" \t");
         if (first == std::string::npos) {
-            if (required) fail(key, std::string("date needs --") + key);
+            if (required) fail(key, "date needs --" + option_name(key));
             return fallback;
         }
         const std::size_t last = t.find_last_not_of(" \t");
@@ -78,7 +97,7 @@ struct Form {
         errno = 0;
         const double v = std::strtod(core.c_str(), &end);
         if (end != core.c_str() + core.size() || core.empty()) {
-            fail(key, "Could not convert: --" + std::string(key) + " = " + t);
+            fail(key, "Could not convert: --" + option_name(key) + " = " + t);
             return fallback;
         }
         return v;
@@ -100,7 +119,7 @@ void check_field(Form& form, const char* key, Check check) {
     if (form.errors.hasOwnProperty(key)) return;
     try {
         check();
-    } catch (const arven::Error& e) {
+    } catch (const std::runtime_error& e) {   // arven::Error, global::ModelError
         form.fail(key, e.what());
     }
 }
@@ -316,6 +335,162 @@ val dating_files(const PageModel& page, val fields) {
     return out;
 }
 
+// Load a global model file from its bytes: `name` is a bundled model's name
+// (ARCH10k.1, CALS10k.2) when `bundled`, else the name of the user's file.
+// The file is read under that name, which the provenance headers give.
+// Returns {model, sha256, first, last} (the model's span, years AD) or
+// {error}: the reader's one-line message.
+val load_global_model(const std::string& name, const std::string& bytes, bool bundled) {
+    val out = val::object();
+    // The working directory of the module's file system holds only this file
+    // while it is read.
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
+        out.set("error", "'" + name + "' cannot name a model file");
+        return out;
+    }
+    {
+        std::ofstream file(name, std::ios::binary | std::ios::trunc);
+        file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        if (!file) {
+            out.set("error", "cannot hold model file '" + name + "' in memory");
+            return out;
+        }
+    }
+    try {
+        PageGlobalModel page;
+        page.source.model = global::GlobalModel::load(name);
+        page.source.name = name;
+        page.source.sha256 = arven::sha256_hex(bytes);
+        page.source.bundled = bundled;
+        std::remove(name.c_str());
+        out.set("sha256", page.source.sha256);
+        out.set("first", page.source.model.first_epoch());
+        out.set("last", page.source.model.last_epoch());
+        out.set("model", val(std::move(page)));
+    } catch (const std::exception& e) {
+        std::remove(name.c_str());
+        out.set("error", std::string(e.what()));
+    }
+    return out;
+}
+
+// Dates the form's fields against a global model: a direction (dec, inc,
+// a95), an intensity (f, fError, microtesla) or both, the site (lat, lon),
+// optionally the epochs (from, to, step) and the model's one-sigma
+// uncertainty (sigmaDec, sigmaInc in degrees, sigmaF in microtesla).
+// Returns {errors} keyed by field, or the dating: epochs, the model curve
+// (dec, inc, f), the densities with their intervals (dec, inc, f when
+// measured; combined), the summary and the density table `arven date
+// --model ... --out arven-date.csv` writes, and `command`.
+val date_global(const PageGlobalModel& page, val fields) {
+    Form form{fields};
+    val out = val::object();
+    const arven::GlobalSource& source = page.source;
+    const bool has_direction = !form.option("dec").empty() || !form.option("inc").empty() || !form.option("a95").empty();
+    const bool has_intensity = !form.option("f").empty() || !form.option("fError").empty();
+    std::optional<arven::Measurement> direction;
+    std::optional<arven::IntensityMeasurement> intensity;
+    if (!has_direction && !has_intensity) {
+        form.fail("dec", "date needs a direction (--dec, --inc, --a95), an intensity (--f, --f-error) or both");
+    }
+    if (has_direction) {
+        for (const char* key : {"dec", "inc", "a95"}) {
+            if (form.option(key).empty()) form.fail(key, "a direction needs all of --dec, --inc and --a95");
+        }
+        const arven::Measurement m{form.number("dec", false), form.number("inc", false), form.number("a95", false)};
+        check_field(form, "dec", [&] { arven::check_measurement({m.dec, 0.0, 1.0}); });
+        check_field(form, "inc", [&] { arven::check_measurement({0.0, m.inc, 1.0}); });
+        check_field(form, "a95", [&] { arven::check_measurement({0.0, 0.0, m.a95}); });
+        direction = m;
+    }
+    if (has_intensity) {
+        for (const char* key : {"f", "fError"}) {
+            if (form.option(key).empty()) form.fail(key, "an intensity needs both --f and --f-error");
+        }
+        const arven::IntensityMeasurement m{form.number("f", false), form.number("fError", false)};
+        check_field(form, "f", [&] { arven::check_intensity({m.f, 1.0}); });
+        check_field(form, "fError", [&] { arven::check_intensity({1.0, m.f_error}); });
+        intensity = m;
+    }
+    arven::ModelSigma sigma{form.number("sigmaDec", false), form.number("sigmaInc", false),
+                            form.number("sigmaF", false)};
+    check_field(form, "sigma", [&] { arven::check_model_sigma(sigma); });
+    const double lat = form.number("lat", true);
+    const double lon = form.number("lon", true);
+    arven::EpochRange range{arven::FIRST_EPOCH, arven::LAST_EPOCH, 1.0};
+    range.from = form.number("from", false, range.from);
+    range.to = form.number("to", false, range.to);
+    range.step = form.number("step", false, range.step);
+    global::Site site;
+    if (!form.errors.hasOwnProperty("lat") && !form.errors.hasOwnProperty("lon")) {
+        const char* key = !(lat >= -90.0 && lat <= 90.0) ? "lat" : "lon";
+        check_field(form, key, [&] { site = global::make_site(lat, lon); });
+    }
+    std::vector<double> epochs;
+    if (!form.failed) {
+        check_field(form, "range", [&] {
+            epochs = arven::epochs_of(range, source.model.first_epoch(), source.model.last_epoch());
+            if (epochs.size() < 2) throw arven::Error("dating needs a range of at least two epochs");
+        });
+    }
+    if (form.failed) {
+        out.set("errors", form.errors);
+        return out;
+    }
+    std::string command = "arven date --model " + source.name + " --lat " + form.option("lat") + " --lon " +
+                          form.option("lon");
+    for (const char* key : {"from", "to", "step"}) {
+        if (!form.option(key).empty()) command += std::string(" --") + key + " " + form.option(key);
+    }
+    if (direction) {
+        command += " --dec " + form.option("dec") + " --inc " + form.option("inc") + " --a95 " + form.option("a95");
+    }
+    if (intensity) command += " --f " + form.option("f") + " --f-error " + form.option("fError");
+    if (sigma.stated()) {
+        auto text = [&](const char* key) { return form.option(key).empty() ? std::string("0") : form.option(key); };
+        command += " --model-sigma " + text("sigmaDec") + "," + text("sigmaInc") + "," + text("sigmaF");
+    }
+    command += std::string(" --out ") + DENSITY_FILE;
+    std::vector<arven::FieldPoint> curve;
+    arven::IntensityDatingResult result;
+    check_field(form, "range", [&] {
+        curve = arven::global_curve(source.model, site, epochs);
+        result = arven::date_with_intensity(curve, direction, intensity, sigma);
+    });
+    if (form.failed) {
+        out.set("errors", form.errors);
+        return out;
+    }
+    const std::string summary = arven::global_dating_summary(source, site, direction, intensity, sigma, result);
+    std::vector<double> dec, inc, f;
+    for (const arven::FieldPoint& p : curve) {
+        dec.push_back(p.dec);
+        inc.push_back(p.inc);
+        f.push_back(p.f);
+    }
+    val model_curve = val::object();
+    model_curve.set("dec", array_of(dec));
+    model_curve.set("inc", array_of(inc));
+    model_curve.set("f", array_of(f));
+    auto density = [](const arven::Density& d) {
+        val v = density_of(d);
+        v.set("text", arven::global_intervals_text(d));
+        return v;
+    };
+    out.set("command", command);
+    out.set("epochs", array_of(result.epochs));
+    out.set("curve", model_curve);
+    if (result.dec) out.set("dec", density(*result.dec));
+    if (result.inc) out.set("inc", density(*result.inc));
+    if (result.f) out.set("f", density(*result.f));
+    out.set("combined", density(result.combined));
+    out.set("summary", summary);
+    val files = val::object();
+    files.set(DENSITY_FILE, arven::global_density_csv(source, command, site, summary, curve, result));
+    out.set("files", files);
+    return out;
+}
+
 // The reference curves for a chronology program at the form's site over the
 // form's epochs (one-year steps unless a step is given): the two files
 // `arven curve ... --format chronomodel --out arven-curve` writes, keyed by
@@ -383,7 +558,10 @@ std::string version() { return arven::version(); }
 EMSCRIPTEN_BINDINGS(arven_page) {
     emscripten::class_<PageModel>("PageModel")
         .function("fileName", emscripten::optional_override([](const PageModel& p) { return p.file_name; }));
+    emscripten::class_<PageGlobalModel>("PageGlobalModel");
     emscripten::function("loadModel", &load_model);
+    emscripten::function("loadGlobalModel", &load_global_model);
+    emscripten::function("dateGlobal", &date_global);
     emscripten::function("date", &date);
     emscripten::function("datingFiles", &dating_files);
     emscripten::function("referenceCurves", &reference_curves);
