@@ -311,13 +311,103 @@
     }, 0);
   }
 
+  // ---- the picture of a global model's dating ---------------------------
+  // arven draws pictures for the regional model only; for a global model the
+  // page draws the model's curves at the site with the measured values and
+  // the densities with the combined intervals shaded, from the numbers the
+  // compiled dating returned.
+
+  // About five round tick values over [lo, hi].
+  function ticks(lo, hi) {
+    const raw = (hi - lo) / 5;
+    const power = Math.pow(10, Math.floor(Math.log10(raw)));
+    const step = [1, 2, 5, 10].map((m) => m * power).find((s) => s >= raw);
+    const out = [];
+    for (let v = Math.ceil(lo / step) * step; v <= hi + step * 1e-9; v += step) out.push(Number(v.toPrecision(12)));
+    return out;
+  }
+
+  function globalPicture(result) {
+    const t = result.epochs;
+    const W = 900, left = 70, right = 20, panelH = 150, gap = 40;
+    const panels = [];
+    const names = { dec: 'Declination (degrees)', inc: 'Inclination (degrees)', f: 'Intensity F (microtesla)' };
+    for (const key of ['dec', 'inc', 'f']) {
+      if (result.measured[key] !== undefined) panels.push({ key, label: names[key] });
+    }
+    panels.push({ key: 'density', label: 'Probability density (per year)' });
+    const H = panels.length * (panelH + gap) + 30;
+    const svg = document.createElementNS(SVG_NS, 'svg');
+    svg.setAttribute('viewBox', `0 0 ${W} ${H}`);
+    svg.setAttribute('role', 'img');
+    svg.setAttribute('aria-label', 'Model curves at the site with the measured values, and the densities; ' +
+      'combined 95 % intervals: ' + result.combined.text);
+    const add = (name, attrs, text) => {
+      const el = document.createElementNS(SVG_NS, name);
+      for (const [k, v] of Object.entries(attrs)) el.setAttribute(k, v);
+      if (text !== undefined) el.textContent = text;
+      svg.appendChild(el);
+      return el;
+    };
+    const t0 = t[0], t1 = t[t.length - 1];
+    const x = (v) => left + (v - t0) / (t1 - t0) * (W - left - right);
+    panels.forEach((panel, k) => {
+      const top = 10 + k * (panelH + gap);
+      const series = panel.key === 'density'
+        ? ['combined', 'dec', 'inc', 'f'].filter((c) => result[c]).map((c) => ({ c, v: result[c].value }))
+        : [{ c: panel.key, v: result.curve[panel.key] }];
+      let lo = Infinity, hi = -Infinity;
+      for (const s of series) for (const v of s.v) { lo = Math.min(lo, v); hi = Math.max(hi, v); }
+      if (panel.key === 'density') lo = 0;
+      else { lo = Math.min(lo, result.measured[panel.key]); hi = Math.max(hi, result.measured[panel.key]); }
+      if (!(hi > lo)) hi = lo + 1;
+      const pad = panel.key === 'density' ? 0 : (hi - lo) * 0.05;
+      lo -= pad; hi += pad;
+      const y = (v) => top + panelH - (v - lo) / (hi - lo) * panelH;
+      for (const iv of result.combined.intervals) {
+        add('rect', { x: x(iv[0]), y: top, width: Math.max(1, x(iv[1]) - x(iv[0])), height: panelH, class: 'hpd' });
+      }
+      add('rect', { x: left, y: top, width: W - left - right, height: panelH, class: 'frame' });
+      for (const v of ticks(lo, hi)) {
+        add('line', { x1: left - 4, x2: left, y1: y(v), y2: y(v), class: 'tick' });
+        add('text', { x: left - 6, y: y(v) + 4, class: 'tick-label end' }, String(v));
+      }
+      for (const v of ticks(t0, t1)) {
+        add('line', { x1: x(v), x2: x(v), y1: top + panelH, y2: top + panelH + 4, class: 'tick' });
+        add('text', { x: x(v), y: top + panelH + 16, class: 'tick-label middle' }, String(v));
+      }
+      add('text', { x: left + 4, y: top + 14, class: 'panel-label' }, panel.label);
+      if (panel.key !== 'density') {
+        const m = y(result.measured[panel.key]);
+        add('line', { x1: left, x2: W - right, y1: m, y2: m, class: 'measured' });
+      }
+      for (const s of series) {
+        // Array.from: mapping a typed array would turn the texts back into numbers.
+        const points = Array.from(s.v, (v, i) => `${x(t[i]).toFixed(1)},${y(v).toFixed(1)}`).join(' ');
+        add('polyline', { points, class: (panel.key === 'density' ? 'series density-' : 'series curve-') + s.c });
+      }
+      if (panel.key === 'density') {   // the legend
+        const words = { combined: 'combined', dec: 'declination', inc: 'inclination', f: 'intensity' };
+        series.forEach((s, i) => {
+          add('text', { x: W - right - 8, y: top + 14 + 14 * i, class: 'tick-label end legend-' + s.c }, words[s.c]);
+        });
+      }
+    });
+    add('text', { x: left + (W - left - right) / 2, y: H - 6, class: 'tick-label middle' }, 'Epoch (years AD)');
+    return svg;
+  }
+
   function showFiles(files, result, current) {
     const names = Object.keys(files);
     const csvName = names.find((n) => n.endsWith('.csv'));
     const svgName = names.find((n) => n.endsWith('.svg'));
     $('download-csv').href = blobUrl(files[csvName], 'text/csv');
     $('download-csv').download = csvName;
-    $('dating-figure').hidden = !svgName;
+    const drawn = $('global-picture');
+    drawn.replaceChildren();
+    drawn.hidden = !!svgName;
+    $('dating-picture').hidden = !svgName;
+    if (!svgName) drawn.appendChild(globalPicture(result));
     if (svgName) {
       const picture = blobUrl(files[svgName], 'image/svg+xml');
       $('download-svg').href = picture;

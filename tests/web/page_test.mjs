@@ -171,6 +171,10 @@ test('a dating against a global model, with intensity, gives the intervals of ar
     const own = (text) => text.split('\n').filter((l) => !l.startsWith('# model file: '));
     assert.deepEqual(own(await blobText(page, '#download-csv')), own(fs.readFileSync(path.join(scratch, 'arven-date.csv'), 'utf8')));
   }
+  // The page draws the curves and densities itself (the tool draws none for global models).
+  assert.equal(await page.$$eval('#global-picture polyline', (p) => p.length), 3, 'F curve, F and combined densities');
+  fs.mkdirSync(SHOTS, { recursive: true });
+  await page.screenshot({ path: path.join(SHOTS, 'page-global.png'), fullPage: true });
   await submit(page, { lat: '48.85', lon: '2.35', f: '-60', fError: '3' });
   assert.equal(await page.$eval('#f-error', (e) => e.textContent),
     diagnostic(['date', '--model', 'ARCH10k.1', '--lat', '48.85', '--lon', '2.35', '--f', '-60', '--f-error', '3']));

@@ -380,7 +380,8 @@ val load_global_model(const std::string& name, const std::string& bytes, bool bu
 // uncertainty (sigmaDec, sigmaInc in degrees, sigmaF in microtesla).
 // Returns {errors} keyed by field, or the dating: epochs, the model curve
 // (dec, inc, f), the densities with their intervals (dec, inc, f when
-// measured; combined), the summary and the density table `arven date
+// measured; combined), the measured values as read (dec, inc, f), the
+// summary and the density table `arven date
 // --model ... --out arven-date.csv` writes, and `command`.
 val date_global(const PageGlobalModel& page, val fields) {
     Form form{fields};
@@ -477,7 +478,14 @@ val date_global(const PageGlobalModel& page, val fields) {
         v.set("text", arven::global_intervals_text(d));
         return v;
     };
+    val measured = val::object();
+    if (direction) {
+        measured.set("dec", direction->dec);
+        measured.set("inc", direction->inc);
+    }
+    if (intensity) measured.set("f", intensity->f);
     out.set("command", command);
+    out.set("measured", measured);
     out.set("epochs", array_of(result.epochs));
     out.set("curve", model_curve);
     if (result.dec) out.set("dec", density(*result.dec));
