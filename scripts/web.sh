@@ -12,39 +12,46 @@ port=${1:-8000}
 
 scripts/install-packages.sh emscripten
 
-# The global models need GeographicLib, which Debian ships only for the host:
-# its source package, the version of the host's libgeographiclib-dev, is
-# fetched once with apt-get source (the machine's own Debian mirrors, through a
-# private list in build-wasm/, leaving the system's apt state alone) and
-# compiled with the page.
-fetch_geographiclib() {
-  local version upstream dir
-  version=$(dpkg-query -W -f='${Version}' libgeographiclib-dev)
+# Two libraries the page needs come from Debian for the host only: nettle
+# (the coefficient files' SHA-256) and GeographicLib (the global models).
+# Their source packages, of the host's versions, are fetched once with
+# apt-get source (the machine's own Debian mirrors, through a private package
+# list in build-wasm/sources, leaving the system's apt state alone) and the
+# parts the page uses are compiled with it.
+sources=$PWD/build-wasm/sources
+apt_source=(apt-get -qq -o APT::Sandbox::User=root -o "Dir::Etc::SourceList=/dev/null"
+            -o "Dir::Etc::SourceParts=$sources/sources.list.d" -o "Dir::State::Lists=$sources/lists"
+            -o "Dir::Cache=$sources/cache")
+# fetch_source SOURCE-PACKAGE HOST-PACKAGE TOP-FOLDER: prints the unpacked folder.
+fetch_source() {
+  local version upstream folder
+  version=$(dpkg-query -W -f='${Version}' "$2")
   upstream=${version%-*}
   upstream=${upstream#*:}
-  dir=$PWD/build-wasm/geographiclib
-  geographiclib_source=$dir/GeographicLib-$upstream
-  [ -f "$geographiclib_source/src/SphericalEngine.cpp" ] && return
-  rm -rf "$dir"
-  mkdir -p "$dir/sources.list.d" "$dir/lists/partial" "$dir/cache/archives/partial"
-  for list in /etc/apt/sources.list.d/*.sources; do
-    [ -f "$list" ] && sed 's/^Types: *deb$/Types: deb-src/' "$list" > "$dir/sources.list.d/$(basename "$list")"
-  done
-  for list in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
-    [ -f "$list" ] && sed -n 's/^deb /deb-src /p' "$list" > "$dir/sources.list.d/$(basename "$list").list"
-  done
-  local apt=(apt-get -qq -o APT::Sandbox::User=root -o "Dir::Etc::SourceList=/dev/null" -o "Dir::Etc::SourceParts=$dir/sources.list.d"
-             -o "Dir::State::Lists=$dir/lists" -o "Dir::Cache=$dir/cache")
-  "${apt[@]}" update
-  (cd "$dir" && "${apt[@]}" source --download-only "geographiclib=$version")
-  tar -xzf "$dir/geographiclib_$upstream.orig.tar.gz" -C "$dir"
+  folder=$sources/$3-$upstream
+  if [ ! -d "$folder" ]; then
+    if [ ! -d "$sources/lists" ]; then
+      mkdir -p "$sources/sources.list.d" "$sources/lists/partial" "$sources/cache/archives/partial"
+      for list in /etc/apt/sources.list.d/*.sources; do
+        [ -f "$list" ] && sed 's/^Types: *deb$/Types: deb-src/' "$list" > "$sources/sources.list.d/$(basename "$list")"
+      done
+      for list in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+        [ -f "$list" ] && sed -n 's/^deb /deb-src /p' "$list" > "$sources/sources.list.d/$(basename "$list").list"
+      done
+      "${apt_source[@]}" update >&2
+    fi
+    (cd "$sources" && "${apt_source[@]}" source --download-only "$1=$version" >&2)
+    tar -xzf "$sources/${1}_$upstream.orig.tar.gz" -C "$sources"
+  fi
+  echo "$folder"
 }
-fetch_geographiclib
+nettle_source=$(fetch_source nettle nettle-dev nettle)
+geographiclib_source=$(fetch_source geographiclib libgeographiclib-dev GeographicLib)
 
 # Debian's em++ finds its JavaScript modules (acorn) only through NODE_PATH.
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 cmake -S . -B build-wasm -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/wasm-toolchain.cmake" -DARVEN_WEB=ON \
-  -DARVEN_TESTS=OFF -DCMAKE_BUILD_TYPE=Release -DGEOGRAPHICLIB_SOURCE_DIR="$geographiclib_source" > /dev/null
+  -DARVEN_TESTS=OFF -DCMAKE_BUILD_TYPE=Release -DGEOGRAPHICLIB_SOURCE_DIR="$geographiclib_source" -DNETTLE_SOURCE_DIR="$nettle_source" > /dev/null
 cmake --build build-wasm -j2 --target web_site
 $build_only && exit 0
 

@@ -26,14 +26,11 @@
 #include "arven/sha256.hpp"
 #include "arven/svg.hpp"
 #include "global/global_model.hpp"
+#include "model/model.hpp"
 
 namespace {
 
 using emscripten::val;
-
-// Where the module's in-memory file system holds the coefficient file being
-// loaded; the name the user's file had is kept for the provenance.
-constexpr char LOADING_PATH[] = "/coefficients.inp";
 
 // The file names the page offers its downloads under, as they appear in the
 // command lines recorded in the provenance headers.
@@ -163,33 +160,38 @@ bool site_request(Form& form, SiteRequest& request) {
     return !form.failed;
 }
 
+// Puts `bytes` into the module's in-memory file system as the file `name` in
+// its working directory, so that the readers name the file as the user knows
+// it, exactly as the command-line tool names a file given by its name.
+// Returns an error message, or "" when the file is in place.
+std::string hold_file(const std::string& name, const std::string& bytes, const char* what) {
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
+        return "'" + name + "' cannot name a " + what;
+    }
+    std::ofstream file(name, std::ios::binary | std::ios::trunc);
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    file.close();
+    if (!file) return std::string("cannot hold ") + what + " '" + name + "' in memory";
+    return "";
+}
+
 // Load a coefficient file from its bytes.  Returns {model, sha256} or
 // {error}: the reader's one-line message naming the file.
 val load_model(const std::string& file_name, const std::string& bytes) {
     val out = val::object();
-    {
-        std::ofstream file(LOADING_PATH, std::ios::binary | std::ios::trunc);
-        file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        if (!file) {
-            out.set("error", "cannot hold coefficient file '" + file_name + "' in memory");
-            return out;
-        }
+    const std::string trouble = hold_file(file_name, bytes, "coefficient file");
+    if (!trouble.empty()) {
+        out.set("error", trouble);
+        return out;
     }
     try {
-        arven::Model model = arven::Model::load(LOADING_PATH);
-        std::remove(LOADING_PATH);
+        arven::Model model = arven::Model::load(file_name);
         out.set("sha256", model.sha256());
         out.set("model", val(PageModel{std::move(model), file_name}));
-    } catch (const arven::Error& e) {
-        std::remove(LOADING_PATH);
-        // The reader names the path it read; the user knows the file by its own name.
-        std::string message = e.what();
-        const std::string path = std::string("'") + LOADING_PATH + "'";
-        for (std::size_t at; (at = message.find(path)) != std::string::npos;) {
-            message.replace(at, path.size(), "'" + file_name + "'");
-        }
-        out.set("error", message);
+    } catch (const std::runtime_error& e) {
+        out.set("error", std::string(e.what()));
     }
+    std::remove(file_name.c_str());
     return out;
 }
 
@@ -342,19 +344,10 @@ val dating_files(const PageModel& page, val fields) {
 // {error}: the reader's one-line message.
 val load_global_model(const std::string& name, const std::string& bytes, bool bundled) {
     val out = val::object();
-    // The working directory of the module's file system holds only this file
-    // while it is read.
-    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
-        out.set("error", "'" + name + "' cannot name a model file");
+    const std::string trouble = hold_file(name, bytes, "model file");
+    if (!trouble.empty()) {
+        out.set("error", trouble);
         return out;
-    }
-    {
-        std::ofstream file(name, std::ios::binary | std::ios::trunc);
-        file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        if (!file) {
-            out.set("error", "cannot hold model file '" + name + "' in memory");
-            return out;
-        }
     }
     try {
         PageGlobalModel page;
@@ -537,9 +530,9 @@ val region() {
     out.set("east", arven::MAP_EAST);
     out.set("south", arven::MAP_SOUTH);
     out.set("north", arven::MAP_NORTH);
-    out.set("poleLat", arven::CAP_POLE_LATITUDE);
-    out.set("poleLon", arven::CAP_POLE_LONGITUDE);
-    out.set("halfAngle", arven::CAP_HALF_ANGLE);
+    out.set("poleLat", model::CAP_POLE_LATITUDE);
+    out.set("poleLon", model::CAP_POLE_LONGITUDE);
+    out.set("halfAngle", model::CAP_HALF_ANGLE);
     return out;
 }
 
