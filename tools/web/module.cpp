@@ -23,7 +23,6 @@
 #include "arven/map.hpp"
 #include "arven/model.hpp"
 #include "arven/output.hpp"
-#include "arven/sha256.hpp"
 #include "arven/svg.hpp"
 #include "global/global_model.hpp"
 #include "model/model.hpp"
@@ -353,7 +352,7 @@ val load_global_model(const std::string& name, const std::string& bytes, bool bu
         PageGlobalModel page;
         page.source.model = global::GlobalModel::load(name);
         page.source.name = name;
-        page.source.sha256 = arven::sha256_hex(bytes);
+        page.source.sha256 = model::sha256_hex(bytes);
         page.source.bundled = bundled;
         std::remove(name.c_str());
         out.set("sha256", page.source.sha256);
