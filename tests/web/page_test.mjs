@@ -190,7 +190,8 @@ test('bad values show the command line\'s message by their field and no result',
     { field: 'inc', value: '95' },
     { field: 'a95', value: '0' },
     { field: 'lat', value: '91' },
-    { field: 'dec', value: 'abc', expected: 'Could not convert: --dec = abc' },
+    { field: 'dec', value: 'abc' },
+    { field: 'lon', value: '1e999' },
     { field: 'dec', value: '', expected: 'date needs --dec' },
     { field: 'site', values: { lat: '10', lon: '100' } },
     { field: 'range', values: { from: '1500', to: '1000' } },
@@ -200,9 +201,6 @@ test('bad values show the command line\'s message by their field and no result',
     const fields = { ...good, ...(c.values || { [c.field]: c.value }) };
     await submit(page, fields);
     const expected = c.expected ?? diagnostic([...dateArgs(fields), '--coef', 'ARV_coeff_00.inp']);
-    if (c.field === 'dec' && c.value === 'abc') {
-      assert.ok(arven(dateArgs(fields)).stderr.startsWith(expected), 'the tool\'s own words for a non-number');
-    }
     assert.equal(await page.$eval(`#${c.field}-error`, (e) => e.textContent), expected, JSON.stringify(c));
     assert.equal(await page.$eval('#result', (e) => e.hidden), true, 'no result is shown');
     const invalid = await page.$$eval('[aria-invalid=true]', (es) => es.map((e) => e.id));

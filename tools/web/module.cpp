@@ -21,6 +21,7 @@
 #include "arven/global_output.hpp"
 #include "arven/intensity_dating.hpp"
 #include "arven/map.hpp"
+#include "arven/option_values.hpp"
 #include "arven/model.hpp"
 #include "arven/output.hpp"
 #include "arven/svg.hpp"
@@ -77,26 +78,35 @@ struct Form {
         return key;
     }
 
-    // The number in field `key` (its option), as the command line reads it:
-    // an empty field is a missing option, and a text that is not wholly a
-    // number is refused.  `fallback` stands in for an empty optional field.
+    // The range the command line accepts for the option of field `key`.
+    static arven::NumberRange range_of(const std::string& key) {
+        if (key == "lat") return arven::LATITUDE_RANGE;
+        if (key == "lon") return arven::LONGITUDE_RANGE;
+        if (key == "dec") return arven::DECLINATION_RANGE;
+        if (key == "inc") return arven::INCLINATION_RANGE;
+        if (key == "a95") return arven::ALPHA95_RANGE;
+        if (key == "step" || key == "f" || key == "fError") return arven::POSITIVE;
+        if (key == "sigmaDec" || key == "sigmaInc" || key == "sigmaF") return arven::NOT_NEGATIVE;
+        return arven::ANY_FINITE;   // epochs: the model checks its own range
+    }
+
+    // The number in field `key`, checked as the command line checks its
+    // option (blanks around it aside): an empty field is a missing option,
+    // and a text that is not a plain decimal within the option's range is
+    // refused in the command line's words.  `fallback` stands in for an
+    // empty optional field and for a refused one.
     double number(const char* key, bool required, double fallback = 0.0) {
-        const std::string t = text(key);
-        const std::size_t first = t.find_first_not_of(" \t");
-        if (first == std::string::npos) {
+        const std::string core = option(key);
+        if (core.empty()) {
             if (required) fail(key, "date needs --" + option_name(key));
             return fallback;
         }
-        const std::size_t last = t.find_last_not_of(" \t");
-        const std::string core = t.substr(first, last - first + 1);
-        char* end = nullptr;
-        errno = 0;
-        const double v = std::strtod(core.c_str(), &end);
-        if (end != core.c_str() + core.size() || core.empty()) {
-            fail(key, "Could not convert: --" + option_name(key) + " = " + t);
+        const std::string problem = arven::number_problem(core, range_of(key));
+        if (!problem.empty()) {
+            fail(key, "--" + option_name(key) + ": " + problem);
             return fallback;
         }
-        return v;
+        return std::strtod(core.c_str(), nullptr);
     }
 
     // The field's text as it goes into a recorded command line.
@@ -276,7 +286,7 @@ struct Dating {
 // errors in `form` when a field is wrong.
 bool date_form(const PageModel& page, Form& form, Dating& dating) {
     arven::Measurement& m = dating.m;
-    m = {form.number("dec", true), form.number("inc", true), form.number("a95", true)};
+    m = {arven::wrapped_declination(form.number("dec", true)), form.number("inc", true), form.number("a95", true)};
     site_request(form, dating.request);
     // Each component is checked on its own, so that its message lands by its field.
     check_field(form, "dec", [&] { arven::check_measurement({m.dec, 0.0, 1.0}); });
@@ -465,9 +475,21 @@ val date_global(const PageGlobalModel& page, val fields) {
     model_curve.set("dec", array_of(dec));
     model_curve.set("inc", array_of(inc));
     model_curve.set("f", array_of(f));
-    auto density = [](const arven::Density& d) {
-        val v = density_of(d);
-        v.set("text", arven::global_intervals_text(d));
+    auto density = [&](const arven::FieldDensity& d) {
+        val v = val::object();
+        v.set("value", array_of(d.value));
+        v.set("text", arven::global_intervals_text(d, result.epochs));
+        val intervals = val::array();
+        for (const arven::Interval& iv : d.hpd) {
+            val pair = val::array();
+            pair.call<void>("push", iv.from, iv.to);
+            intervals.call<void>("push", pair);
+        }
+        v.set("intervals", intervals);
+        v.set("mode", d.mode);
+        v.set("median", d.median);
+        v.set("pValue", d.p_value);
+        v.set("compatible", !(d.p_value < arven::POOR_FIT));
         return v;
     };
     val measured = val::object();
