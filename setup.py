@@ -18,6 +18,7 @@ from setuptools.command.build_py import build_py
 ROOT = Path(__file__).resolve().parent
 BUILD = ROOT / "build" / "python"
 BUNDLED_COEFFICIENTS = ROOT / "data" / "ARV_coeff_00.inp"
+GLOBAL_MODELS = (ROOT / "data" / "ARCH10k.1", ROOT / "data" / "CALS10k.2")
 
 
 def project_version():
@@ -63,13 +64,15 @@ class CMakeBuild(build_ext):
 
 
 class BuildPyWithData(build_py):
-    """Adds the bundled demonstration coefficient file to the package."""
+    """Adds the bundled demonstration coefficient file and the two global
+    models to the package."""
 
     def run(self):
         super().run()
         data = Path(self.build_lib) / "arven" / "data"
         data.mkdir(parents=True, exist_ok=True)
-        shutil.copyfile(BUNDLED_COEFFICIENTS, data / BUNDLED_COEFFICIENTS.name)
+        for source in (BUNDLED_COEFFICIENTS, *GLOBAL_MODELS):
+            shutil.copyfile(source, data / source.name)
 
 
 setup(

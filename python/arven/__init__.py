@@ -1,4 +1,5 @@
-"""The regional archaeomagnetic field model ARVEN.MA.3 over Europe, from Python.
+"""The regional archaeomagnetic field model ARVEN.MA.3 over Europe, and the
+global models ARCH10k.1 and CALS10k.2 with intensity, from Python.
 
 The numbers are those of the programs ``gridrun`` and ``arven``: the package
 calls the same C++ routines.
@@ -45,7 +46,8 @@ from ._arven import ModelFileError
 
 ModelFileError.__module__ = __name__
 
-__all__ = ["Model", "Field", "Grid", "Dating", "date", "ModelFileError", "__version__"]
+__all__ = ["Model", "GlobalModel", "Field", "GlobalField", "Grid", "Dating", "date", "ModelFileError",
+           "__version__"]
 
 try:
     from importlib.metadata import version as _distribution_version
@@ -59,11 +61,24 @@ PathLike = Union[str, "os.PathLike[str]"]
 _BUNDLED_NAME = "ARV_coeff_00.inp"
 _FIELD_NAMES = ("dec", "inc", "edec", "einc", "north", "east", "down")
 _GRID_NAMES = ("lat", "lon", "dec", "inc", "edec", "einc")
+_GLOBAL_FIELD_NAMES = ("dec", "inc", "f", "north", "east", "down")
+_REGIONAL_NAME = "ARVEN.MA.3"
+_GLOBAL_NAMES = ("ARCH10k.1", "CALS10k.2")
 
 
-def _bundled_path() -> str:
-    """Path of the demonstration coefficient file installed with the package."""
-    return str(resources.files(__name__).joinpath("data", _BUNDLED_NAME))
+def _bundled_path(name: str = _BUNDLED_NAME) -> str:
+    """Path of a data file installed with the package: the demonstration
+    coefficient file, or a global model by name."""
+    return str(resources.files(__name__).joinpath("data", name))
+
+
+def _checked_path(path: PathLike, what: str) -> str:
+    name = os.fspath(path)
+    if not isinstance(name, str) or "\0" in name:
+        # No file name holds a NUL; the file system's calls would read the
+        # name only up to it.
+        raise ValueError(f"the {what}'s path must be text without NUL characters, got {name!r}")
+    return name
 
 
 class _Columns:
@@ -106,12 +121,13 @@ class Field(_Columns):
 
     def __init__(self, columns: Tuple[np.ndarray, ...], shape: Tuple[int, ...],
                  epochs: Optional[np.ndarray] = None) -> None:
-        for name, column in zip(_FIELD_NAMES, columns):
+        names = type(self)._names
+        for name, column in zip(names, columns):
             value = column.reshape(shape)
             setattr(self, name, float(value) if shape == () else value)
         if epochs is not None:
             self.epochs = epochs
-            self._names = ("epochs",) + _FIELD_NAMES
+            self._names = ("epochs",) + names
 
     dec: Any
     inc: Any
@@ -120,6 +136,26 @@ class Field(_Columns):
     north: Any
     east: Any
     down: Any
+
+
+class GlobalField(Field):
+    """The field of a global model at points or over epochs; every attribute
+    has the broadcast shape of the call's arguments (floats when all were
+    scalars).  The global models publish no uncertainty, so there are no
+    errors.
+
+    Attributes
+    ----------
+    dec : declination, degrees east of north, in (-180, 180]
+    inc : inclination, degrees, positive downwards
+    f : total intensity, microtesla
+    north, east, down : field components in the local geodetic frame, nT
+    epochs : the epochs of a curve, years AD (only for :meth:`GlobalModel.curve`)
+    """
+
+    _names = _GLOBAL_FIELD_NAMES
+
+    f: Any
 
 
 class Grid(_Columns):
@@ -169,19 +205,27 @@ class Dating:
 
     def __init__(self, result: Dict[str, Any]) -> None:
         self.epochs: np.ndarray = result["epochs"]
-        self.p_dec: np.ndarray = result["p_dec"]
-        self.p_inc: np.ndarray = result["p_inc"]
+        self.p_dec: Optional[np.ndarray] = result["p_dec"]
+        self.p_inc: Optional[np.ndarray] = result["p_inc"]
+        self.p_f: Optional[np.ndarray] = result.get("p_f")
         self.p: np.ndarray = result["p"]
         self.intervals: List[Tuple[float, float]] = list(result["intervals"])
         self.intervals_dec: List[Tuple[float, float]] = list(result["intervals_dec"])
         self.intervals_inc: List[Tuple[float, float]] = list(result["intervals_inc"])
+        self.intervals_f: List[Tuple[float, float]] = list(result.get("intervals_f", []))
         self.summary: str = result["summary"]
 
     def to_dataframe(self) -> Any:
-        """epochs, p_dec, p_inc and p as a pandas DataFrame (needs pandas)."""
+        """epochs, the densities given (p_dec, p_inc, p_f) and p as a pandas
+        DataFrame (needs pandas)."""
         import pandas
 
-        return pandas.DataFrame({"epochs": self.epochs, "p_dec": self.p_dec, "p_inc": self.p_inc, "p": self.p})
+        columns = {"epochs": self.epochs}
+        for name in ("p_dec", "p_inc", "p_f"):
+            if getattr(self, name) is not None:
+                columns[name] = getattr(self, name)
+        columns["p"] = self.p
+        return pandas.DataFrame(columns)
 
     def __str__(self) -> str:
         return self.summary
@@ -230,12 +274,17 @@ class Model:
     #: The kind of model: the regional cap model (the only kind so far).
     kind = "regional"
 
+    def __new__(cls, path: Optional[PathLike] = None) -> Any:
+        # A bundled global model by name is a GlobalModel.
+        if cls is Model and isinstance(path, str) and path in _GLOBAL_NAMES:
+            return GlobalModel(path)
+        return super().__new__(cls)
+
     def __init__(self, path: Optional[PathLike] = None) -> None:
-        name = _bundled_path() if path is None else os.fspath(path)
-        if not isinstance(name, str) or "\0" in name:
-            # No file name holds a NUL; the file system's calls would read
-            # the name only up to it.
-            raise ValueError(f"the coefficient file's path must be text without NUL characters, got {name!r}")
+        if path is None or path == _REGIONAL_NAME:
+            name = _bundled_path()
+        else:
+            name = _checked_path(path, "coefficient file")
         self._core = _arven.RegionalModel(name)
 
     @property
@@ -357,8 +406,90 @@ class Model:
         return f"<arven.Model {self.path!r} sha256 {self.sha256[:12]}...>"
 
 
-def date(model: Model, lat: float, lon: float, dec: float, inc: float, a95: float,
-         epochs: Optional[npt.ArrayLike] = None) -> Dating:
+class GlobalModel:
+    """A global field model: ``"ARCH10k.1"`` or ``"CALS10k.2"`` (the two
+    published models bundled with the package, Constable, Korte and Panovska
+    2016, CC-BY 4.0), or the path of a model file in their format.  Also made
+    by ``Model("ARCH10k.1")``.
+
+    Global models cover the whole Earth over their span (-8000 to 1990 for
+    the bundled ones; negative years are before 1 AD, year 0 = 1 BC) and give
+    the total intensity F; they publish no uncertainty.
+
+    Raises
+    ------
+    ValueError
+        When ``path`` is not text or holds a NUL character.
+    ModelFileError
+        (an ``OSError``) when the file cannot be read or its counts do not
+        add up; the message is the one ``arven`` prints.
+    """
+
+    #: The kind of model: a global spherical harmonic model.
+    kind = "global"
+
+    def __init__(self, path: PathLike) -> None:
+        if isinstance(path, str) and path in _GLOBAL_NAMES:
+            self._core = _arven.GlobalModel(_bundled_path(path), path, True)
+        else:
+            name = _checked_path(path, "model file")
+            self._core = _arven.GlobalModel(name, name, False)
+
+    @property
+    def name(self) -> str:
+        """The model's name (the path given for a model file)."""
+        return self._core.name
+
+    @property
+    def path(self) -> str:
+        """The model file (the installed file for a bundled model)."""
+        return self._core.path
+
+    @property
+    def sha256(self) -> str:
+        """SHA-256 checksum of the model file, 64 hexadecimal digits."""
+        return self._core.sha256
+
+    @property
+    def epoch_range(self) -> Tuple[float, float]:
+        """The valid epochs, (first, last) in years AD."""
+        return (self._core.first_epoch, self._core.last_epoch)
+
+    def field(self, lat: npt.ArrayLike, lon: npt.ArrayLike, epoch: npt.ArrayLike) -> GlobalField:
+        """The field at sites anywhere on Earth and epochs in the model's span.
+
+        The arguments (geodetic latitude and longitude in degrees, WGS84,
+        height 0; epochs in years AD) broadcast like the arguments of a numpy
+        ufunc.  Returns a :class:`GlobalField` (``dec``, ``inc``, ``f`` in
+        microtesla, ``north``, ``east``, ``down`` in nT).  Raises ValueError
+        for arguments that do not broadcast and for the first site or epoch
+        out of range or not a number.
+        """
+        arrays = [_as_float_array(a, n) for a, n in ((lat, "lat"), (lon, "lon"), (epoch, "epoch"))]
+        try:
+            broadcast = np.broadcast_arrays(*arrays)
+        except ValueError as error:
+            raise ValueError(f"lat, lon and epoch do not broadcast together: {error}") from error
+        shape = broadcast[0].shape
+        flat = [np.ascontiguousarray(a).reshape(-1) for a in broadcast]
+        return GlobalField(self._core.field(*flat), shape)
+
+    def curve(self, lat: float, lon: float, epochs: Optional[npt.ArrayLike] = None) -> GlobalField:
+        """The field at one site through time, as ``arven curve --model``
+        computes it; ``epochs`` (years AD) defaults to every year of the
+        model's span."""
+        first, last = self.epoch_range
+        values = _as_epochs(epochs, np.arange(first, last + 1.0))
+        return GlobalField(self._core.curve(float(lat), float(lon), values), values.shape, epochs=values)
+
+    def __repr__(self) -> str:
+        return f"<arven.GlobalModel {self.name!r} sha256 {self.sha256[:12]}...>"
+
+
+def date(model: Union[Model, GlobalModel], lat: float, lon: float, dec: Optional[float] = None,
+         inc: Optional[float] = None, a95: Optional[float] = None, epochs: Optional[npt.ArrayLike] = None, *,
+         f: Optional[float] = None, f_error: Optional[float] = None,
+         model_sigma: Optional[Tuple[float, float, float]] = None) -> Dating:
     """Dates a measured direction against the model's curve at the site, as
     ``arven date`` does.
 
@@ -371,12 +502,21 @@ def date(model: Model, lat: float, lon: float, dec: float, inc: float, a95: floa
     inc : measured inclination, degrees, positive downwards, in (-90, 90)
     a95 : alpha95 of the measurement, degrees, in (0, 180)
     epochs : the epochs to date over, years AD (at least two, strictly ascending);
-        ``None`` (the default) means every year from 0 to 1900
+        ``None`` (the default) means every year from 0 to 1900 (for a global
+        model, every year of its span)
+    f, f_error : a measured intensity and its one-sigma error, microtesla
+        (global models only); with or without a direction
+    model_sigma : (dec, inc, f), a stated one-sigma model uncertainty in
+        degrees, degrees and microtesla (global models only; the global
+        models publish none, so by default only the measurement's errors are
+        used, and the summary says so)
 
     Returns
     -------
     Dating
-        The densities over the epochs and the 95 % highest-density intervals.
+        The densities over the epochs and the 95 % highest-density intervals
+        (``p_f`` and ``intervals_f`` for an intensity; ``p_dec`` and ``p_inc``
+        are None without a direction).
 
     Raises
     ------
@@ -384,6 +524,28 @@ def date(model: Model, lat: float, lon: float, dec: float, inc: float, a95: floa
         With the message ``arven date`` gives, for a measurement, an epoch or
         a site out of range.
     """
+    direction = (dec, inc, a95)
+    given = [v is not None for v in direction]
+    if any(given) and not all(given):
+        raise ValueError("a direction needs all of dec, inc and a95")
+    if (f is None) != (f_error is None):
+        raise ValueError("an intensity needs both f and f_error")
+    if isinstance(model, GlobalModel):
+        if not any(given) and f is None:
+            raise ValueError("date needs a direction (dec, inc, a95), an intensity (f, f_error) or both")
+        sigma = (0.0, 0.0, 0.0) if model_sigma is None else tuple(float(v) for v in model_sigma)
+        if len(sigma) != 3:
+            raise ValueError("model_sigma takes three values (dec, inc in degrees, f in microtesla)")
+        first, last = model.epoch_range
+        values = _as_epochs(epochs, np.arange(first, last + 1.0))
+        return Dating(model._core.date(float(lat), float(lon), values,
+                                       [float(v) for v in direction] if all(given) else None,
+                                       [float(f), float(f_error)] if f is not None else None, list(sigma)))
+    if f is not None or model_sigma is not None:
+        raise ValueError("f, f_error and model_sigma date an intensity with a global model "
+                         "(arven.Model(\"ARCH10k.1\") or \"CALS10k.2\"); the regional model gives directions only")
+    if not all(given):
+        raise ValueError("dating with the regional model needs dec, inc and a95")
     values = _as_epochs(epochs, np.arange(_arven.FIRST_EPOCH, _arven.LAST_EPOCH + 1.0))
     return Dating(model._core.date(float(lat), float(lon), float(dec), float(inc), float(a95), values))
 

@@ -16,6 +16,8 @@
 #include "arven/model.hpp"
 #include "arven/output.hpp"
 #include "field_arrays.hpp"
+#include "global/global_model.hpp"
+#include "global_binding.hpp"
 
 namespace py = pybind11;
 
@@ -157,11 +159,13 @@ PYBIND11_MODULE(_arven, m) {
     using namespace arven_python;
     m.doc() = "Compiled core of the arven package; use the names exported by `arven` instead.";
 
-    py::register_exception<FileError>(m, "ModelFileError", PyExc_OSError);
+    const py::exception<FileError> file_error = py::register_exception<FileError>(m, "ModelFileError", PyExc_OSError);
     py::register_exception_translator([](std::exception_ptr p) {
         try {
             if (p) std::rethrow_exception(p);
         } catch (const model::Error& e) {
+            PyErr_SetString(PyExc_ValueError, e.what());
+        } catch (const global::ModelError& e) {
             PyErr_SetString(PyExc_ValueError, e.what());
         }
     });
@@ -189,4 +193,6 @@ PYBIND11_MODULE(_arven, m) {
              "The grid report's values at `epoch`; returns (lat, lon, dec, inc, edec, einc).")
         .def("date", &date, py::arg("lat"), py::arg("lon"), py::arg("dec"), py::arg("inc"), py::arg("a95"),
              py::arg("epochs"), "Dates a measured direction; returns a dict of the dating's results.");
+
+    bind_global_model(m, file_error);
 }

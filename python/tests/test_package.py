@@ -40,7 +40,7 @@ def test_every_public_name_is_documented():
         obj = getattr(arven, name)
         if inspect.isclass(obj) or inspect.isfunction(obj):
             assert inspect.getdoc(obj), name
-    for cls in (arven.Model, arven.Field, arven.Grid, arven.Dating):
+    for cls in (arven.Model, arven.GlobalModel, arven.Field, arven.GlobalField, arven.Grid, arven.Dating):
         for member, obj in vars(cls).items():
             if not member.startswith("_") and (inspect.isfunction(obj) or isinstance(obj, property)):
                 assert inspect.getdoc(obj), f"{cls.__name__}.{member}"

@@ -1,0 +1,184 @@
+// The global models in the compiled core: loading a model file, the field at
+// points and along a curve with the intensity F, and dating with a direction,
+// an intensity or both.  Computations run with the interpreter's lock
+// released; a model file that cannot be read raises ModelFileError, anything
+// out of range ValueError, with the field tool's one-line messages.
+#include "global_binding.hpp"
+
+#include <pybind11/numpy.h>
+#include <pybind11/stl.h>
+
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "arven/global_output.hpp"
+#include "arven/intensity_dating.hpp"
+#include "model/model.hpp"
+#include "global/global_model.hpp"
+
+namespace py = pybind11;
+
+namespace arven_python {
+namespace {
+
+using InputArray = py::array_t<double, py::array::c_style | py::array::forcecast>;
+using OutputArray = py::array_t<double>;
+
+constexpr int FIELD_COLUMNS = 6;   // dec, inc, f (microtesla), north, east, down (nT)
+
+std::span<const double> span_of(const InputArray& a) { return {a.data(), static_cast<std::size_t>(a.size())}; }
+
+OutputArray to_array(const std::vector<double>& v) { return OutputArray(static_cast<py::ssize_t>(v.size()), v.data()); }
+
+// The six field columns of n values, and the pointers the loops fill.
+struct Columns {
+    std::vector<OutputArray> arrays;
+    std::vector<double*> data;
+    explicit Columns(std::size_t n) {
+        for (int k = 0; k < FIELD_COLUMNS; ++k) {
+            arrays.emplace_back(static_cast<py::ssize_t>(n));
+            data.push_back(arrays.back().mutable_data());
+        }
+    }
+    void set(std::size_t i, const arven::FieldPoint& p) {
+        const double values[FIELD_COLUMNS] = {p.dec, p.inc, p.f, p.north, p.east, p.down};
+        for (int k = 0; k < FIELD_COLUMNS; ++k) data[static_cast<std::size_t>(k)][i] = values[k];
+    }
+    py::tuple release() const {
+        return py::make_tuple(arrays[0], arrays[1], arrays[2], arrays[3], arrays[4], arrays[5]);
+    }
+};
+
+std::vector<std::pair<double, double>> pairs_of(const std::optional<arven::FieldDensity>& d) {
+    std::vector<std::pair<double, double>> out;
+    if (d) {
+        for (const arven::Interval& iv : d->hpd) out.emplace_back(iv.from, iv.to);
+    }
+    return out;
+}
+
+py::object density_array(const std::optional<arven::FieldDensity>& d) {
+    return d ? py::object(to_array(d->value)) : py::none();
+}
+
+}  // namespace
+
+void bind_global_model(py::module_& m, py::object file_error) {
+    py::class_<arven::GlobalSource>(m, "GlobalModel", "A global field model read from its file.")
+        .def(py::init([file_error](const std::string& path, const std::string& name, bool bundled) {
+                 try {
+                     arven::GlobalSource source;
+                     source.model = global::GlobalModel::load(path);
+                     source.name = name;
+                     source.sha256 = model::sha256_file_hex(path);
+                     source.bundled = bundled;
+                     return source;
+                 } catch (const std::runtime_error& e) {
+                     PyErr_SetString(file_error.ptr(), e.what());
+                     throw py::error_already_set();
+                 }
+             }),
+             py::arg("path"), py::arg("name"), py::arg("bundled"),
+             "Reads the model file `path` (`name` stands for it in summaries); raises ModelFileError (an "
+             "OSError) with a one-line message when it cannot be read or its counts do not add up.")
+        .def_property_readonly("path", [](const arven::GlobalSource& s) { return s.model.path(); })
+        .def_property_readonly("name", [](const arven::GlobalSource& s) { return s.name; })
+        .def_property_readonly("sha256", [](const arven::GlobalSource& s) { return s.sha256; })
+        .def_property_readonly("first_epoch", [](const arven::GlobalSource& s) { return s.model.first_epoch(); })
+        .def_property_readonly("last_epoch", [](const arven::GlobalSource& s) { return s.model.last_epoch(); })
+        .def_property_readonly("max_degree", [](const arven::GlobalSource& s) { return s.model.max_degree(); })
+        .def(
+            "field",
+            [](const arven::GlobalSource& s, const InputArray& lat, const InputArray& lon, const InputArray& epoch) {
+                if (lat.ndim() != 1 || lon.ndim() != 1 || epoch.ndim() != 1 || lat.size() != lon.size() ||
+                    lat.size() != epoch.size()) {
+                    throw std::invalid_argument("lat, lon and epoch must be one-dimensional arrays of equal length");
+                }
+                const auto la = span_of(lat), lo = span_of(lon), t = span_of(epoch);
+                Columns out(la.size());
+                {
+                    py::gil_scoped_release unlocked;
+                    for (std::size_t i = 0; i < la.size(); ++i) {
+                        const global::Site site = global::make_site(la[i], lo[i]);
+                        out.set(i, arven::global_curve(s.model, site, {t[i]}).front());
+                    }
+                }
+                return out.release();
+            },
+            py::arg("lat"), py::arg("lon"), py::arg("epoch"),
+            "Field at points (1-D float64 arrays of equal length: geodetic degrees, years AD); returns "
+            "(dec, inc, f, north, east, down), f in microtesla, components in nT.")
+        .def(
+            "curve",
+            [](const arven::GlobalSource& s, double lat, double lon, const InputArray& epochs) {
+                if (epochs.ndim() != 1) throw std::invalid_argument("epochs must be a one-dimensional array");
+                const auto t = span_of(epochs);
+                Columns out(t.size());
+                {
+                    py::gil_scoped_release unlocked;
+                    const std::vector<arven::FieldPoint> curve =
+                        arven::global_curve(s.model, global::make_site(lat, lon), std::vector<double>(t.begin(), t.end()));
+                    for (std::size_t i = 0; i < curve.size(); ++i) out.set(i, curve[i]);
+                }
+                return out.release();
+            },
+            py::arg("lat"), py::arg("lon"), py::arg("epochs"),
+            "Field at one site over epochs (1-D array, years AD); returns (dec, inc, f, north, east, down).")
+        .def(
+            "date",
+            [](const arven::GlobalSource& s, double lat, double lon, const InputArray& epochs,
+               std::optional<std::vector<double>> direction, std::optional<std::vector<double>> intensity,
+               std::vector<double> model_sigma) {
+                if (epochs.ndim() != 1) throw std::invalid_argument("epochs must be a one-dimensional array");
+                const auto t = span_of(epochs);
+                arven::IntensityDatingResult result;
+                std::string summary;
+                {
+                    py::gil_scoped_release unlocked;
+                    std::optional<arven::Measurement> d;
+                    if (direction) {
+                        d = arven::Measurement{(*direction)[0], (*direction)[1], (*direction)[2]};
+                        arven::check_measurement(*d);
+                    }
+                    std::optional<arven::IntensityMeasurement> f;
+                    if (intensity) {
+                        f = arven::IntensityMeasurement{(*intensity)[0], (*intensity)[1]};
+                        arven::check_intensity(*f);
+                    }
+                    const arven::ModelSigma sigma{model_sigma[0], model_sigma[1], model_sigma[2]};
+                    arven::check_model_sigma(sigma);
+                    if (t.size() < 2) throw arven::Error("dating needs a range of at least two epochs");
+                    for (std::size_t i = 1; i < t.size(); ++i) {
+                        if (!(t[i] > t[i - 1])) {
+                            throw arven::Error("the epochs of a dating must ascend strictly, got " +
+                                               arven::fixed(t[i], 2) + " after " + arven::fixed(t[i - 1], 2));
+                        }
+                    }
+                    const global::Site site = global::make_site(lat, lon);
+                    const std::vector<arven::FieldPoint> curve =
+                        arven::global_curve(s.model, site, std::vector<double>(t.begin(), t.end()));
+                    result = arven::date_with_intensity(curve, d, f, sigma);
+                    summary = arven::global_dating_summary(s, site, d, f, sigma, result);
+                }
+                py::dict out;
+                out["epochs"] = to_array(result.epochs);
+                out["p_dec"] = density_array(result.dec);
+                out["p_inc"] = density_array(result.inc);
+                out["p_f"] = density_array(result.f);
+                out["p"] = to_array(result.combined.value);
+                out["intervals"] = pairs_of(result.combined);
+                out["intervals_dec"] = pairs_of(result.dec);
+                out["intervals_inc"] = pairs_of(result.inc);
+                out["intervals_f"] = pairs_of(result.f);
+                out["summary"] = summary;
+                return out;
+            },
+            py::arg("lat"), py::arg("lon"), py::arg("epochs"), py::arg("direction"), py::arg("intensity"),
+            py::arg("model_sigma"),
+            "Dates a direction (dec, inc, a95) and/or an intensity (f, f_error, microtesla) with the model "
+            "sigma (dec, inc, f); returns a dict of the dating's results.");
+}
+
+}  // namespace arven_python

@@ -1,0 +1,12 @@
+// The global models' part of the compiled core.
+#pragma once
+
+#include <pybind11/pybind11.h>
+
+namespace arven_python {
+
+// Adds the class GlobalModel to the module `m`; load failures raise
+// `file_error` (the module's ModelFileError).
+void bind_global_model(pybind11::module_& m, pybind11::object file_error);
+
+}  // namespace arven_python
