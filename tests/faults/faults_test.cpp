@@ -364,17 +364,32 @@ TEST_F(Faults, CoefficientFileIsANamedPipe)
         const fs::path fifo = scratch.work() / COEFFICIENTS;
         ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
         const std::string content = read_file(fs::path(ARVEN_DATA_DIR) / COEFFICIENTS);
+        // The writer must be connected before the run opens the pipe, or the
+        // run rightly sees a pipe without a writer.  A reader held here (that
+        // never reads) lets the writer open at once; the writer then says so
+        // through `ready` before the run starts.
+        const int keep_open = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+        ASSERT_GE(keep_open, 0);
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
         const pid_t writer = ::fork();
         ASSERT_GE(writer, 0);
         if (writer == 0) {
-            // Blocks until the run opens the pipe for reading.
+            ::close(ready[0]);
             const int fd = ::open(fifo.c_str(), O_WRONLY);
-            const bool sent = fd >= 0 && ::write(fd, content.data(), content.size()) ==
-                                             static_cast<ssize_t>(content.size());
+            const char connected = fd >= 0 ? 'y' : 'n';
+            if (::write(ready[1], &connected, 1) != 1 || fd < 0) ::_exit(1);
+            const bool sent = ::write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size());
             ::_exit(sent ? 0 : 1);
         }
+        ::close(ready[1]);
+        char connected = 'n';
+        ASSERT_EQ(::read(ready[0], &connected, 1), 1);
+        ::close(ready[0]);
+        ASSERT_EQ(connected, 'y');
         const Outcome outcome = run_gridrun(scratch, input_file(scratch, "1500\n"));
-        ::kill(writer, SIGKILL);  // in case the run never opened the pipe
+        ::close(keep_open);
+        ::kill(writer, SIGKILL);  // in case the run never read the pipe to its end
         int status = 0;
         ::waitpid(writer, &status, 0);
         expect_normal_run(outcome, scratch);
