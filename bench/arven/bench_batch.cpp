@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <random>
+#include <sstream>
 #include <string>
 
 #include "arven/batch.hpp"
@@ -45,10 +46,13 @@ void BM_BatchDating(benchmark::State& state) {
     const std::string text = batch_text(count, static_cast<int>(state.range(0)));
     const arven::Provenance provenance = arven::provenance_of(model(), "bench");
     const arven::EpochRange range{0.0, 1900.0, 1.0};
-    const arven::BatchInput input = arven::parse_batch(text);
+    std::istringstream in(text);
+    arven::BatchReader reader(in, "bench");
+    const arven::BatchInput input = arven::read_batch(reader);
     for (auto _ : state) {
-        const arven::BatchOutput out =
-            arven::run_batch(model(), range, input, provenance, static_cast<unsigned>(state.range(1)));
+        const arven::BatchOutput out = arven::run_batch(model(), range, arven::DEFAULT_LEVEL, input, provenance,
+                                                        arven::BatchFormat::Csv,
+                                                        static_cast<unsigned>(state.range(1)));
         benchmark::DoNotOptimize(out.text.data());
     }
     state.SetItemsProcessed(state.iterations() * count);

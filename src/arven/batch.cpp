@@ -1,31 +1,55 @@
-// Batch dating: reading sample rows, dating them with shared epoch tables,
-// and the summary rows.
+// Batch dating: reading the sample table record by record, dating the
+// samples with shared epoch tables, and the summary rows.
 #include "arven/batch.hpp"
-
-#include "arven/parallel.hpp"
 
 #include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <charconv>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <cstdio>
 #include <numeric>
-#include <system_error>
+
+#include "arven/magic.hpp"
+#include "arven/map.hpp"
+#include "arven/parallel.hpp"
+#include "arven/site_curve.hpp"
 
 namespace arven {
 namespace {
 
-constexpr std::size_t FIELDS = 6;
+constexpr std::size_t FIELDS = 6;   // id, lat, lon, dec, inc, a95
+constexpr std::size_t EXCERPT_LENGTH = 40;
 
-std::string trimmed(std::string_view s) {
-    const auto first = s.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return {};
-    const auto last = s.find_last_not_of(" \t");
-    return std::string(s.substr(first, last - first + 1));
+// The accepted names of each of the six columns, lower case.
+const std::vector<std::string> ALIASES[FIELDS] = {
+    {"id", "site", "sample", "name"},
+    {"lat", "latitude"},
+    {"lon", "long", "longitude"},
+    {"dec", "dir_dec", "d"},
+    {"inc", "dir_inc", "i"},
+    {"a95", "alpha95", "dir_alpha95"},
+};
+
+const char* const EXPECTED_HEADER =
+    "expected a header row such as id,lat,lon,dec,inc,a95 (columns in any order; also accepted: "
+    "site/sample/name, latitude, long/longitude, dir_dec/D, dir_inc/I, alpha95/dir_alpha95)";
+
+std::string lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
 }
+
+// The column (0 to 5) a header name stands for, or FIELDS when none.
+std::size_t column_of(const std::string& name) {
+    const std::string key = lower(name);
+    for (std::size_t f = 0; f < FIELDS; ++f) {
+        if (std::find(ALIASES[f].begin(), ALIASES[f].end(), key) != ALIASES[f].end()) return f;
+    }
+    return FIELDS;
+}
+
+bool blank(char c) { return c == ' ' || c == '\t'; }
 
 // The whole of `text` as a number; false if any part of it is not.
 bool parse_number(const std::string& text, double& value) {
@@ -37,18 +61,271 @@ bool parse_number(const std::string& text, double& value) {
     return ec == std::errc() && end == last && std::isfinite(value);
 }
 
-std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
+// True for a number written with a decimal comma, as "48,85" or "-3,7".
+bool decimal_comma(const std::string& text) {
+    const std::size_t comma = text.find(',');
+    if (comma == std::string::npos || text.find(',', comma + 1) != std::string::npos) return false;
+    std::string point = text;
+    point[comma] = '.';
+    double ignored;
+    return parse_number(point, ignored);
 }
 
-std::string quoted(const std::string& s) {
+}  // namespace
+
+std::string split_fields(const std::string& line, char separator, std::vector<std::string>& fields) {
+    fields.clear();
+    std::size_t at = 0;
+    const std::size_t n = line.size();
+    const auto is_blank = [&](char c) { return c != separator && blank(c); };
+    while (true) {
+        while (at < n && is_blank(line[at])) ++at;
+        std::string field;
+        if (at < n && line[at] == '"') {
+            ++at;
+            bool closed = false;
+            while (at < n) {
+                if (line[at] == '"') {
+                    if (at + 1 < n && line[at + 1] == '"') {
+                        field += '"';
+                        at += 2;
+                        continue;
+                    }
+                    ++at;
+                    closed = true;
+                    break;
+                }
+                field += line[at++];
+            }
+            if (!closed) return "a quoted field is not closed on its line";
+            while (at < n && is_blank(line[at])) ++at;
+            if (at < n && line[at] != separator) {
+                return "text after the closing quote of \"" + excerpt(field) + "\"";
+            }
+        } else {
+            const std::size_t end = std::min(line.find(separator, at), n);
+            std::size_t last = end;
+            while (last > at && is_blank(line[last - 1])) --last;
+            field = line.substr(at, last - at);
+            at = end;
+        }
+        fields.push_back(std::move(field));
+        if (at >= n) break;
+        ++at;   // the separator
+        if (at == n) {
+            fields.emplace_back();
+            break;
+        }
+    }
+    return {};
+}
+
+std::string csv_field(const std::string& text) {
+    std::string clean = text;
+    for (char& c : clean) {
+        if (c == '\n' || c == '\r') c = ' ';
+    }
+    const bool quote = clean.find_first_of(",\";\t") != std::string::npos ||
+                       (!clean.empty() && (blank(clean.front()) || blank(clean.back())));
+    if (!quote) return clean;
     std::string out = "\"";
-    for (char c : s) {
+    for (char c : clean) {
         if (c == '"') out += '"';
         out += c;
     }
     return out + "\"";
+}
+
+std::string excerpt(const std::string& text) {
+    std::string cut = text;
+    if (cut.size() > EXCERPT_LENGTH) {
+        std::size_t keep = EXCERPT_LENGTH - 3;
+        // Never cut inside a UTF-8 sequence: back off over continuation bytes.
+        while (keep > 0 && (static_cast<unsigned char>(cut[keep]) & 0xC0) == 0x80) --keep;
+        cut = cut.substr(0, keep) + "...";
+    }
+    for (char& c : cut) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    }
+    return cut;
+}
+
+BatchReader::BatchReader(std::istream& in, std::string name) : in_(in), name_(std::move(name)) {
+    // A byte-order mark before the first line.
+    if (in_.peek() == 0xEF) {
+        char bom[3] = {};
+        in_.read(bom, 3);
+        if (in_.gcount() != 3 || bom[1] != '\xBB' || bom[2] != '\xBF') {
+            throw Error(name_ + ":1: the file does not begin with text (a stray byte where a byte-order mark "
+                                "would be)");
+        }
+    }
+    const auto where = [&] { return name_ + ":" + std::to_string(line_number_) + ": "; };
+    bool magic = false;
+    std::vector<std::string> fields;
+    while (true) {
+        const LineState state = read_line();
+        if (state == LineState::End) throw Error(name_ + ": no header row; " + EXPECTED_HEADER);
+        if (state == LineState::TooLong) throw Error(where() + "the line is longer than 64 KiB (65536 bytes)");
+        const std::size_t first = line_.find_first_not_of(" \t");
+        if (first == std::string::npos || line_[first] == '#') continue;
+        split_fields(line_, '\t', fields);
+        if (!magic && fields.size() >= 2 && fields[0] == "tab") {
+            if (lower(fields[1]) != "sites") {
+                throw Error(where() + "a MagIC '" + excerpt(fields[1]) +
+                            "' table; batch dating reads a MagIC sites table (tab, TAB, sites)");
+            }
+            magic = true;
+            continue;
+        }
+        break;
+    }
+    // The separator is the one whose fields name the most of the six columns.
+    std::size_t best = 0;
+    for (char candidate : magic ? std::string("\t") : std::string("\t;,")) {
+        if (!split_fields(line_, candidate, fields).empty()) continue;
+        std::size_t named = 0;
+        for (const std::string& f : fields) named += column_of(f) < FIELDS ? 1 : 0;
+        if (named > best) {
+            best = named;
+            separator_ = candidate;
+        }
+    }
+    if (best == 0) {
+        throw Error(where() + "the first line \"" + excerpt(line_) + "\" is not a header row; " + EXPECTED_HEADER);
+    }
+    split_fields(line_, separator_, fields);
+    columns_ = fields.size();
+    bool found[FIELDS] = {};
+    for (std::size_t c = 0; c < fields.size(); ++c) {
+        const std::size_t f = column_of(fields[c]);
+        if (f == FIELDS) {
+            extra_index_.push_back(c);
+            extra_names_.push_back(fields[c]);
+            continue;
+        }
+        if (found[f]) {
+            throw Error(where() + "the header names two " + ALIASES[f][0] + " columns, '" + excerpt(names_[f]) +
+                        "' and '" + excerpt(fields[c]) + "'; keep one");
+        }
+        found[f] = true;
+        index_[f] = c;
+        names_[f] = fields[c];
+    }
+    for (std::size_t f = 0; f < FIELDS; ++f) {
+        if (found[f]) continue;
+        std::string accepted;
+        for (const std::string& a : ALIASES[f]) {
+            if (!accepted.empty()) accepted += ", ";
+            accepted += a;
+        }
+        throw Error(where() + "the header has no " + ALIASES[f][0] + " column (accepted names: " + accepted +
+                    "); " + EXPECTED_HEADER);
+    }
+}
+
+BatchReader::LineState BatchReader::read_line() {
+    line_.clear();
+    std::streambuf* buffer = in_.rdbuf();
+    bool any = false;
+    bool too_long = false;
+    while (true) {
+        const int c = buffer->sbumpc();
+        if (c == std::char_traits<char>::eof()) {
+            if (!any) return LineState::End;
+            break;
+        }
+        any = true;
+        if (c == '\n') break;
+        if (c == '\r') {
+            if (buffer->sgetc() == '\n') buffer->sbumpc();
+            break;
+        }
+        if (line_.size() < MAX_BATCH_LINE) {
+            line_ += static_cast<char>(c);
+        } else {
+            too_long = true;
+        }
+    }
+    ++line_number_;
+    if (too_long) {
+        line_.clear();
+        return LineState::TooLong;
+    }
+    return LineState::Line;
+}
+
+std::string BatchReader::problem_of(const std::vector<std::string>& fields, BatchSample& sample) const {
+    if (fields.size() != columns_) {
+        std::string p = "expected " + std::to_string(columns_) + " fields as in the header, found " +
+                        std::to_string(fields.size());
+        if (separator_ == ',' && fields.size() > columns_) {
+            p += " (decimal commas? numbers need a decimal point)";
+        }
+        return p;
+    }
+    sample.id = fields[index_[0]];
+    if (sample.id.empty()) return "the " + excerpt(names_[0]) + " is empty";
+    double* targets[FIELDS] = {nullptr, &sample.lat, &sample.lon, &sample.measurement.dec,
+                               &sample.measurement.inc, &sample.measurement.a95};
+    for (std::size_t f = 1; f < FIELDS; ++f) {
+        const std::string& text = fields[index_[f]];
+        if (parse_number(text, *targets[f])) continue;
+        const std::string name = excerpt(names_[f]);
+        if (text.empty()) return name + " is empty";
+        if (decimal_comma(text)) {
+            return name + " '" + excerpt(text) + "' has a decimal comma; write numbers with a decimal point";
+        }
+        return name + " '" + excerpt(text) + "' is not a number";
+    }
+    sample.extra.clear();
+    for (std::size_t c : extra_index_) sample.extra.push_back(fields[c]);
+    return {};
+}
+
+bool BatchReader::next(BatchRecord& record) {
+    std::vector<std::string> fields;
+    while (true) {
+        const LineState state = read_line();
+        if (state == LineState::End) return false;
+        record.line = line_number_;
+        record.sample = BatchSample{};
+        record.sample.line = line_number_;
+        if (state == LineState::TooLong) {
+            record.problem = "the line is longer than 64 KiB (65536 bytes)";
+            return true;
+        }
+        const std::size_t first = line_.find_first_not_of(" \t");
+        if (first == std::string::npos || line_[first] == '#') continue;
+        record.problem = split_fields(line_, separator_, fields);
+        if (!record.problem.empty()) return true;
+        if (std::all_of(fields.begin(), fields.end(), [](const std::string& f) { return f.empty(); })) continue;
+        record.problem = problem_of(fields, record.sample);
+        return true;
+    }
+}
+
+BatchInput read_batch(BatchReader& reader) {
+    BatchInput input;
+    input.extra_columns = reader.extra_columns();
+    BatchRecord record;
+    while (reader.next(record)) {
+        if (record.problem.empty()) {
+            input.samples.push_back(std::move(record.sample));
+        } else {
+            input.problems.push_back({record.line, record.problem, true});
+        }
+    }
+    return input;
+}
+
+namespace {
+
+// A p-value as a number with three significant digits.
+std::string p_number(double p) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.3g", p);
+    return buffer;
 }
 
 // The samples at one site (exact coordinates), by index into the input, in
@@ -82,78 +359,49 @@ void directions_of(const EpochTable& table, const SiteCurve& c, std::vector<Dire
     }
 }
 
+// One sample's outcome: its row (CSV or MagIC values), or why it was skipped,
+// and its warnings.
+struct Outcome {
+    std::string row;
+    MagicValues values;
+    std::string problem;
+    std::vector<std::string> warnings;
+};
+
 }  // namespace
 
-BatchInput parse_batch(const std::string& text) {
-    static const char* const NAMES[FIELDS] = {"id", "lat", "lon", "dec", "inc", "a95"};
-    BatchInput input;
-    std::size_t line_number = 0;
-    bool first_row = true;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string_view line(text.data() + start, end - start);
-        start = end + 1;
-        ++line_number;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        const std::string content = trimmed(line);
-        if (content.empty() || content[0] == '#') continue;
-
-        std::vector<std::string> fields;
-        std::size_t from = 0;
-        while (true) {
-            const std::size_t comma = content.find(',', from);
-            fields.push_back(trimmed(std::string_view(content).substr(from, comma - from)));
-            if (comma == std::string::npos) break;
-            from = comma + 1;
-        }
-        const bool header = first_row && lower(fields[0]) == "id";
-        first_row = false;
-        if (header) continue;
-        if (fields.size() != FIELDS) {
-            input.problems.push_back({line_number, "expected 6 fields (id,lat,lon,dec,inc,a95), found " +
-                                                       std::to_string(fields.size())});
-            continue;
-        }
-        BatchSample sample;
-        sample.line = line_number;
-        sample.id = fields[0];
-        double* targets[FIELDS] = {nullptr, &sample.lat, &sample.lon, &sample.measurement.dec,
-                                   &sample.measurement.inc, &sample.measurement.a95};
-        std::string problem;
-        if (sample.id.empty()) problem = "the id is empty";
-        for (std::size_t f = 1; f < FIELDS && problem.empty(); ++f) {
-            if (!parse_number(fields[f], *targets[f])) {
-                problem = std::string(NAMES[f]) + " '" + fields[f] + "' is not a number";
-            }
-        }
-        if (!problem.empty()) {
-            input.problems.push_back({line_number, problem});
-            continue;
-        }
-        input.samples.push_back(sample);
+std::string batch_header(const std::vector<std::string>& extra) {
+    std::string h = "id,lat,lon,dec,inc,a95,combined,declination,inclination,mode,median,chi2,p";
+    for (const std::string& name : extra) {
+        h += ',';
+        h += csv_field(name);
     }
-    return input;
+    return h;
 }
 
-std::string batch_header() { return "id,lat,lon,dec,inc,a95,combined,declination,inclination"; }
-
-std::string batch_row(const BatchSample& sample, const DatingResult& result) {
-    return quoted(sample.id) + "," + fixed(sample.lat, 4) + "," + fixed(sample.lon, 4) + "," +
-           fixed(sample.measurement.dec, 2) + "," + fixed(sample.measurement.inc, 2) + "," +
-           fixed(sample.measurement.a95, 2) + "," + quoted(intervals_text(result.combined)) + "," +
-           quoted(intervals_text(result.dec)) + "," + quoted(intervals_text(result.inc));
+std::string batch_row(const BatchSample& s, const DatingResult& r) {
+    const int d = r.epoch_decimals;
+    std::string row = csv_field(s.id) + "," + fixed(s.lat, 4) + "," + fixed(s.lon, 4) + "," +
+                      fixed(s.measurement.dec, 2) + "," + fixed(s.measurement.inc, 2) + "," +
+                      fixed(s.measurement.a95, 2) + "," + csv_field(intervals_text(r.combined.hpd, d)) + "," +
+                      csv_field(intervals_text(r.dec.hpd, d)) + "," + csv_field(intervals_text(r.inc.hpd, d)) + "," +
+                      epoch_text(r.combined.mode, d) + "," + epoch_text(r.combined.median, d) + "," +
+                      fixed(r.combined.min_chi2, 2) + "," + p_number(r.combined.p_value);
+    for (const std::string& field : s.extra) {
+        row += ',';
+        row += csv_field(field);
+    }
+    return row;
 }
 
-BatchOutput run_batch(const Model& model, const EpochRange& range, const BatchInput& input,
-                      const Provenance& provenance, unsigned threads) {
+BatchOutput run_batch(const Model& model, const EpochRange& range, double level, const BatchInput& input,
+                      const Provenance& provenance, BatchFormat format, unsigned threads) {
+    check_level(level);
     const EpochTable table = epoch_table(model, epochs_of(range));
     const std::vector<SiteGroup> groups = site_groups(input.samples);
+    const std::vector<std::string>& names = input.extra_columns;
     // One outcome per sample, each written by exactly one worker.
-    std::vector<std::string> rows(input.samples.size());
-    std::vector<std::string> errors(input.samples.size());
-    std::vector<char> failed(input.samples.size(), 0);
+    std::vector<Outcome> outcomes(input.samples.size());
     std::atomic<std::size_t> next_group{0};
     const auto worker = [&] {
         CurveWorkspace work;
@@ -171,55 +419,83 @@ BatchOutput run_batch(const Model& model, const EpochRange& range, const BatchIn
                 site_problem = e.what();
             }
             for (std::size_t index : group.members) {
-                const BatchSample& sample = input.samples[index];
+                const BatchSample& s = input.samples[index];
+                Outcome& o = outcomes[index];
                 try {
                     // A bad measurement is reported before a bad site.
-                    check_measurement(sample.measurement);
-                    if (site_problem.empty()) {
-                        rows[index] = batch_row(sample, date_measurement(directions, sample.measurement));
+                    check_measurement(s.measurement);
+                    if (!site_problem.empty()) {
+                        o.problem = site_problem;
                         continue;
                     }
-                    errors[index] = site_problem;
+                    const DatingResult result = date_measurement(directions, s.measurement, level);
+                    const std::string outside = region_warning(s.lat, s.lon);
+                    if (!outside.empty()) o.warnings.push_back(outside);
+                    for (std::string& w : fit_warnings(result)) o.warnings.push_back(std::move(w));
+                    if (format == BatchFormat::Csv) {
+                        o.row = batch_row(s, result);
+                        continue;
+                    }
+                    // What the input says of the site comes before the tool's
+                    // "Not Specified"; the other columns carried follow the
+                    // computed ones.
+                    for (std::size_t c = 0; c < s.extra.size(); ++c) {
+                        if (site_description_column(names[c]) && !s.extra[c].empty()) {
+                            o.values.emplace_back(lower(names[c]), s.extra[c]);
+                        }
+                    }
+                    for (auto& v : dating_magic_values(provenance, s.id, s.lat, s.lon, s.measurement, result)) {
+                        o.values.push_back(std::move(v));
+                    }
+                    for (std::size_t c = 0; c < s.extra.size(); ++c) o.values.emplace_back(names[c], s.extra[c]);
                 } catch (const Error& e) {
-                    errors[index] = e.what();
+                    o.problem = e.what();
                 }
-                failed[index] = 1;
             }
         }
     };
     run_workers(worker, threads, groups.size());
 
     BatchOutput out;
-    for (const std::string& line : provenance_header(provenance, "batch dating, 95 % highest-density intervals",
-                                                     nullptr, "#")) {
-        out.text += line + "\n";
+    MagicSites magic(magic_columns(dating_magic_columns(), names));
+    if (format == BatchFormat::Csv) {
+        for (const std::string& line :
+             provenance_header(provenance, "batch dating, " + level_text(level) + " % highest-density intervals",
+                               nullptr, "#")) {
+            out.text += line + "\n";
+        }
+        out.text += "# combined, declination, inclination: the highest-density intervals; mode, median: of the "
+                    "combined density; chi2, p: its minimum chi-square (2 degrees of freedom) and p-value\n";
+        out.text += batch_header(names) + "\n";
     }
-    out.text += batch_header() + "\n";
     auto problem = input.problems.begin();
     for (std::size_t index = 0; index < input.samples.size(); ++index) {
-        const BatchSample& sample = input.samples[index];
-        while (problem != input.problems.end() && problem->line < sample.line) out.problems.push_back(*problem++);
-        if (failed[index]) {
-            out.problems.push_back({sample.line, errors[index]});
-        } else {
-            out.text += rows[index];
+        const BatchSample& s = input.samples[index];
+        const Outcome& o = outcomes[index];
+        while (problem != input.problems.end() && problem->line < s.line) {
+            out.notices.push_back(*problem++);
+            ++out.skipped;
+        }
+        if (!o.problem.empty()) {
+            out.notices.push_back({s.line, o.problem, true});
+            ++out.skipped;
+            continue;
+        }
+        ++out.dated;
+        for (const std::string& w : o.warnings) out.notices.push_back({s.line, w, false});
+        if (format == BatchFormat::Csv) {
+            out.text += o.row;
             out.text += '\n';
+        } else {
+            magic.add_row(o.values);
         }
     }
-    while (problem != input.problems.end()) out.problems.push_back(*problem++);
+    for (; problem != input.problems.end(); ++problem) {
+        out.notices.push_back(*problem);
+        ++out.skipped;
+    }
+    if (format == BatchFormat::Magic) out.text = magic.text();
     return out;
-}
-
-std::string read_text_file(const std::string& path) {
-    std::error_code ec;
-    const auto status = std::filesystem::status(path, ec);
-    if (ec || !std::filesystem::exists(status)) throw Error("file '" + path + "' does not exist");
-    if (!std::filesystem::is_regular_file(status)) throw Error("'" + path + "' is not a regular file");
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw Error("cannot open '" + path + "'");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw Error("cannot read '" + path + "'");
-    return text;
 }
 
 }  // namespace arven

@@ -1,9 +1,12 @@
-// Dating many samples from one CSV file: one row per sample (id, lat, lon,
-// dec, inc, a95), one summary row per sample out.  A bad row is reported with
-// its line number and skipped; the other rows are dated all the same.
+// Dating many samples from one table: the samples are read one record at a
+// time from a CSV file with a header row (or a MagIC sites table), dated
+// against one model and range of epochs, and written one summary row each.
+// A bad row is reported with its line number and skipped; the other rows are
+// dated all the same.
 #pragma once
 
 #include <cstddef>
+#include <istream>
 #include <string>
 #include <vector>
 
@@ -11,51 +14,123 @@
 
 namespace arven {
 
+inline constexpr std::size_t MAX_BATCH_LINE = 65536;   // bytes; a longer line is refused
+
 struct BatchSample {
-    std::size_t line = 0;   // 1-based line number in the input
+    std::size_t line = 0;            // 1-based line number in the input
     std::string id;
-    double lat = 0.0;       // geodetic, degrees north
-    double lon = 0.0;       // degrees east
+    double lat = 0.0;                // geodetic, degrees north
+    double lon = 0.0;                // degrees east
     Measurement measurement;
+    std::vector<std::string> extra;  // the other columns' fields, in the order of extra_columns()
 };
 
-struct BatchProblem {
+// One record of the input: a sample, or a row that could not be read.
+struct BatchRecord {
+    std::size_t line = 0;
+    std::string problem;   // empty for a sample
+    BatchSample sample;
+};
+
+// Reads a batch table from a stream, holding at most one line at a time.
+//
+// The first line that is not blank and not a `#` comment is the header: it
+// names the columns, case-insensitively, in any order, with the aliases
+// id/site/sample/name, lat/latitude, lon/long/longitude, dec/dir_dec/D,
+// inc/dir_inc/I and a95/alpha95/dir_alpha95; other columns are carried
+// along.  The separator (comma, tab or semicolon) is the one that splits the
+// header into those names.  A MagIC sites table (first line "tab", TAB,
+// "sites", then tab-separated column names) is read the same way.  A UTF-8
+// byte-order mark is skipped; lines end in LF, CR LF or CR; fields may be
+// quoted as in standard CSV ("a, ""b""" is a, "b").  Numbers take a decimal
+// point; a decimal comma is refused with a message saying so.
+class BatchReader {
+public:
+    // Reads up to the header.  Throws arven::Error, naming `name` and the
+    // line, when there is no header with the six columns.
+    BatchReader(std::istream& in, std::string name);
+
+    // The next record; false at the end of the input.  Blank lines, lines
+    // of empty fields and `#` comment lines are passed over.
+    bool next(BatchRecord& record);
+
+    // The names of the columns carried along, as the header gives them.
+    const std::vector<std::string>& extra_columns() const { return extra_names_; }
+
+private:
+    enum class LineState { Line, TooLong, End };
+    LineState read_line();
+    std::string problem_of(const std::vector<std::string>& fields, BatchSample& sample) const;
+
+    std::istream& in_;
+    std::string name_;
+    std::string line_;                 // the line last read, at most MAX_BATCH_LINE bytes
+    std::size_t line_number_ = 0;
+    char separator_ = ',';
+    std::size_t columns_ = 0;          // fields in the header
+    std::size_t index_[6] = {};        // column of id, lat, lon, dec, inc, a95
+    std::string names_[6];             // their names as the header gives them
+    std::vector<std::size_t> extra_index_;
+    std::vector<std::string> extra_names_;
+};
+
+// Splits `line` at `separator` into fields with standard CSV quoting.
+// Unquoted fields are trimmed of blanks.  Returns an empty string, or what is
+// wrong (an unclosed quote, text after a closing quote).
+std::string split_fields(const std::string& line, char separator, std::vector<std::string>& fields);
+
+// A field as CSV writes it: quoted (inner quotes doubled) when it holds a
+// comma, a quote, a line end or outer blanks; line ends become blanks.
+std::string csv_field(const std::string& text);
+
+// At most about 40 characters of `text` for a message: longer texts are cut
+// (with "..."), control characters shown as '?'.
+std::string excerpt(const std::string& text);
+
+// The batch output formats: CSV summary rows, or a MagIC sites table.
+enum class BatchFormat { Csv, Magic };
+
+// A row skipped (with why) or a warning about a dated sample.
+struct BatchNotice {
     std::size_t line = 0;
     std::string message;
+    bool skipped = false;
 };
 
+// Every record of a batch table: the samples and the rows that could not be
+// read, each in line order.
 struct BatchInput {
     std::vector<BatchSample> samples;
-    std::vector<BatchProblem> problems;   // rows that could not be read, in line order
+    std::vector<BatchNotice> problems;
+    std::vector<std::string> extra_columns;   // the names of the columns carried along
 };
 
-// Parses the rows of a batch file.  Blank lines and lines beginning with '#'
-// are ignored, and so is a first row whose first field is "id" (a header).
-// Fields are separated by commas and may be surrounded by blanks; numbers are
-// read without regard to the locale.
-BatchInput parse_batch(const std::string& text);
+// Reads every record `reader` yields.
+BatchInput read_batch(BatchReader& reader);
 
-// The header row and one summary row of the batch output (CSV; the interval
-// texts are those of the single-sample summary, quoted).
-std::string batch_header();
+// The CSV summary's column header (the extra columns' names after the
+// computed ones) and one sample's row: the interval texts of the
+// single-sample summary, the combined density's mode, median, minimum
+// chi-square and p-value, then the carried fields.
+std::string batch_header(const std::vector<std::string>& extra_columns);
 std::string batch_row(const BatchSample& sample, const DatingResult& result);
 
 struct BatchOutput {
-    std::string text;                      // provenance header, column header, one row per dated sample
-    std::vector<BatchProblem> problems;    // rows skipped, in line order
+    std::string text;                   // the table: header lines and one row per dated sample
+    std::vector<BatchNotice> notices;   // rows skipped and warnings, in line order
+    std::size_t dated = 0;              // samples dated
+    std::size_t skipped = 0;            // rows skipped
 };
 
-// Dates every sample of `input`; samples rejected by the model (site or
-// measurement out of range) join the problems.  The epochs are placed among
-// the records once, and each site's curve (sites compared by their exact
-// coordinates, wherever they stand in the file) is computed once and shared
-// by its samples.  The work is spread over `threads` threads (0: one per
-// processor); the output is the same, in input order, for any number.
-BatchOutput run_batch(const Model& model, const EpochRange& range, const BatchInput& input,
-                      const Provenance& provenance, unsigned threads = 0);
-
-// Reads the whole file `path`; throws arven::Error if it is missing, not a
-// regular file or unreadable.
-std::string read_text_file(const std::string& path);
+// Dates every sample of `input` with intervals holding `level`; samples the
+// model rejects (site or measurement out of range) are skipped with a
+// notice, and a dated sample outside the model's region or with a poor fit
+// gets a warning.  The epochs are placed among the records once, and each
+// site's curve (sites compared by their exact coordinates, wherever they
+// stand in the file) is computed once and shared by its samples.  The work
+// is spread over `threads` threads (0: one per processor); the output is the
+// same, in input order, for any number.
+BatchOutput run_batch(const Model& model, const EpochRange& range, double level, const BatchInput& input,
+                      const Provenance& provenance, BatchFormat format, unsigned threads = 0);
 
 }  // namespace arven

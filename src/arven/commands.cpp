@@ -5,12 +5,15 @@
 #include <cmath>
 #include <exception>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <system_error>
 
 #include "arven/batch.hpp"
 #include "arven/dating.hpp"
 #include "arven/file_output.hpp"
 #include "arven/global_commands.hpp"
+#include "arven/magic.hpp"
 #include "arven/map.hpp"
 #include "arven/option_values.hpp"
 #include "arven/output.hpp"
@@ -86,6 +89,31 @@ void require_finite(const DatingResult& result) {
     }
 }
 
+// The warning for a site outside the region the model is meant for.
+void warn_outside_region(const Site& site, std::ostream& err) {
+    const std::string warning = region_warning(site.latitude, site.longitude);
+    if (!warning.empty()) err << "arven: warning: " << warning << "\n";
+}
+
+// Parses the date command's --format: "csv" or "magic".
+BatchFormat batch_format(const std::string& name) {
+    if (name == "csv") return BatchFormat::Csv;
+    if (name == "magic") return BatchFormat::Magic;
+    throw Error("unknown format '" + excerpt(name) + "'; expected csv or magic");
+}
+
+// Opens the input file `path` for reading; throws arven::Error if it is
+// missing, not a regular file or cannot be opened.
+std::ifstream open_input_file(const std::string& path) {
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    if (ec || !std::filesystem::exists(status)) throw Error("file '" + path + "' does not exist");
+    if (!std::filesystem::is_regular_file(status)) throw Error("'" + path + "' is not a regular file");
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw Error("cannot open '" + path + "'");
+    return in;
+}
+
 double required(const std::optional<double>& value, const char* name) {
     if (!value) throw Error(std::string("date needs ") + name + " (or --batch FILE)");
     return *value;
@@ -95,17 +123,25 @@ double required(const std::optional<double>& value, const char* name) {
 
 int curve_command(const CommonOptions& common, const CurveOptions& options, std::ostream& out, std::ostream& err) {
     return guarded(err, [&] {
-        refuse_clashing_outputs(common, options.format == "chronomodel" && !common.out.empty()
-                                            ? chronomodel_file_names(common.out)
-                                            : std::vector<std::string>{common.out});
+        std::vector<std::string> out_files{common.out};
+        if (options.format == "chronomodel" && !common.out.empty()) {
+            out_files.clear();
+            for (const CurveComponent& component : reference_components()) {
+                out_files.push_back(reference_file_name(common.out, component));
+            }
+        }
+        refuse_clashing_outputs(common, out_files);
         if (!is_regional_model(common.model)) return global_curve_command(common, options, out);
         const CurveFormat format = curve_format(options.format);
-        if (format == CurveFormat::Chronomodel && common.out.empty()) {
-            throw Error("--format chronomodel writes two files (declination and inclination); "
-                        "give their base name with --out");
-        }
         EpochRange range = options.range;
-        if (format == CurveFormat::Chronomodel && !options.step_given) range.step = 1.0;
+        if (format == CurveFormat::Chronomodel) {
+            if (common.out.empty()) {
+                throw Error("--format chronomodel writes one reference-curve file per component (BASE_dec.ref, "
+                            "BASE_inc.ref); give their base name with --out BASE");
+            }
+            if (!options.step_given) range.step = 1.0;
+            check_whole_year_epochs(range);
+        }
         const std::vector<double> epochs = epochs_of(range);
         const Site site = make_site(options.lat, options.lon);
         const Model model = load_model(common);
@@ -119,14 +155,15 @@ int curve_command(const CommonOptions& common, const CurveOptions& options, std:
             case CurveFormat::Magic:
                 emit(common, curve_magic(provenance, site, curve), out);
                 break;
-            case CurveFormat::Chronomodel: {
-                const std::vector<std::string> names = chronomodel_file_names(common.out);
-                write_text_file(names[0], curve_chronomodel(provenance, site, curve, "dec"));
-                write_text_file(names[1], curve_chronomodel(provenance, site, curve, "inc"));
+            case CurveFormat::Chronomodel:
+                for (const CurveComponent& component : reference_components()) {
+                    write_text_file(reference_file_name(common.out, component),
+                                    curve_reference(provenance, site, curve, component));
+                }
                 break;
-            }
         }
         if (!common.svg.empty()) write_text_file(common.svg, curve_svg(provenance, site, curve));
+        warn_outside_region(site, err);
         return EXIT_OK;
     });
 }
@@ -135,23 +172,39 @@ int date_command(const CommonOptions& common, const DateOptions& options, std::o
     return guarded(err, [&] {
         refuse_clashing_outputs(common, {common.out}, options.batch);
         check_regional_options(common, options);
-        if (!is_regional_model(common.model)) return global_date_command(common, options, out);
+        if (!is_regional_model(common.model)) {
+            // The global models' dating has its own summary and table.
+            if (options.format != "csv") {
+                throw Error("--format " + excerpt(options.format) +
+                            " is written for the regional model ARVEN.MA.3; date with a global model as csv");
+            }
+            return global_date_command(common, options, out);
+        }
+        const BatchFormat format = batch_format(options.format);
+        check_level(options.level);
         if (!options.batch.empty()) {
             if (options.lat || options.lon || options.dec || options.inc || options.a95) {
                 throw Error("--batch takes the samples from its file; leave out --lat, --lon, --dec, --inc, --a95");
             }
             if (!common.svg.empty()) throw Error("--svg draws one sample; it does not go with --batch");
             epochs_of(options.range);
-            const std::string text = read_text_file(options.batch);
+            std::ifstream in = open_input_file(options.batch);
             const Model model = load_model(common);
-            const BatchInput input = parse_batch(text);
-            const BatchOutput result =
-                run_batch(model, options.range, input, provenance_of(model, common.command_line));
-            emit(common, result.text, out);
-            for (const BatchProblem& p : result.problems) {
-                err << "arven: " << options.batch << ":" << p.line << ": row skipped: " << p.message << "\n";
+            BatchReader reader(in, options.batch);
+            const BatchInput input = read_batch(reader);
+            if (in.bad()) throw Error("cannot read '" + options.batch + "'");
+            const BatchOutput result = run_batch(model, options.range, options.level, input,
+                                                 provenance_of(model, common.command_line), format);
+            for (const BatchNotice& notice : result.notices) {
+                err << "arven: " << options.batch << ":" << notice.line
+                    << (notice.skipped ? ": row skipped: " : ": warning: ") << notice.message << "\n";
             }
-            return result.problems.empty() ? EXIT_OK : EXIT_ROWS_SKIPPED;
+            if (result.dated == 0) {
+                throw Error("'" + options.batch + "' yielded no sample to date" +
+                            (result.skipped > 0 ? " (every row was skipped)" : " (it has no rows)"));
+            }
+            emit(common, result.text, out);
+            return result.skipped == 0 ? EXIT_OK : EXIT_ROWS_SKIPPED;
         }
         const Measurement m{wrapped_declination(required(options.dec, "--dec")), required(options.inc, "--inc"),
                             required(options.a95, "--a95")};
@@ -165,11 +218,27 @@ int date_command(const CommonOptions& common, const DateOptions& options, std::o
         const Provenance provenance = provenance_of(model, common.command_line);
         const std::vector<Direction> curve = curve_at(site, epoch_table(model, epochs));
         require_finite(curve);
-        const DatingResult result = date_measurement(curve, m);
+        const DatingResult result = date_measurement(curve, m, options.level);
         require_finite(result);
-        if (!common.out.empty()) write_text_file(common.out, density_csv(provenance, site, m, curve, result));
-        if (!common.svg.empty()) write_text_file(common.svg, dating_svg(provenance, site, m, curve, result));
-        out << dating_summary(site, m, result);
+        if (format == BatchFormat::Magic) {
+            MagicSites table(dating_magic_columns());
+            table.add_row(dating_magic_values(provenance, "site_" + fixed(lat, 4) + "_" + fixed(lon, 4), lat, lon, m,
+                                              result));
+            if (!common.svg.empty()) write_text_file(common.svg, dating_svg(provenance, site, m, curve, result));
+            if (common.out.empty()) {
+                // The table takes standard output; the fit warnings go with the other warnings.
+                out << table.text();
+                for (const std::string& w : fit_warnings(result)) err << "arven: warning: " << w << "\n";
+            } else {
+                write_text_file(common.out, table.text());
+                out << dating_summary(site, m, result);
+            }
+        } else {
+            if (!common.out.empty()) write_text_file(common.out, density_csv(provenance, site, m, curve, result));
+            if (!common.svg.empty()) write_text_file(common.svg, dating_svg(provenance, site, m, curve, result));
+            out << dating_summary(site, m, result);
+        }
+        warn_outside_region(site, err);
         return EXIT_OK;
     });
 }

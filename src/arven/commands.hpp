@@ -5,7 +5,9 @@
 //
 // Exit status: 0 success; 1 failure (one line on `err`, no result written);
 // 2 a batch in which some rows were skipped (each reported on `err`, every
-// other row written).
+// other row written).  Warnings (a site outside the model's region, a poor
+// fit) are lines on `err` beginning "arven: warning:" or, for a batch row,
+// "arven: FILE:LINE: warning:"; they do not change the status.
 #pragma once
 
 #include <optional>
@@ -46,6 +48,8 @@ struct DateOptions {
     std::optional<double> f, f_error;   // measured intensity and its one sigma, microtesla (global models)
     std::vector<double> model_sigma;    // --model-sigma DEC,INC,F, empty when not given (global models)
     EpochRange range{FIRST_EPOCH, LAST_EPOCH, 1.0};
+    double level = 0.95;        // probability held by the intervals
+    std::string format = "csv"; // csv (summary, density or batch table) | magic (a MagIC sites table)
 };
 
 struct MapOptions {

@@ -1,15 +1,19 @@
 // Archaeomagnetic dating of a measured direction against the model's curve at
-// the site: probability densities over the epochs and their 95 % highest-
-// density intervals.
+// the site: probability densities over the epochs, their highest-density
+// intervals, mode and median, and how well the best epoch fits.
 //
 // For each epoch t the model gives D(t), I(t) and their 95 % errors, taken as
 // 1.96 sigma.  The measurement's sigma_I = A95 / 2.448 and sigma_D = A95 /
-// (2.448 cos I).  The densities are
-//   p_I(t) ~ exp(-(I - I(t))^2 / (2 (sigma_I^2 + sigma_I(t)^2))),
-//   p_D(t) the same with D - D(t) wrapped into (-180, 180],
-//   p(t)   ~ p_D(t) p_I(t),
-// each normalised to unit area over the epoch range (trapezoidal rule; unit:
-// per year).
+// (2.448 cos I).  With the combined variance of a component
+//   v(t) = sigma_measured^2 + sigma_model(t)^2
+// and its difference delta(t) (the declination's wrapped into (-180, 180]),
+// the component's likelihood is the normal density
+//   p(t) ~ exp(-delta(t)^2 / (2 v(t))) / sqrt(v(t)),
+// the combined density is p_D(t) p_I(t), and each density is normalised to
+// unit area over the epoch range (trapezoidal rule; unit: per year), which is
+// a uniform prior over the range.  No epoch is ever rejected: a measurement
+// far from the model still gets its densities and intervals, and the minimum
+// chi-square with its p-value says how far it is.
 #pragma once
 
 #include <string>
@@ -20,7 +24,8 @@
 
 namespace arven {
 
-inline constexpr double HPD_MASS = 0.95;
+inline constexpr double DEFAULT_LEVEL = 0.95;     // probability held by the intervals
+inline constexpr double POOR_FIT_P_VALUE = 0.05;  // below it, the summary warns of a poor fit
 
 // A measured direction: declination and inclination (degrees, inclination
 // positive down) and its alpha95 (degrees).
@@ -33,34 +38,44 @@ struct Measurement {
 // Throws arven::Error unless dec is finite, -90 < inc < 90 and 0 < a95 < 180.
 void check_measurement(const Measurement& m);
 
-// A closed interval of epochs, years AD.
+// Throws arven::Error unless 0 < level < 1 (the probability of the intervals).
+void check_level(double level);
+
+// A closed interval of epochs, years AD.  An end that is the first or the
+// last epoch of the range is cut by the range: the density may go on beyond
+// it.
 struct Interval {
     double from = 0.0;
     double to = 0.0;
+    bool cut_at_start = false;   // `from` is the range's first epoch
+    bool cut_at_end = false;     // `to` is the range's last epoch
 };
 
-// One density over the epochs with its highest-density region.
+// One density over the epochs with its summaries.
 struct Density {
     std::vector<double> value;     // per year, unit area over the range
-    // True when at least one epoch is compatible with the measurement: the
-    // difference within 1.96 combined sigma (one component), or the sum of
-    // the two squared normalised differences within 5.991 (the 95 % point of
-    // chi-square with two degrees of freedom) for the combined density.  When
-    // false, `hpd` is empty and the result reads "no compatible epoch".
-    bool compatible = false;
-    std::vector<Interval> hpd;     // the 95 % highest-density intervals, in time order
+    std::vector<Interval> hpd;     // the highest-density intervals holding the level, in time order
+    double mode = 0.0;             // epoch of the highest density, years AD
+    double median = 0.0;           // epoch splitting the area in halves, years AD
+    double min_chi2 = 0.0;         // smallest normalised squared difference over the epochs
+    double p_value = 1.0;          // P(chi-square >= min_chi2), 1 degree of freedom per component, 2 combined
 };
 
 struct DatingResult {
     std::vector<double> epochs;   // years AD
+    double level = DEFAULT_LEVEL;
+    int epoch_decimals = 0;       // decimals the epochs need (the precision of the step)
     Density dec;
     Density inc;
     Density combined;
 };
 
-// Dates `m` against the model curve `curve` at the site (at least two epochs,
-// ascending).  Throws arven::Error for fewer than two epochs.
-DatingResult date_measurement(const std::vector<Direction>& curve, const Measurement& m);
+// Dates `m` against the model curve `curve` at the site (at least two
+// distinct epochs, ascending, equally spaced), with intervals holding the
+// probability `level` in (0, 1).  Throws arven::Error for fewer than two
+// epochs or a level outside (0, 1).
+DatingResult date_measurement(const std::vector<Direction>& curve, const Measurement& m,
+                              double level = DEFAULT_LEVEL);
 
 // The smallest set of epochs holding the fraction `mass` of the density's
 // area (trapezoidal weights; the density need not be normalised), as runs of
@@ -68,10 +83,35 @@ DatingResult date_measurement(const std::vector<Direction>& curve, const Measure
 std::vector<Interval> hpd_intervals(const std::vector<double>& epochs, const std::vector<double>& density,
                                     double mass);
 
-// "1150-1230 AD, 1580-1610 AD", or "no compatible epoch".
-std::string intervals_text(const Density& density);
+// P(chi-square with `dof` degrees of freedom, 1 to 3, >= x).
+double chi_square_tail(double x, int dof);
 
-// The short human-readable summary of one dating, lines ending in "\n".
+// Sets the density's highest-density intervals holding `level`, its mode and
+// its median from its values over `epochs` (ascending, at least two).
+void summarise_density(const std::vector<double>& epochs, double level, Density& density);
+
+// The number of decimals (0 to 6) that print every epoch from + i step exactly.
+int epoch_decimals(double from, double step);
+
+// An epoch, years AD, with `decimals` decimals.
+std::string epoch_text(double epoch, int decimals);
+
+// "1150 - 1230 AD, 1580 - 1610 AD"; an end cut by the range is marked, as in
+// "1200 (range start) - 1333 AD" or "1850 - 1900 AD (range end)".
+std::string intervals_text(const std::vector<Interval>& intervals, int decimals);
+
+// The probability as a percentage without trailing zeros: 0.95 -> "95".
+std::string level_text(double level);
+
+// The warning lines (without "\n") for densities whose best epoch fits with
+// p < 0.05: "the measured direction is far from the model at every epoch
+// (...)", and the same for the declination or the inclination alone.
+std::vector<std::string> fit_warnings(const DatingResult& result);
+
+// The short human-readable summary of one dating, lines ending in "\n": the
+// site and measurement, the intervals of the three densities, the combined
+// density's mode and median, the minimum chi-squares with their p-values and
+// the fit warnings.
 std::string dating_summary(const Site& site, const Measurement& m, const DatingResult& result);
 
 // The density table as CSV with the provenance header and the summary as

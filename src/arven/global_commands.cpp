@@ -126,7 +126,7 @@ int global_date_command(const CommonOptions& common, const DateOptions& options,
         epochs_of(options.range, source.model.first_epoch(), source.model.last_epoch());
     if (epochs.size() < 2) throw Error("dating needs a range of at least two epochs");
     const std::vector<FieldPoint> curve = global_curve(source.model, site, epochs);
-    const IntensityDatingResult result = date_with_intensity(curve, direction, intensity, sigma);
+    const IntensityDatingResult result = date_with_intensity(curve, direction, intensity, sigma, options.level);
     const std::string summary = global_dating_summary(source, site, direction, intensity, sigma, result);
     if (!common.out.empty()) {
         write_text_file(common.out, global_density_csv(source, common.command_line, site, summary, curve, result));

@@ -32,6 +32,13 @@ struct EdgeIds {
 
 }  // namespace
 
+std::string region_warning(double latitude, double longitude) {
+    if (latitude >= MAP_SOUTH && latitude <= MAP_NORTH && longitude >= MAP_WEST && longitude <= MAP_EAST) return {};
+    return "the site (" + site_text(latitude, longitude) +
+           ") lies outside the region the model is meant for (latitude 35 to 60, longitude -15 to 30 degrees "
+           "east)";
+}
+
 FieldMap field_map(const Model& model, double epoch, double spacing, unsigned threads) {
     if (!(epoch >= FIRST_EPOCH && epoch <= LAST_EPOCH)) {
         throw Error("the epoch must lie in [0, 1900] years AD, got " + fixed(epoch, 2));

@@ -15,6 +15,11 @@ inline constexpr double MAP_EAST = model::GRID_LAST_LONGITUDE;
 inline constexpr double MAP_SOUTH = model::GRID_FIRST_LATITUDE;
 inline constexpr double MAP_NORTH = model::GRID_LAST_LATITUDE;
 
+// Empty for a site (degrees north, east) inside the region the model is
+// meant for, the map's 35 to 60 N, 15 W to 30 E; else the warning that it
+// lies outside.
+std::string region_warning(double latitude, double longitude);
+
 // Declination, inclination and their errors on a regular grid of nodes,
 // longitude west to east, latitude south to north, `spacing` degrees apart.
 struct FieldMap {

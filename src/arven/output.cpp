@@ -2,13 +2,14 @@
 #include "arven/output.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <utility>
 
 namespace arven {
 namespace {
 
 constexpr double SIGMA_95 = model::SIGMA_PER_95;   // a 95 % error is 1.96 standard deviations
-constexpr double ALPHA95_PER_SIGMA_INC = model::ALPHA95_PER_SIGMA;   // a95 = 2.448 sigma of the inclination
 
 const char* const CONVENTIONS[] = {
     "conventions: declination = true declination, degrees east of north in (-180, 180],",
@@ -30,7 +31,7 @@ std::string joined(const std::vector<std::string>& lines) {
 std::string version() { return ARVEN_VERSION; }
 
 Provenance provenance_of(const Model& model, const std::string& command) {
-    return Provenance{command, model.path(), model.sha256()};
+    return Provenance{command, model.path(), model.sha256(), model.sha256() == DEMONSTRATION_SHA256};
 }
 
 std::vector<std::string> provenance_header(const Provenance& provenance, const std::string& what,
@@ -41,12 +42,25 @@ std::vector<std::string> provenance_header(const Provenance& provenance, const s
     lines.push_back(c + "command: " + provenance.command);
     lines.push_back(c + "coefficient file: " + provenance.coefficient_file);
     lines.push_back(c + "coefficient file sha256: " + provenance.coefficient_sha256);
+    if (provenance.demonstration) lines.push_back(c + "coefficients: " + DEMONSTRATION_LABEL);
     if (site != nullptr) {
-        lines.push_back(c + "site: latitude " + fixed(site->latitude, 4) + " N, longitude " +
-                        fixed(site->longitude, 4) + " E");
+        lines.push_back(c + "site: " + site_text(site->latitude, site->longitude) +
+                        " (degrees north and east, west negative)");
     }
     for (const char* line : CONVENTIONS) lines.push_back(c + line);
     return lines;
+}
+
+std::string site_text(double latitude, double longitude, int decimals) {
+    return "latitude " + fixed(latitude, decimals) + ", longitude " + fixed(longitude, decimals);
+}
+
+std::string p_value_text(double p) {
+    if (p >= 0.001) return "p = " + fixed(p, 3);
+    if (!(p >= 1e-15)) return "p < 1e-15";
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "p = %.1e", p);
+    return buffer;
 }
 
 CurveFormat curve_format(const std::string& name) {
@@ -67,44 +81,43 @@ std::string curve_csv(const Provenance& provenance, const Site& site, const std:
     return joined(lines);
 }
 
-std::string curve_chronomodel(const Provenance& provenance, const Site& site,
-                              const std::vector<Direction>& curve, const std::string& component) {
-    const bool dec = component == "dec";
-    if (!dec && component != "inc") throw Error("unknown component '" + component + "'; expected dec or inc");
-    std::vector<std::string> lines = provenance_header(
-        provenance, dec ? "declination reference curve" : "inclination reference curve", &site, "#");
-    lines.push_back(std::string("# columns: epoch (calendar years AD), ") +
-                    (dec ? "declination" : "inclination") + " (degrees), error (degrees, one sigma)");
+const std::vector<CurveComponent>& reference_components() {
+    static const std::vector<CurveComponent> components = {
+        {"dec", "declination (degrees)", [](const Direction& d) { return d.dec; },
+         [](const Direction& d) { return d.edec; }},
+        {"inc", "inclination (degrees)", [](const Direction& d) { return d.inc; },
+         [](const Direction& d) { return d.einc; }},
+    };
+    return components;
+}
+
+void check_whole_year_epochs(const EpochRange& range) {
+    for (const auto& [value, name] : {std::pair{range.from, "--from"}, std::pair{range.step, "--step"}}) {
+        if (value != std::floor(value)) {
+            throw Error(std::string("reference curves take whole-year epochs; ") + name + " " + fixed(value, 4) +
+                        " is not a whole number of years");
+        }
+    }
+}
+
+std::string curve_reference(const Provenance& provenance, const Site& site, const std::vector<Direction>& curve,
+                            const CurveComponent& component) {
+    std::vector<std::string> lines =
+        provenance_header(provenance, component.description + " reference curve", &site, "#");
+    lines.push_back("# columns: epoch (calendar years AD), " + component.description + ", error (one sigma)");
     for (const Direction& d : curve) {
-        const double value = dec ? d.dec : d.inc;
-        const double error = (dec ? d.edec : d.einc) / SIGMA_95;
-        lines.push_back(fixed(d.epoch, 2) + "," + fixed(value, 3) + "," + fixed(error, 3));
+        lines.push_back(fixed(d.epoch, 0) + "," + fixed(component.value(d), 3) + "," +
+                        fixed(component.error95(d) / SIGMA_95, 3));
     }
     return joined(lines);
 }
 
-std::string curve_magic(const Provenance& provenance, const Site& site, const std::vector<Direction>& curve) {
-    std::vector<std::string> lines = provenance_header(provenance, "field curve at a site", &site, "#");
-    lines.push_back("# dir_alpha95 = 2.448 sigma of the inclination, sigma = the model's 95 % error / 1.96;");
-    lines.push_back("# description: the model's 95 % errors of the declination and the inclination");
-    lines.push_back("tab\tsites");
-    lines.push_back("site\tlat\tlon\tage\tage_unit\tdir_dec\tdir_inc\tdir_alpha95\tsoftware_packages\tdescription");
-    const std::string name = "model_" + fixed(site.latitude, 4) + "_" + fixed(site.longitude, 4);
-    for (const Direction& d : curve) {
-        const double sigma_inc = d.einc / SIGMA_95;
-        lines.push_back(name + "\t" + fixed(site.latitude, 4) + "\t" + fixed(site.longitude, 4) + "\t" +
-                        fixed(d.epoch, 2) + "\tYears Cal AD (+/-)\t" + fixed(d.dec, 2) + "\t" +
-                        fixed(d.inc, 2) + "\t" + fixed(ALPHA95_PER_SIGMA_INC * sigma_inc, 2) + "\tarven " +
-                        version() + "\tdec error 95% " + fixed(d.edec, 2) + " deg; inc error 95% " +
-                        fixed(d.einc, 2) + " deg");
-    }
-    return joined(lines);
-}
-
-std::vector<std::string> chronomodel_file_names(const std::string& out) {
+std::string reference_file_name(const std::string& out, const CurveComponent& component) {
     std::string base = out;
-    if (base.size() > 4 && base.compare(base.size() - 4, 4, ".csv") == 0) base.resize(base.size() - 4);
-    return {base + "_dec.csv", base + "_inc.csv"};
+    for (const char* suffix : {".ref", ".csv"}) {
+        if (base.size() > 4 && base.compare(base.size() - 4, 4, suffix) == 0) base.resize(base.size() - 4);
+    }
+    return base + "_" + component.name + ".ref";
 }
 
 }  // namespace arven

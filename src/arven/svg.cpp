@@ -158,9 +158,8 @@ const char* const CURVE_STYLE = "stroke=\"#08519c\" stroke-width=\"1.8\"";
 const char* const MEASURED_BAND = "fill=\"#fdae6b\" fill-opacity=\"0.45\" stroke=\"none\"";
 const char* const MEASURED_LINE = "stroke=\"#d94801\" stroke-width=\"1.5\" stroke-dasharray=\"6 3\"";
 
-std::string site_text(const Site& site) {
-    return fixed(site.latitude, 2) + " N, " + fixed(site.longitude, 2) + " E";
-}
+// The site for a title: signed degrees north and east.
+std::string site_title(const Site& site) { return site_text(site.latitude, site.longitude, 2); }
 
 // A colour for t in [0, 1] along a blue - white - red scale.
 std::string diverging(double t) {
@@ -184,7 +183,7 @@ std::string diverging(double t) {
 std::string curve_svg(const Provenance& provenance, const Site& site, const std::vector<Direction>& curve) {
     const double width = 900, height = 660;
     std::string s = begin_document(width, height, provenance, "field curve at a site");
-    s += text(width / 2, 26, "ARVEN.MA.3 field at " + site_text(site), "text-anchor=\"middle\" font-size=\"17\" font-weight=\"bold\"");
+    s += text(width / 2, 26, "ARVEN.MA.3 field at " + site_title(site), "text-anchor=\"middle\" font-size=\"17\" font-weight=\"bold\"");
     const double t0 = curve.front().epoch;
     const double t1 = curve.size() > 1 ? curve.back().epoch : t0 + 1.0;
     for (int k = 0; k < 2; ++k) {
@@ -209,7 +208,7 @@ std::string dating_svg(const Provenance& provenance, const Site& site, const Mea
     const double width = 900, height = 860;
     std::string s = begin_document(width, height, provenance, "dating");
     s += text(width / 2, 26,
-              "Dating at " + site_text(site) + ": D = " + fixed(m.dec, 1) + ", I = " + fixed(m.inc, 1) +
+              "Dating at " + site_title(site) + ": D = " + fixed(m.dec, 1) + ", I = " + fixed(m.inc, 1) +
                   ", a95 = " + fixed(m.a95, 1) + " degrees",
               "text-anchor=\"middle\" font-size=\"17\" font-weight=\"bold\"");
     const double t0 = curve.front().epoch;
@@ -244,37 +243,31 @@ std::string dating_svg(const Provenance& provenance, const Site& site, const Mea
         s += p.axes("", dec ? "Declination (degrees)" : "Inclination (degrees)",
                     dec ? "Model declination and the measured value" : "Model inclination and the measured value");
     }
-    // A density with no compatible epoch is not drawn: normalised, it would
-    // show a spike at the least bad epoch as if it were a date.
     std::vector<double> top(result.epochs.size(), 0.0);
     for (const Density* d : {&result.combined, &result.dec, &result.inc}) {
-        if (!d->compatible) continue;
         for (std::size_t i = 0; i < top.size(); ++i) top[i] = std::max(top[i], d->value[i]);
     }
     const double peak = *std::max_element(top.begin(), top.end());
     const double ymax = peak > 0.0 ? 1.08 * peak : 1.0;
     const Panel p{90, 530, 780, 220, t0, t1, 0.0, ymax};
     s += shade_hpd(p);
-    if (result.combined.compatible) {
-        std::vector<double> zeros(result.epochs.size(), 0.0);
-        s += p.band(result.epochs, zeros, result.combined.value, "fill=\"#31a354\" fill-opacity=\"0.35\" stroke=\"none\"");
-    }
-    if (result.dec.compatible) s += p.polyline(result.epochs, result.dec.value, "stroke=\"#756bb1\" stroke-width=\"1.3\"");
-    if (result.inc.compatible) s += p.polyline(result.epochs, result.inc.value, "stroke=\"#e6550d\" stroke-width=\"1.3\"");
-    if (result.combined.compatible) {
-        s += p.polyline(result.epochs, result.combined.value, "stroke=\"#006d2c\" stroke-width=\"2\"");
-    }
-    std::string missing;
-    for (const auto& [density, name] : {std::pair{&result.combined, "combined"}, std::pair{&result.dec, "declination"},
-                                        std::pair{&result.inc, "inclination"}}) {
-        if (!density->compatible) missing += std::string(missing.empty() ? " " : ", ") + name;
-    }
-    if (!missing.empty()) {
-        s += text(p.left + p.width - 8, p.top + 20, "No compatible epoch, density not drawn:" + missing,
-                  "text-anchor=\"end\" fill=\"#a50f15\" stroke=\"white\" stroke-width=\"4\" paint-order=\"stroke\"");
+    std::vector<double> zeros(result.epochs.size(), 0.0);
+    s += p.band(result.epochs, zeros, result.combined.value, "fill=\"#31a354\" fill-opacity=\"0.35\" stroke=\"none\"");
+    s += p.polyline(result.epochs, result.dec.value, "stroke=\"#756bb1\" stroke-width=\"1.3\"");
+    s += p.polyline(result.epochs, result.inc.value, "stroke=\"#e6550d\" stroke-width=\"1.3\"");
+    s += p.polyline(result.epochs, result.combined.value, "stroke=\"#006d2c\" stroke-width=\"2\"");
+    // A poor fit is said on the picture too: the densities then only rank
+    // epochs that all disagree with the measurement.
+    double y = p.top + 20;
+    for (const std::string& warning : fit_warnings(result)) {
+        s += text(p.left + p.width - 8, y, "Warning: " + warning,
+                  "text-anchor=\"end\" font-size=\"11\" fill=\"#a50f15\" stroke=\"white\" stroke-width=\"4\" "
+                  "paint-order=\"stroke\"");
+        y += 15;
     }
     s += p.axes("Epoch (years AD)", "Probability density (per year)",
-                "Densities; combined 95 % highest-density intervals: " + intervals_text(result.combined));
+                "Densities; combined " + level_text(result.level) + " % highest-density intervals: " +
+                    intervals_text(result.combined.hpd, result.epoch_decimals));
     const double ly = height - 30;
     s += "<line x1=\"90\" y1=\"" + num(ly) + "\" x2=\"110\" y2=\"" + num(ly) + "\" stroke=\"#006d2c\" stroke-width=\"2\"/>\n";
     s += text(116, ly + 4, "combined");
@@ -283,7 +276,7 @@ std::string dating_svg(const Provenance& provenance, const Site& site, const Mea
     s += "<line x1=\"320\" y1=\"" + num(ly) + "\" x2=\"340\" y2=\"" + num(ly) + "\" stroke=\"#e6550d\" stroke-width=\"1.3\"/>\n";
     s += text(346, ly + 4, "inclination");
     s += "<rect x=\"440\" y=\"" + num(ly - 6) + "\" width=\"18\" height=\"10\" fill=\"#74c476\" fill-opacity=\"0.4\"/>\n";
-    s += text(464, ly + 4, "95 % HPD (combined)");
+    s += text(464, ly + 4, level_text(result.level) + " % HPD (combined)");
     s += "<rect x=\"630\" y=\"" + num(ly - 6) + "\" width=\"18\" height=\"10\" " + std::string(MEASURED_BAND) + "/>\n";
     s += text(654, ly + 4, "measured value, 95 %");
     return s + "</svg>\n";

@@ -1,13 +1,155 @@
-// Batch dating: good and bad rows mixed; bad rows reported by line and
-// skipped; every good row's summary is the single-sample command's.
+// Batch dating: the table reader on the forms users' files take (header by
+// name and alias, separators, quoting, line ends, byte-order mark, MagIC
+// sites tables) and on bad input (decimal commas, no header, long lines);
+// bad rows reported by line and skipped; every good row's summary is the
+// single-sample command's.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <sstream>
 
 #include "arven/batch.hpp"
+#include "consumer_readers.hpp"
 #include "scratch.hpp"
 
 namespace {
+
+struct Read {
+    std::vector<arven::BatchRecord> records;
+    std::vector<std::string> extra;
+};
+
+// Every record of `text`, read as the batch command reads a file.
+Read read_all(const std::string& text) {
+    std::istringstream in(text);
+    arven::BatchReader reader(in, "samples.csv");
+    Read read;
+    read.extra = reader.extra_columns();
+    arven::BatchRecord record;
+    while (reader.next(record)) read.records.push_back(record);
+    return read;
+}
+
+// The same two samples, Paris and Madrid, in the forms users' files take.
+TEST(BatchReader, ReadsTheFormsUsersFilesTake) {
+    struct Case { const char* name; std::string text; std::size_t first_line; };
+    const Case cases[] = {
+        {"comma, LF", "id,lat,lon,dec,inc,a95\nparis,48.85,2.35,5,62,2.5\nmadrid,40.42,-3.7,3,55,3\n", 2},
+        {"CR LF, blanks, no final line end", "id, lat, lon, dec, inc, a95\r\nparis , 48.85,2.35, 5,62,2.5\r\n"
+                                             "madrid,40.42,-3.7,3,55,3", 2},
+        {"CR only", "id,lat,lon,dec,inc,a95\rparis,48.85,2.35,5,62,2.5\rmadrid,40.42,-3.7,3,55,3\r", 2},
+        {"byte-order mark, semicolons, aliases in capitals",
+         "\xEF\xBB\xBFSample;Latitude;LONGITUDE;D;I;Alpha95\r\nparis;48.85;2.35;5;62;2.5\r\nmadrid;40.42;-3.7;3;55;3\r\n",
+         2},
+        {"tabs, columns reordered, comments and empty rows",
+         "# exported\nname\ta95\tinc\tdec\tlong\tlat\n\t\t\t\t\t\nparis\t2.5\t62\t5\t2.35\t48.85\n\n"
+         "# next\nmadrid\t3\t55\t3\t-3.7\t40.42\n", 4},
+        {"MagIC sites table", "tab\tsites\nsite\tlocation\tlat\tlon\tdir_dec\tdir_inc\tdir_alpha95\n"
+                              "paris\tFrance\t48.85\t2.35\t5\t62\t2.5\nmadrid\tSpain\t40.42\t-3.7\t3\t55\t3\n", 3},
+        {"quoted fields", "\"id\",\"lat\",\"lon\",\"dec\",\"inc\",\"a95\"\n\"paris\",\"48.85\",2.35,5,62,2.5\n"
+                          "madrid,40.42,\"-3.7\",3,55,3\n", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Read read = read_all(c.text);
+        ASSERT_EQ(read.records.size(), 2u);
+        for (const auto& r : read.records) EXPECT_EQ(r.problem, "");
+        const arven::BatchSample& paris = read.records[0].sample;
+        const arven::BatchSample& madrid = read.records[1].sample;
+        EXPECT_EQ(paris.id, "paris");
+        EXPECT_EQ(paris.line, c.first_line);
+        EXPECT_EQ(paris.lat, 48.85);
+        EXPECT_EQ(paris.lon, 2.35);
+        EXPECT_EQ(paris.measurement.dec, 5.0);
+        EXPECT_EQ(paris.measurement.inc, 62.0);
+        EXPECT_EQ(paris.measurement.a95, 2.5);
+        EXPECT_EQ(madrid.id, "madrid");
+        EXPECT_EQ(madrid.lon, -3.7);
+        EXPECT_EQ(madrid.measurement.a95, 3.0);
+    }
+}
+
+TEST(BatchReader, OtherColumnsAreCarriedAndQuotingRoundTrips) {
+    const std::string ids[] = {"kiln 3, floor", "the \"red\" hearth", " padded ", "plain", "semi;colon"};
+    std::string text = "context,id,lat,lon,dec,inc,a95\n";
+    for (const std::string& id : ids) {
+        text += arven::csv_field("note " + id) + "," + arven::csv_field(id) + ",48.85,2.35,5,62,2.5\n";
+    }
+    const Read read = read_all(text);
+    ASSERT_EQ(read.extra, std::vector<std::string>{"context"});
+    ASSERT_EQ(read.records.size(), std::size(ids));
+    for (std::size_t k = 0; k < std::size(ids); ++k) {
+        EXPECT_EQ(read.records[k].problem, "");
+        EXPECT_EQ(read.records[k].sample.id, ids[k]);
+        EXPECT_EQ(read.records[k].sample.extra, std::vector<std::string>{"note " + ids[k]});
+    }
+    EXPECT_EQ(arven::csv_field("a \"b\", c"), "\"a \"\"b\"\", c\"");
+}
+
+// Rows that cannot be read are problems with their line; the message shows
+// at most about 40 characters of the field.
+TEST(BatchReader, BadRowsAreProblemsWithTheirLine) {
+    const std::string long_word(500, 'x');
+    const std::string text = "id;lat;lon;dec;inc;a95\n"
+                             "a;48,85;2.35;5;62;2.5\n"
+                             "b;48.85;2.35;5;62\n"
+                             "c;48.85;" + long_word + ";5;62;2.5\n"
+                             "d;48.85;2.35;;62;2.5\n"
+                             "\"e;48.85;2.35;5;62;2.5\n"
+                             "\"f\"x;48.85;2.35;5;62;2.5\n"
+                             "g;48.85;2.35;5;62;2.5;" + std::string(70000, '9') + "\n"
+                             ";48.85;2.35;5;62;2.5\n"
+                             "ok;48.85;2.35;5;62;2.5\n";
+    const Read read = read_all(text);
+    struct Expected { std::size_t line; std::string problem; };
+    const Expected expected[] = {
+        {2, "lat '48,85' has a decimal comma; write numbers with a decimal point"},
+        {3, "expected 6 fields as in the header, found 5"},
+        {4, "lon '" + std::string(37, 'x') + "...' is not a number"},
+        {5, "dec is empty"},
+        {6, "a quoted field is not closed on its line"},
+        {7, "text after the closing quote of \"f\""},
+        {8, "the line is longer than 64 KiB (65536 bytes)"},
+        {9, "the id is empty"},
+        {10, ""},
+    };
+    ASSERT_EQ(read.records.size(), std::size(expected));
+    for (std::size_t k = 0; k < std::size(expected); ++k) {
+        EXPECT_EQ(read.records[k].line, expected[k].line);
+        EXPECT_EQ(read.records[k].problem, expected[k].problem);
+    }
+    EXPECT_EQ(arven::excerpt(std::string(50, 'a') + "\n"), std::string(37, 'a') + "...");
+    EXPECT_EQ(arven::excerpt("a\tb\x1b"), "a?b?");
+    // A comma-separated row split by decimal commas says what is likely wrong.
+    EXPECT_EQ(read_all("id,lat,lon,dec,inc,a95\na,48,85,2,35,5,62,2,5\n").records[0].problem,
+              "expected 6 fields as in the header, found 9 (decimal commas? numbers need a decimal point)");
+}
+
+TEST(BatchReader, FilesWithoutAUsableHeaderAreRefused) {
+    struct Case { std::string text, message; };
+    const Case cases[] = {
+        {"", "samples.csv: no header row; expected a header row such as id,lat,lon,dec,inc,a95"},
+        {"# only a comment\n\n", "samples.csv: no header row"},
+        {"paris,48.85,2.35,5,62,2.5\n", "samples.csv:1: the first line \"paris,48.85,2.35,5,62,2.5\" is not a "
+                                        "header row; expected a header row such as id,lat,lon,dec,inc,a95"},
+        {"id,lat,lon,dec,inc,alpha\n", "samples.csv:1: the header has no a95 column (accepted names: a95, alpha95, "
+                                       "dir_alpha95)"},
+        {"site,name,lat,lon,dec,inc,a95\n", "samples.csv:1: the header names two id columns, 'site' and 'name'"},
+        {"tab\tspecimens\nspecimen\tdir_dec\n", "samples.csv:1: a MagIC 'specimens' table; batch dating reads a "
+                                                "MagIC sites table"},
+        {std::string(70000, 'i') + "\n", "samples.csv:1: the line is longer than 64 KiB"},
+    };
+    for (const Case& c : cases) {
+        try {
+            std::istringstream in(c.text);
+            arven::BatchReader reader(in, "samples.csv");
+            ADD_FAILURE() << "accepted: " << c.message;
+        } catch (const arven::Error& e) {
+            EXPECT_EQ(std::string(e.what()).rfind(c.message, 0), 0u) << e.what();
+            EXPECT_LT(std::string(e.what()).size(), 400u);
+        }
+    }
+}
 
 const char* const BATCH =
     "id,lat,lon,dec,inc,a95\r\n"
@@ -20,73 +162,8 @@ const char* const BATCH =
     "steep,41.9,12.5,-2.0,91.0,3.0\n"
     "tokyo,35.7,139.7,-7.0,49.0,3.0\n"
     "paris-2,48.85,2.35,150.0,-30.0,2.0\n"
-    "berlin-1,52.5,13.4,+1e1,66.5,1.5\n";
-
-TEST(Batch, ParsesGoodRowsAndReportsBadOnesByLine) {
-    const arven::BatchInput input = arven::parse_batch(BATCH);
-    ASSERT_EQ(input.samples.size(), 6u);
-    EXPECT_EQ(input.samples[0].id, "paris-1");
-    EXPECT_EQ(input.samples[0].line, 3u);
-    EXPECT_EQ(input.samples[0].lat, 48.85);
-    EXPECT_EQ(input.samples.back().measurement.dec, 10.0);
-    ASSERT_EQ(input.problems.size(), 2u);
-    EXPECT_EQ(input.problems[0].line, 6u);
-    EXPECT_EQ(input.problems[0].message, "expected 6 fields (id,lat,lon,dec,inc,a95), found 5");
-    EXPECT_EQ(input.problems[1].line, 7u);
-    EXPECT_EQ(input.problems[1].message, "lon 'twelve' is not a number");
-}
-
-TEST(Batch, EachGoodRowEqualsTheSingleSampleCommand) {
-    arven_test::Scratch dir;
-    arven_test::write_file(dir / "samples.csv", BATCH);
-    arven::DateOptions batch;
-    batch.batch = (dir / "samples.csv").string();
-    batch.range = {0, 1900, 1};
-    const auto outcome = arven_test::run_date(arven_test::common_options(), batch);
-    EXPECT_EQ(outcome.status, arven::EXIT_ROWS_SKIPPED);
-    const std::string prefix = "arven: " + batch.batch + ":";
-    EXPECT_EQ(outcome.err, prefix + "6: row skipped: expected 6 fields (id,lat,lon,dec,inc,a95), found 5\n" +
-                               prefix + "7: row skipped: lon 'twelve' is not a number\n" + prefix +
-                               "8: row skipped: inclination must lie strictly between -90 and 90 degrees, got "
-                               "91.0000\n" +
-                               prefix + "9: row skipped: site (35.7000, 139.7000) lies " +
-                               outcome.err.substr(outcome.err.find("lies ") + 5));
-    EXPECT_NE(outcome.err.find("within 40 degrees"), std::string::npos);
-
-    std::vector<std::string> rows;
-    for (std::size_t start = outcome.out.find("\nid,") + 1, end; (end = outcome.out.find('\n', start)) != std::string::npos;
-         start = end + 1) {
-        rows.push_back(outcome.out.substr(start, end - start));
-    }
-    ASSERT_EQ(rows.size(), 5u);
-    EXPECT_EQ(rows[0], arven::batch_header());
-
-    const arven::BatchInput input = arven::parse_batch(BATCH);
-    const std::size_t good[] = {0, 1, 4, 5};   // samples that the model accepts
-    for (std::size_t k = 0; k < 4; ++k) {
-        const arven::BatchSample& s = input.samples[good[k]];
-        SCOPED_TRACE(s.id);
-        arven::DateOptions single;
-        single.lat = s.lat;
-        single.lon = s.lon;
-        single.dec = s.measurement.dec;
-        single.inc = s.measurement.inc;
-        single.a95 = s.measurement.a95;
-        const auto one = arven_test::run_date(arven_test::common_options(), single);
-        ASSERT_EQ(one.status, 0) << one.err;
-        // The row carries the same three interval texts as the summary.
-        const std::string& row = rows[k + 1];
-        for (const char* label : {"  combined:    ", "  declination: ", "  inclination: "}) {
-            const std::size_t at = one.out.find(label);
-            ASSERT_NE(at, std::string::npos);
-            const std::size_t from = at + std::string(label).size();
-            const std::string text = one.out.substr(from, one.out.find('\n', from) - from);
-            EXPECT_NE(row.find(",\"" + text + "\""), std::string::npos) << row << " / " << text;
-        }
-        EXPECT_EQ(row.rfind("\"" + s.id + "\",", 0), 0u) << row;
-    }
-    EXPECT_NE(rows[3].find("\"no compatible epoch\""), std::string::npos) << rows[3];
-}
+    "berlin-1,52.5,13.4,+1e1,66.5,1.5\n"
+    "gabes,33.9,10.1,1.0,50.0,3.0\n";
 
 // Samples of one site scattered through the file, bad rows and sites outside
 // the cap among them: the output is in input order and the same bytes for any
@@ -103,27 +180,33 @@ TEST(Batch, SameOutputInInputOrderForAnyNumberOfThreads) {
         text += row;
         if (i % 17 == 5) text += "broken,row\n";
     }
-    const arven::BatchInput input = arven::parse_batch(text);
+    std::istringstream in(text);
+    arven::BatchReader reader(in, "samples.csv");
+    const arven::BatchInput input = arven::read_batch(reader);
     const arven::Model& model = arven_test::bundled_model();
     const arven::Provenance provenance = arven::provenance_of(model, "test");
     const arven::EpochRange range{0, 1900, 1};
-    const arven::BatchOutput one = arven::run_batch(model, range, input, provenance, 1);
+    const auto run = [&](unsigned threads) {
+        return arven::run_batch(model, range, 0.95, input, provenance, arven::BatchFormat::Csv, threads);
+    };
+    const arven::BatchOutput one = run(1);
     for (unsigned threads : {2u, 3u, 0u}) {
-        const arven::BatchOutput many = arven::run_batch(model, range, input, provenance, threads);
+        const arven::BatchOutput many = run(threads);
         EXPECT_EQ(many.text, one.text) << threads << " threads";
-        ASSERT_EQ(many.problems.size(), one.problems.size());
-        for (std::size_t k = 0; k < one.problems.size(); ++k) {
-            EXPECT_EQ(many.problems[k].line, one.problems[k].line);
-            EXPECT_EQ(many.problems[k].message, one.problems[k].message);
+        ASSERT_EQ(many.notices.size(), one.notices.size());
+        for (std::size_t k = 0; k < one.notices.size(); ++k) {
+            EXPECT_EQ(many.notices[k].line, one.notices[k].line);
+            EXPECT_EQ(many.notices[k].message, one.notices[k].message);
         }
     }
-    // Problems in line order: unreadable rows, bad a95 values, the site
-    // outside the cap.
-    for (std::size_t k = 1; k < one.problems.size(); ++k) EXPECT_LT(one.problems[k - 1].line, one.problems[k].line);
+    // Notices in line order: unreadable rows, bad a95 values, the site
+    // outside the cap, warnings.
+    for (std::size_t k = 1; k < one.notices.size(); ++k) EXPECT_LE(one.notices[k - 1].line, one.notices[k].line);
 
     // Rows in input order, each equal to the sample dated on its own.
     const arven::EpochTable table = arven::epoch_table(model, arven::epochs_of(range));
-    std::size_t at = one.text.find(arven::batch_header() + "\n") + arven::batch_header().size() + 1;
+    const std::string header = arven::batch_header({}) + "\n";
+    std::size_t at = one.text.find(header) + header.size();
     std::size_t dated = 0;
     for (const arven::BatchSample& s : input.samples) {
         if (::model::cap_distance(s.lat, s.lon) > arven::CAP_HALF_ANGLE || s.measurement.a95 <= 0.0) continue;
@@ -135,10 +218,108 @@ TEST(Batch, SameOutputInInputOrderForAnyNumberOfThreads) {
     }
     EXPECT_EQ(at, one.text.size());
     EXPECT_GT(dated, 40u);
-    EXPECT_EQ(one.problems.size(), input.problems.size() + (input.samples.size() - dated));
+    EXPECT_EQ(one.dated, dated);
+    EXPECT_EQ(one.skipped, input.problems.size() + (input.samples.size() - dated));
 }
 
-TEST(Batch, MissingFileAndMixedOptionsAreOneLineFailures) {
+TEST(Batch, EachGoodRowEqualsTheSingleSampleCommand) {
+    arven_test::Scratch dir;
+    arven_test::write_file(dir / "samples.csv", BATCH);
+    arven::DateOptions batch;
+    batch.batch = (dir / "samples.csv").string();
+    batch.range = {0, 1900, 1};
+    const auto outcome = arven_test::run_date(arven_test::common_options(), batch);
+    EXPECT_EQ(outcome.status, arven::EXIT_ROWS_SKIPPED);
+    const std::string prefix = "arven: " + batch.batch + ":";
+    const std::string err = outcome.err;
+    EXPECT_EQ(err.substr(0, err.find(prefix + "9:")),
+              prefix + "6: row skipped: expected 6 fields as in the header, found 5\n" + prefix +
+                  "7: row skipped: lon 'twelve' is not a number\n" + prefix +
+                  "8: row skipped: inclination must lie strictly between -90 and 90 degrees, got 91.0000\n");
+    EXPECT_NE(err.find(prefix + "9: row skipped: site (35.7000, 139.7000) lies"), std::string::npos) << err;
+    EXPECT_NE(err.find(prefix + "10: warning: the measured direction is far from the model at every epoch"),
+              std::string::npos) << err;
+    EXPECT_NE(err.find(prefix + "12: warning: the site (latitude 33.9000, longitude 10.1000) lies outside the "
+                                "region the model is meant for"),
+              std::string::npos) << err;
+
+    std::vector<std::string> rows;
+    for (std::size_t start = outcome.out.find("\nid,") + 1, end; (end = outcome.out.find('\n', start)) != std::string::npos;
+         start = end + 1) {
+        rows.push_back(outcome.out.substr(start, end - start));
+    }
+    ASSERT_EQ(rows.size(), 6u);
+    EXPECT_EQ(rows[0], "id,lat,lon,dec,inc,a95,combined,declination,inclination,mode,median,chi2,p");
+
+    const char* const ids[] = {"paris-1", "rome-1", "paris-2", "berlin-1", "gabes"};
+    const arven::Measurement measured[] = {{4.5, 63, 2.5}, {-2, 55, 3}, {150, -30, 2}, {10, 66.5, 1.5}, {1, 50, 3}};
+    const double sites[][2] = {{48.85, 2.35}, {41.9, 12.5}, {48.85, 2.35}, {52.5, 13.4}, {33.9, 10.1}};
+    for (std::size_t k = 0; k < 5; ++k) {
+        SCOPED_TRACE(ids[k]);
+        arven::DateOptions single;
+        single.lat = sites[k][0];
+        single.lon = sites[k][1];
+        single.dec = measured[k].dec;
+        single.inc = measured[k].inc;
+        single.a95 = measured[k].a95;
+        const auto one = arven_test::run_date(arven_test::common_options(), single);
+        ASSERT_EQ(one.status, 0) << one.err;
+        // The row carries the same three interval texts and mode as the summary.
+        const std::string& row = rows[k + 1];
+        for (const char* label : {"  combined:    ", "  declination: ", "  inclination: ", "mode "}) {
+            const std::size_t at = one.out.find(label);
+            ASSERT_NE(at, std::string::npos);
+            const std::size_t from = at + std::string(label).size();
+            std::string text = one.out.substr(from, one.out.find_first_of("\n", from) - from);
+            if (std::string(label) == "mode ") text = "," + text.substr(0, text.find(" AD")) + ",";
+            EXPECT_NE(row.find(text), std::string::npos) << row << " / " << text;
+        }
+        EXPECT_EQ(row.rfind(std::string(ids[k]) + ",", 0), 0u) << row;
+    }
+}
+
+// Datings as MagIC sites tables, one sample and a batch read from a sites
+// table, load in the database's reader with the archaeomagnetic age columns.
+TEST(Batch, MagicDatingTablesLoadInTheDatabasesReader) {
+    arven_test::Scratch dir;
+    auto common = arven_test::common_options();
+    arven::DateOptions single = arven_test::paris_measurement();
+    single.lon = -1.5;
+    single.format = "magic";
+    const auto one = arven_test::run_date(common, single);
+    ASSERT_EQ(one.status, 0) << one.err;
+    arven_test::MagicTable table = arven_test::read_magic(one.out);
+    arven_test::check_magic_sites(table);
+    ASSERT_EQ(table.rows.size(), 1u);
+    EXPECT_EQ(table.rows[0].at("lon"), "358.5000");
+    EXPECT_EQ(table.rows[0].at("method_codes"), "GM-PMAG-ARCH");
+    EXPECT_EQ(table.rows[0].at("age_unit"), "Years Cal AD (+/-)");
+    EXPECT_NE(table.rows[0].at("description").find("95 % highest-density intervals"), std::string::npos);
+
+    arven_test::write_file(dir / "sites.txt",
+                           "tab\tsites\nsite\tlocation\tlat\tlon\tdir_dec\tdir_inc\tdir_alpha95\tage\n"
+                           "p1\tParis\t48.85\t2.35\t-5\t62\t2.5\t\n"
+                           "p2\tParis\t48.85\t2.35\t355\t62\t2.5\t\n");
+    arven::DateOptions batch;
+    batch.batch = (dir / "sites.txt").string();
+    batch.format = "magic";
+    common.out = (dir / "dated.txt").string();
+    const auto many = arven_test::run_date(common, batch);
+    ASSERT_EQ(many.status, 0) << many.err;
+    EXPECT_EQ(many.out, "");
+    table = arven_test::read_magic(arven_test::read_file(dir / "dated.txt"));
+    arven_test::check_magic_sites(table);
+    ASSERT_EQ(table.rows.size(), 2u);
+    EXPECT_EQ(table.rows[0].at("site"), "p1");
+    EXPECT_EQ(table.rows[0].at("location"), "Paris") << "carried from the input";
+    // -5 and 355 degrees are the same declination, dated alike.
+    EXPECT_EQ(table.rows[0].at("dir_dec"), "355.00");
+    EXPECT_EQ(table.rows[0].at("age"), table.rows[1].at("age"));
+    EXPECT_EQ(table.rows[0].at("age_low"), table.rows[1].at("age_low"));
+}
+
+TEST(Batch, FailuresAreOneLineAndAFileWithNoSampleIsAnError) {
+    arven_test::Scratch dir;
     arven::DateOptions options;
     options.batch = "/nonexistent/samples.csv";
     auto outcome = arven_test::run_date(arven_test::common_options(), options);
@@ -148,6 +329,26 @@ TEST(Batch, MissingFileAndMixedOptionsAreOneLineFailures) {
     outcome = arven_test::run_date(arven_test::common_options(), options);
     EXPECT_EQ(outcome.status, 1);
     EXPECT_NE(outcome.err.find("leave out --lat"), std::string::npos);
+
+    struct Case { const char* text; const char* last_line; };
+    const Case cases[] = {
+        {"id,lat,lon,dec,inc,a95\n", "(it has no rows)"},
+        {"id;lat;lon;dec;inc;a95\np;48,85;2,35;5;62;2,5\n", "(every row was skipped)"},
+        {"paris,48.85,2.35,5,62,2.5\n", "is not a header row"},
+    };
+    for (const Case& c : cases) {
+        arven_test::write_file(dir / "empty.csv", c.text);
+        arven::DateOptions empty;
+        empty.batch = (dir / "empty.csv").string();
+        auto common = arven_test::common_options();
+        common.out = (dir / "out.csv").string();
+        outcome = arven_test::run_date(common, empty);
+        EXPECT_EQ(outcome.status, 1) << c.text;
+        EXPECT_NE(outcome.err.find(c.last_line), std::string::npos) << outcome.err;
+        EXPECT_EQ(outcome.err.find("arven: error: "), outcome.err.rfind('\n', outcome.err.size() - 2) + 1)
+            << "the error is the last line: " << outcome.err;
+        EXPECT_FALSE(std::filesystem::exists(dir / "out.csv"));
+    }
 }
 
 }  // namespace

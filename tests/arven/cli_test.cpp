@@ -1,5 +1,6 @@
-// The executable's command line: help with an example on every subcommand,
-// the version, the shared options reaching the commands, and parse errors.
+// The executable's command line: help for field users with an example on
+// every subcommand, the version, the usage without a subcommand, the shared
+// options reaching the commands, and parse errors.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -32,10 +33,20 @@ TEST(Cli, HelpVersionAndErrors) {
         const Invocation help = arven(std::string(sub) + "--help");
         EXPECT_EQ(help.status, 0) << sub;
         EXPECT_NE(help.out.find("Examples:\n  arven "), std::string::npos) << sub << help.out;
-        EXPECT_NE(help.out.find("atan2(-Y, -X)"), std::string::npos) << sub;
+        EXPECT_NE(help.out.find("longitudes in signed degrees east"), std::string::npos) << sub;
+        // No words of the grid program's internals.
+        for (const char* jargon : {"atan2", "X, Y", "negated", "grid program", " E)", "15 W"}) {
+            EXPECT_EQ(help.out.find(jargon), std::string::npos) << sub << jargon;
+        }
     }
+    const Invocation map = arven("map --help");
+    EXPECT_NE(map.out.find("nothing is written to standard output"), std::string::npos) << map.out;
+    EXPECT_NE(map.out.find("5, 2.5, 1.25, 1, 0.625, 0.5, 0.3125, 0.25, 0.2, 0.125 or 0.1"), std::string::npos);
     EXPECT_EQ(arven("--version").out, "arven 1.0.0\n");
-    EXPECT_NE(arven("").status, 0);
+    const Invocation bare = arven("");
+    EXPECT_EQ(bare.status, 2);
+    EXPECT_NE(bare.out.find("Usage: arven"), std::string::npos) << bare.out;
+    EXPECT_NE(bare.out.find("Subcommands:"), std::string::npos) << bare.out;
     EXPECT_NE(arven("curve --lat x --lon 2").status, 0);
     EXPECT_NE(arven("curve --lon 2").status, 0) << "--lat is required";
     EXPECT_NE(arven("curve --lat 1 --lat 48 --lon 2").status, 0) << "an option given twice";
@@ -59,7 +70,7 @@ TEST(Cli, OptionsReachTheCommands) {
 
     const Invocation negative = arven("curve --lat 40 --lon -15 --from 0 --to 0 --coef '" ARVEN_BUNDLED_COEF "'");
     EXPECT_EQ(negative.status, 0) << negative.out;
-    EXPECT_NE(negative.out.find("longitude -15.0000 E"), std::string::npos);
+    EXPECT_NE(negative.out.find("# site: latitude 40.0000, longitude -15.0000 (degrees"), std::string::npos);
 }
 
 }  // namespace

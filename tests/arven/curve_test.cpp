@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "arven/magic.hpp"
 #include "arven/output.hpp"
+#include "consumer_readers.hpp"
 #include "run/gridrun.hpp"
 #include "scratch.hpp"
 #include "textio/textio.hpp"
@@ -96,7 +98,7 @@ TEST(Curve, CsvWithProvenanceAndRowsOfTheModel) {
     EXPECT_NE(header.find("# coefficient file: " ARVEN_BUNDLED_COEF), std::string::npos);
     EXPECT_NE(header.find("sha256: 3e732c1360153fd6b11bd0fc34fa4e8527f36b614717c0324540f38913365e39"),
               std::string::npos);
-    EXPECT_NE(header.find("# site: latitude 48.8500 N, longitude 2.3500 E"), std::string::npos);
+    EXPECT_NE(header.find("# site: latitude 48.8500, longitude 2.3500 (degrees north and east, west negative)"), std::string::npos);
     EXPECT_NE(header.find("atan2(-Y, -X)"), std::string::npos);
     ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(rows[0], "epoch,dec,inc,edec,einc,north,east,down");
@@ -107,10 +109,12 @@ TEST(Curve, CsvWithProvenanceAndRowsOfTheModel) {
                            arven::fixed(d.east, 1) + "," + arven::fixed(d.down, 1));
 }
 
-TEST(Curve, ChronomodelAndMagicFiles) {
+// The reference curves load in the chronology program: every epoch arrives
+// as a distinct whole year with its value and one-sigma error.
+TEST(Curve, ReferenceCurvesLoadInTheChronologyProgram) {
     Scratch dir;
     auto common = arven_test::common_options();
-    common.out = (dir / "paris.csv").string();
+    common.out = (dir / "paris.csv").string();   // the suffix gives way to .ref
     arven::CurveOptions options;
     options.lat = 48.85;
     options.lon = 2.35;
@@ -118,30 +122,51 @@ TEST(Curve, ChronomodelAndMagicFiles) {
     options.format = "chronomodel";
     ASSERT_EQ(arven_test::run_curve(common, options).status, 0);
     const arven::Site site = arven::make_site(48.85, 2.35);
-    const arven::Direction d = arven::direction_at(site, arven_test::bundled_model().history().at(1000), 1000);
     for (const char* component : {"dec", "inc"}) {
-        const std::string text = arven_test::read_file(dir / (std::string("paris_") + component + ".csv"));
-        ASSERT_FALSE(text.empty()) << component;
-        // Every line before the data is a comment; one line per year; one-sigma errors.
-        const std::size_t data = text.find("\n1000.00,");
-        ASSERT_NE(data, std::string::npos);
-        for (std::size_t at = 0; at < data; at = text.find('\n', at) + 1) EXPECT_EQ(text[at], '#');
+        SCOPED_TRACE(component);
+        const auto points = arven_test::read_reference_curve(dir / (std::string("paris_") + component + ".ref"));
+        ASSERT_EQ(points.size(), 11u) << "one line per year by default";
         const bool dec = std::string(component) == "dec";
-        const std::string first = "1000.00," + arven::fixed(dec ? d.dec : d.inc, 3) + "," +
-                                  arven::fixed((dec ? d.edec : d.einc) / 1.96, 3) + "\n";
-        EXPECT_EQ(text.substr(data + 1, first.size()), first);
-        EXPECT_NE(text.find("\n1001.00,"), std::string::npos) << "a line per year";
-        EXPECT_NE(text.find("\n1010.00,"), std::string::npos);
+        for (std::size_t k = 0; k < points.size(); ++k) {
+            const double t = 1000.0 + static_cast<double>(k);
+            EXPECT_EQ(points[k].epoch, static_cast<long>(t));
+            const arven::Direction d =
+                arven::direction_at(site, arven_test::bundled_model().history().at(t), t);
+            EXPECT_NEAR(points[k].value, dec ? d.dec : d.inc, 5e-4);
+            EXPECT_NEAR(points[k].error, (dec ? d.edec : d.einc) / 1.96, 5e-4);
+        }
+        const std::string text = arven_test::read_file(dir / (std::string("paris_") + component + ".ref"));
+        EXPECT_NE(text.find("\n# coefficients: demonstration coefficients"), std::string::npos);
     }
+    EXPECT_FALSE(std::filesystem::exists(dir / "paris_dec.csv"));
+}
 
-    common.out = (dir / "paris.txt").string();
-    options.format = "magic";
+// The curve as a MagIC sites table, read by the database's rules; a site
+// west of Greenwich has its longitude in [0, 360).
+TEST(Curve, MagicTableLoadsInTheDatabasesReader) {
+    arven::CurveOptions options;
+    options.lat = 40.42;
+    options.lon = -3.7;
     options.range = {1000, 1010, 5};
-    ASSERT_EQ(arven_test::run_curve(common, options).status, 0);
-    const std::string magic = arven_test::read_file(dir / "paris.txt");
-    EXPECT_NE(magic.find("\ntab\tsites\nsite\tlat\tlon\tage\tage_unit\tdir_dec\tdir_inc\tdir_alpha95\t"),
+    options.format = "magic";
+    const auto outcome = arven_test::run_curve(arven_test::common_options(), options);
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    const arven_test::MagicTable table = arven_test::read_magic(outcome.out);
+    arven_test::check_magic_sites(table);
+    ASSERT_EQ(table.rows.size(), 3u);
+    EXPECT_EQ(table.rows[1].at("age"), "1005");
+    EXPECT_EQ(table.rows[1].at("age_unit"), "Years Cal AD (+/-)");
+    EXPECT_EQ(table.rows[1].at("lon"), "356.3000");
+    EXPECT_NE(table.rows[1].at("description").find("demonstration coefficients fitted to the global model"),
               std::string::npos);
-    EXPECT_NE(magic.find("\t1005.00\tYears Cal AD (+/-)\t"), std::string::npos);
+    EXPECT_NE(table.rows[1].at("description").find("sha256 3e732c13"), std::string::npos);
+}
+
+TEST(Curve, ZeroThreeSixtyWrapsAfterRounding) {
+    struct Case { double x; int decimals; const char* text; };
+    const Case cases[] = {{-3.7, 4, "356.3000"}, {0.0, 2, "0.00"}, {-0.001, 2, "0.00"}, {359.996, 2, "0.00"},
+                          {-180.0, 2, "180.00"}, {180.0, 2, "180.00"}, {-0.004, 2, "0.00"}, {-0.006, 2, "359.99"}};
+    for (const Case& c : cases) EXPECT_EQ(arven::degrees_0_360(c.x, c.decimals), c.text) << c.x;
 }
 
 // Every failure is one line on the error stream, non-zero status, nothing on
@@ -162,6 +187,8 @@ TEST(Curve, FailuresAreOneClearLine) {
         {48, 2, 0, 1900, 0, ARVEN_BUNDLED_COEF, "csv", "step must be positive"},
         {48, 2, 0, 1900, 5, ARVEN_BUNDLED_COEF, "xml", "unknown format 'xml'"},
         {48, 2, 0, 1900, 5, ARVEN_BUNDLED_COEF, "chronomodel", "give their base name with --out"},
+        {48, 2, 0, 1900, 2.5, ARVEN_BUNDLED_COEF, "chronomodel", "--step 2.5000 is not a whole number of years"},
+        {48, 2, 0.5, 1900, 1, ARVEN_BUNDLED_COEF, "chronomodel", "--from 0.5000 is not a whole number of years"},
         {48, 2, 0, 1900, 5, missing, "csv", "does not exist"},
         {48, 2, 0, 1900, 5, dir.path().string(), "csv", "not a regular file"},
         {48, 2, 0, 1900, 5, shortfile, "csv", "cannot read coefficient file"},
@@ -170,11 +197,13 @@ TEST(Curve, FailuresAreOneClearLine) {
     for (const Case& c : cases) {
         auto common = arven_test::common_options();
         common.coef = c.coef;
+        if (c.format == "chronomodel" && c.step != 5) common.out = (dir / "base").string();
         arven::CurveOptions options;
         options.lat = c.lat;
         options.lon = c.lon;
         options.range = {c.from, c.to, c.step};
         options.format = c.format;
+        options.step_given = true;
         const auto outcome = arven_test::run_curve(common, options);
         EXPECT_EQ(outcome.status, 1) << c.expected;
         EXPECT_EQ(outcome.out, "");

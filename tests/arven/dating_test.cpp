@@ -1,11 +1,14 @@
 // Dating: synthetic measurements taken from the model are dated to intervals
-// holding their epoch; a direction no epoch fits gets no interval; densities
-// have unit area; the highest-density region is the smallest one.
+// holding their epoch, and drawn with their errors they are covered as often
+// as the level says; a direction no epoch fits still gets its intervals and
+// a warning; densities have unit area; the highest-density region is the
+// smallest one.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <random>
 
 #include "arven/dating.hpp"
 #include "scratch.hpp"
@@ -46,8 +49,8 @@ TEST(Dating, MeasurementFromTheModelIsDatedToItsEpoch) {
             arven::direction_at(site, arven_test::bundled_model().history().at(c.epoch), c.epoch);
         const arven::DatingResult r = arven::date_measurement(curve, {truth.dec, truth.inc, c.a95});
         for (const arven::Density* d : {&r.combined, &r.dec, &r.inc}) {
-            EXPECT_TRUE(d->compatible);
-            EXPECT_TRUE(inside(d->hpd, c.epoch)) << arven::intervals_text(*d);
+            EXPECT_TRUE(inside(d->hpd, c.epoch)) << arven::intervals_text(d->hpd, r.epoch_decimals);
+            EXPECT_GT(d->p_value, 0.9);
             EXPECT_NEAR(area(r.epochs, d->value), 1.0, 1e-12);
         }
         // The combined region is narrower than the whole range.
@@ -76,12 +79,15 @@ TEST(Dating, DensitiesFollowTheirFormulas) {
     const arven::DatingResult r = arven::date_measurement(curve, m);
     const double si = m.a95 / 2.448;
     const double sd = si / std::cos(m.inc * 0.017453292519943295);
+    // Normal densities with the summed variances, normalising factor included.
     const auto log_dec = [&](const arven::Direction& c) {
         const double diff = 182.0 - (c.dec < 0 ? c.dec + 360.0 : c.dec);   // measurement at 182 = -178
-        return -diff * diff / (2 * (sd * sd + std::pow(c.edec / 1.96, 2)));
+        const double v = sd * sd + std::pow(c.edec / 1.96, 2);
+        return -diff * diff / (2 * v) - 0.5 * std::log(v);
     };
     const auto log_inc = [&](const arven::Direction& c) {
-        return -std::pow(m.inc - c.inc, 2) / (2 * (si * si + std::pow(c.einc / 1.96, 2)));
+        const double v = si * si + std::pow(c.einc / 1.96, 2);
+        return -std::pow(m.inc - c.inc, 2) / (2 * v) - 0.5 * std::log(v);
     };
     for (int k = 1; k <= 20; ++k) {
         const auto& a = curve[0];
@@ -97,22 +103,162 @@ TEST(Dating, DensitiesFollowTheirFormulas) {
     EXPECT_EQ(std::max_element(r.dec.value.begin(), r.dec.value.end()) - r.dec.value.begin(), 14);
 }
 
-TEST(Dating, FarOffDirectionHasNoCompatibleEpoch) {
+// No hard rejection: a direction far from every epoch still gets densities
+// and intervals, with the minimum chi-square, its p-value and a warning.
+TEST(Dating, FarOffDirectionGetsIntervalsAndAWarning) {
     const auto curve = model_curve(48.85, 2.35, {0, 1900, 1});
-    const arven::DatingResult r = arven::date_measurement(curve, {150.0, -30.0, 2.0});
-    EXPECT_FALSE(r.combined.compatible);
-    EXPECT_TRUE(r.combined.hpd.empty());
-    EXPECT_EQ(arven::intervals_text(r.combined), "no compatible epoch");
-    EXPECT_NEAR(area(r.epochs, r.combined.value), 1.0, 1e-12);   // still a density, just no interval
-    const std::string summary = arven::dating_summary(arven::make_site(48.85, 2.35), {150.0, -30.0, 2.0}, r);
-    EXPECT_NE(summary.find("combined:    no compatible epoch"), std::string::npos) << summary;
+    const arven::Measurement far{150.0, -30.0, 2.0};
+    const arven::DatingResult r = arven::date_measurement(curve, far);
+    for (const arven::Density* d : {&r.combined, &r.dec, &r.inc}) {
+        EXPECT_FALSE(d->hpd.empty());
+        EXPECT_NEAR(area(r.epochs, d->value), 1.0, 1e-12);
+        EXPECT_LT(d->p_value, 0.05);
+    }
+    const std::string summary = arven::dating_summary(arven::make_site(48.85, 2.35), far, r);
+    EXPECT_NE(summary.find("\nwarning: the measured direction is far from the model at every epoch (minimum "
+                           "chi-square "),
+              std::string::npos)
+        << summary;
+    EXPECT_NE(summary.find("p < 1e-15"), std::string::npos) << summary;
 
-    // A declination that fits with an inclination that does not: only the
-    // declination gets intervals.
+    // A declination that fits with an inclination that does not: the warnings
+    // name the inclination and the direction, not the declination.
     const arven::DatingResult half = arven::date_measurement(curve, {curve[1000].dec, 10.0, 2.0});
-    EXPECT_TRUE(half.dec.compatible);
-    EXPECT_FALSE(half.inc.compatible);
-    EXPECT_FALSE(half.combined.compatible);
+    EXPECT_GT(half.dec.p_value, 0.9);
+    const auto warnings = arven::fit_warnings(half);
+    ASSERT_EQ(warnings.size(), 2u);
+    EXPECT_EQ(warnings[0].rfind("the measured direction is far", 0), 0u);
+    EXPECT_EQ(warnings[1].rfind("the measured inclination is far", 0), 0u);
+}
+
+// The minimum chi-square and its p-value on a flat curve with exact model
+// values (zero model errors), so that the measurement's own sigmas set the
+// scale: delta = 1.96 sigma in one component is p = 0.05 with one degree of
+// freedom; the combined chi-square 5.991 is p = 0.05 with two.
+TEST(Dating, MinimumChiSquareAndPValue) {
+    std::vector<arven::Direction> curve(11);
+    for (std::size_t k = 0; k < curve.size(); ++k) {
+        curve[k].epoch = 1000.0 + 10.0 * static_cast<double>(k);
+        curve[k].dec = 0.0;
+        curve[k].inc = 60.0;
+    }
+    const double a95 = 2.448;   // sigma_I = 1 degree, sigma_D = 1 / cos I degrees
+    // Differences in sigmas of each component.
+    struct Case { double k_dec, k_inc, p_dec, p_inc, p_combined; };
+    const double z95 = 1.959963984540054;    // chi-square 3.841 with 1 degree of freedom: p = 0.05
+    const double z2 = 1.7308183826022854;    // twice its square is 5.991, p = 0.05 with 2 degrees
+    const Case cases[] = {
+        {0.0, 0.0, 1.0, 1.0, 1.0},
+        {0.0, z95, 1.0, 0.05, std::exp(-0.5 * z95 * z95)},
+        {z95, 0.0, 0.05, 1.0, std::exp(-0.5 * z95 * z95)},
+        {z2, z2, 0.083484, 0.083484, 0.05},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.p_combined);
+        const double inc = 60.0 + c.k_inc;
+        const double sigma_dec = 1.0 / std::cos(inc * 0.017453292519943295);
+        const arven::DatingResult r = arven::date_measurement(curve, {c.k_dec * sigma_dec, inc, a95});
+        EXPECT_NEAR(r.dec.min_chi2, c.k_dec * c.k_dec, 1e-9);
+        EXPECT_NEAR(r.inc.min_chi2, c.k_inc * c.k_inc, 1e-9);
+        EXPECT_NEAR(r.combined.min_chi2, c.k_dec * c.k_dec + c.k_inc * c.k_inc, 1e-9);
+        EXPECT_NEAR(r.dec.p_value, c.p_dec, 1e-5);
+        EXPECT_NEAR(r.inc.p_value, c.p_inc, 1e-5);
+        EXPECT_NEAR(r.combined.p_value, c.p_combined, 1e-9);
+    }
+}
+
+// A density that is a normal curve in time: the inclination runs linearly
+// through the measured value at 1100 AD, 0.1 degree a year, with a one-degree
+// sigma: a sigma of 10 years.  Mode and median are 1100; the 68 % interval
+// is about 1090 - 1110 and the 95 % one about 1080 - 1120; a range cut short
+// shows its cut end.
+TEST(Dating, LevelModeMedianAndCutEnds) {
+    std::vector<arven::Direction> curve;
+    for (int t = 1000; t <= 1200; ++t) {
+        arven::Direction d;
+        d.epoch = t;
+        d.dec = 3.0;
+        d.inc = 60.0 + 0.1 * (t - 1100);
+        curve.push_back(d);
+    }
+    const arven::Measurement m{3.0, 60.0, 2.448};
+    struct Case { double level; double from, to; };
+    for (const Case& c : {Case{0.68, 1090, 1110}, Case{0.95, 1080, 1120}}) {
+        const arven::DatingResult r = arven::date_measurement(curve, m, c.level);
+        ASSERT_EQ(r.combined.hpd.size(), 1u);
+        EXPECT_EQ(r.combined.hpd[0].from, c.from) << c.level;
+        EXPECT_EQ(r.combined.hpd[0].to, c.to) << c.level;
+        EXPECT_EQ(r.combined.mode, 1100.0);
+        EXPECT_NEAR(r.combined.median, 1100.0, 1e-9);
+        const std::string summary = arven::dating_summary(arven::make_site(48.85, 2.35), m, r);
+        EXPECT_NE(summary.find(arven::level_text(c.level) + " % highest-density intervals:\n  combined:    " +
+                               arven::fixed(c.from, 0) + " - " + arven::fixed(c.to, 0) + " AD\n"),
+                  std::string::npos)
+            << summary;
+        EXPECT_NE(summary.find("combined density: mode 1100 AD, median 1100 AD\n"), std::string::npos) << summary;
+    }
+    EXPECT_EQ(arven::level_text(0.68), "68");
+    EXPECT_THROW(arven::date_measurement(curve, m, 1.0), arven::Error);
+    EXPECT_THROW(arven::date_measurement(curve, m, 0.0), arven::Error);
+
+    // The range cut at 1105: the interval's end is the range's, and marked.
+    curve.resize(106);
+    const arven::DatingResult cut = arven::date_measurement(curve, m);
+    ASSERT_EQ(cut.combined.hpd.size(), 1u);
+    EXPECT_TRUE(cut.combined.hpd[0].cut_at_end);
+    EXPECT_FALSE(cut.combined.hpd[0].cut_at_start);
+    EXPECT_EQ(arven::intervals_text(cut.combined.hpd, cut.epoch_decimals).substr(4), " - 1105 AD (range end)");
+}
+
+// Interval texts: the cut ends marked, years with the precision of the step.
+TEST(Dating, IntervalTextsAndEpochPrecision) {
+    struct Case { std::vector<arven::Interval> intervals; int decimals; const char* text; };
+    const Case cases[] = {
+        {{{1200, 1333, true, false}}, 0, "1200 (range start) - 1333 AD"},
+        {{{1150, 1230}, {1580, 1900, false, true}}, 0, "1150 - 1230 AD, 1580 - 1900 AD (range end)"},
+        {{{1002.5, 1010}}, 1, "1002.5 - 1010.0 AD"},
+        {{{0, 1900, true, true}}, 2, "0.00 (range start) - 1900.00 AD (range end)"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(arven::intervals_text(c.intervals, c.decimals), c.text);
+    struct Step { double from, step; int decimals; };
+    for (const Step& s : {Step{0, 1, 0}, Step{0, 5, 0}, Step{0, 2.5, 1}, Step{1000.5, 1, 1}, Step{0, 0.25, 2},
+                          Step{0, 0.1, 1}, Step{100, 0.01, 2}}) {
+        EXPECT_EQ(arven::epoch_decimals(s.from, s.step), s.decimals) << s.from << " " << s.step;
+    }
+}
+
+// Measurements drawn from the model with its errors and their own at known
+// epochs: the 95 % combined intervals hold the true epoch 95 % +- 1.5 % of
+// the time, and every measurement gets intervals.  The epochs are drawn from
+// the epochs dated (a uniform prior over them), so the coverage is exact up
+// to the sampling error of 3000 draws (0.4 %).
+TEST(Dating, NinetyFivePercentIntervalsCoverTheTrueEpoch) {
+    struct Place { double lat, lon; };
+    const Place places[] = {{48.85, 2.35}, {41.9, 12.5}, {40.42, -3.7}, {52.52, 13.4}, {37.98, 23.73}};
+    std::mt19937_64 random(20261212);
+    std::normal_distribution<double> normal;
+    std::uniform_real_distribution<double> a95_of(1.5, 5.0);
+    const int draws = 3000;
+    int covered = 0;
+    std::vector<std::vector<arven::Direction>> curves;
+    for (const Place& p : places) curves.push_back(model_curve(p.lat, p.lon, {0, 1900, 2}));
+    for (int n = 0; n < draws; ++n) {
+        const auto& curve = curves[static_cast<std::size_t>(n) % curves.size()];
+        const arven::Direction& truth = curve[std::uniform_int_distribution<std::size_t>(0, curve.size() - 1)(random)];
+        const double a95 = a95_of(random);
+        const double sigma_i = a95 / 2.448;
+        const double sigma_d = sigma_i / std::cos(truth.inc * 0.017453292519943295);
+        arven::Measurement m;
+        m.dec = truth.dec + normal(random) * std::hypot(sigma_d, truth.edec / 1.96);
+        m.inc = truth.inc + normal(random) * std::hypot(sigma_i, truth.einc / 1.96);
+        m.a95 = a95;
+        const arven::DatingResult r = arven::date_measurement(curve, m);
+        ASSERT_FALSE(r.combined.hpd.empty());
+        if (inside(r.combined.hpd, truth.epoch)) ++covered;
+    }
+    const double coverage = static_cast<double>(covered) / draws;
+    RecordProperty("coverage", std::to_string(coverage));
+    EXPECT_NEAR(coverage, 0.95, 0.015);
 }
 
 TEST(Dating, HighestDensityRegionIsTheSmallestHoldingTheMass) {
@@ -160,10 +306,13 @@ TEST(Dating, CommandWritesSummaryTableAndRejectsBadInput) {
     const auto ok = arven_test::run_date(common, options);
     ASSERT_EQ(ok.status, 0) << ok.err;
     EXPECT_NE(ok.out.find("95 % highest-density intervals:\n  combined:    "), std::string::npos) << ok.out;
+    EXPECT_EQ(ok.err, "");
     const std::string table = arven_test::read_file(dir / "densities.csv");
     EXPECT_NE(table.find("# coefficient file sha256: 3e732c13"), std::string::npos);
-    EXPECT_NE(table.find("\nepoch,dec,inc,edec,einc,p_dec,p_inc,p\n0.00,"), std::string::npos);
-    EXPECT_NE(table.find("\n1900.00,"), std::string::npos);
+    EXPECT_NE(table.find("\n# coefficients: demonstration coefficients fitted to the global model ARCH10k.1"),
+              std::string::npos);
+    EXPECT_NE(table.find("\nepoch,dec,inc,edec,einc,p_dec,p_inc,p\n0,"), std::string::npos);
+    EXPECT_NE(table.find("\n1900,"), std::string::npos);
 
     common.out.clear();
     auto missing = options;

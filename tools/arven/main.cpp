@@ -14,17 +14,18 @@
 namespace {
 
 const char* const CONVENTION_NOTE =
-    "\nConventions: declinations are true declinations, degrees east of north in (-180, 180],\n"
-    "atan2(-Y, -X) of the model's components, because the coefficient files describe the\n"
-    "negated field (the grid program's report keeps its one-argument arctangent, which agrees\n"
-    "wherever the declination lies in (-90, 90)). Inclinations are positive downwards. Errors\n"
-    "are the model's 95 % errors. Epochs are years AD, 0 to 1900.\n"
+    "\nConventions: latitudes in degrees north; longitudes in signed degrees east (west is\n"
+    "negative: Madrid is --lon -3.70). Declinations are true declinations, degrees east of\n"
+    "north in (-180, 180]; inclinations are positive downwards. Errors are the model's 95 %\n"
+    "errors. Epochs are calendar years AD, 0 to 1900. The model covers sites within 40\n"
+    "degrees of 45 N, 8 E and is meant for latitudes 35 to 60 and longitudes -15 to 30.\n"
     "With --model ARCH10k.1 or CALS10k.2 (global models): any site on Earth, epochs -8000 to 1990\n"
     "(negative years are before 1 AD; year 0 = 1 BC), the intensity F in microtesla, and no model\n"
     "errors unless stated with date --model-sigma.\n";
 
 // The options every subcommand shares, with the same names everywhere.
-void add_common(CLI::App& app, arven::CommonOptions& common, const std::string& out_help) {
+void add_common(CLI::App& app, arven::CommonOptions& common, const std::string& out_help,
+                const std::string& svg_help = "Also draw the result as an SVG picture in this file") {
     app.add_option("--coef", common.coef,
                    "Coefficient file (default: ARV_coeff_00.inp in the working directory, "
                    "else the bundled file)")
@@ -35,7 +36,7 @@ void add_common(CLI::App& app, arven::CommonOptions& common, const std::string& 
                    "model file")
         ->type_name("NAME|FILE");
     app.add_option("--out", common.out, out_help)->type_name("FILE");
-    app.add_option("--svg", common.svg, "Also draw the result as an SVG picture in this file")->type_name("FILE");
+    app.add_option("--svg", common.svg, svg_help)->type_name("FILE");
 }
 
 void add_range(CLI::App& app, arven::EpochRange& range) {
@@ -75,7 +76,7 @@ int main(int argc, char** argv) {
     CLI::App app{"arven: field curves, archaeomagnetic dating and maps from the regional "
                  "archaeomagnetic model ARVEN.MA.3 (Europe, 0 to 1900 AD).", "arven"};
     app.set_version_flag("--version", "arven " ARVEN_VERSION);
-    app.require_subcommand(1);
+    app.require_subcommand(0, 1);
     app.footer(std::string("\nExamples:\n"
                            "  arven curve --lat 48.85 --lon 2.35 --from 1000 --to 1900 --step 50\n"
                            "  arven date --lat 48.85 --lon 2.35 --dec 10 --inc 62 --a95 2.5\n"
@@ -91,30 +92,32 @@ int main(int argc, char** argv) {
         "curve", "The field at one site through time: epoch, declination, inclination, their 95 % errors "
                  "and the north, east and down components (nT), as CSV.");
     curve_app->add_option("--lat", curve.lat, "Site latitude, degrees north (geodetic)")->required();
-    curve_app->add_option("--lon", curve.lon, "Site longitude, degrees east")->required();
+    curve_app->add_option("--lon", curve.lon, "Site longitude, signed degrees east (west negative)")->required();
     add_range(*curve_app, curve.range);
-    curve_app->add_option("--step", curve.range.step, "Epoch step, years (chronomodel: default 1)")
+    curve_app->add_option("--step", curve.range.step, "Epoch step, years (chronomodel: default 1, whole years)")
         ->capture_default_str();
     curve_app->add_option("--format", curve.format,
-                          "csv | chronomodel (reference curves BASE_dec.csv and BASE_inc.csv, errors as one "
-                          "sigma; needs --out BASE) | magic (tab-delimited MagIC table)")
+                          "csv | chronomodel (reference curves BASE_dec.ref and BASE_inc.ref for Bayesian "
+                          "chronology: whole-year epochs, value, one-sigma error; needs --out BASE) | magic "
+                          "(a MagIC 3.0 sites table, one row per epoch)")
         ->capture_default_str();
     add_common(*curve_app, common, "Write the table to this file instead of standard output");
     curve_app->footer(std::string("\nExamples:\n"
                                   "  arven curve --lat 48.85 --lon 2.35 --from 1000 --to 1900 --step 50\n"
                                   "  arven curve --lat 41.9 --lon 12.5 --format chronomodel --out rome\n"
+                                  "  arven curve --lat 40.42 --lon -3.70 --format magic --out madrid.txt\n"
                                   "  arven curve --lat 52.5 --lon 13.4 --svg berlin.svg --out berlin.csv\n") +
                       CONVENTION_NOTE);
 
     arven::DateOptions date;
     CLI::App* date_app = app.add_subcommand(
-        "date", "Archaeomagnetic dating of a measured direction at a site: densities over the epochs and "
-                "their 95 % highest-density intervals.");
+        "date", "Archaeomagnetic dating of a measured direction at a site: probability densities over the "
+                "epochs, their highest-density intervals, mode and median, and how well the best epoch fits.");
     auto optional = [&](const char* name, std::optional<double>& target, const char* help) {
         date_app->add_option_function<double>(name, [&target](const double& v) { target = v; }, help);
     };
     optional("--lat", date.lat, "Site latitude, degrees north (geodetic)");
-    optional("--lon", date.lon, "Site longitude, degrees east");
+    optional("--lon", date.lon, "Site longitude, signed degrees east (west negative)");
     optional("--dec", date.dec, "Measured declination, degrees east of north");
     optional("--inc", date.inc, "Measured inclination, degrees, positive down, strictly within (-90, 90)");
     optional("--a95", date.a95, "alpha95 of the measurement, degrees, strictly within (0, 180)");
@@ -126,35 +129,54 @@ int main(int argc, char** argv) {
         ->delimiter(',')
         ->type_name("DEC,INC,F");
     date_app->add_option("--batch", date.batch,
-                         "Date every row of this CSV file (id,lat,lon,dec,inc,a95) instead; one summary row "
-                         "per sample")
+                         "Date every sample of this table instead: CSV with a header row naming the columns "
+                         "id,lat,lon,dec,inc,a95 (any order; comma, tab or semicolon), or a MagIC sites table")
         ->type_name("FILE");
     add_range(*date_app, date.range);
     date_app->add_option("--step", date.range.step, "Epoch step, years")->capture_default_str();
+    date_app->add_option("--level", date.level,
+                         "Probability held by the highest-density intervals, strictly between 0 and 1 "
+                         "(0.68 for one-sigma intervals)")
+        ->capture_default_str();
+    date_app->add_option("--format", date.format,
+                         "csv (the summary on standard output; --out: the density table, or with --batch the "
+                         "summary rows) | magic (a MagIC 3.0 sites table with age, age_low, age_high, to --out "
+                         "or standard output)")
+        ->capture_default_str();
     add_common(*date_app, common,
-               "Write the density table (CSV) to this file; with --batch, the summary rows");
+               "Write the density table (CSV) to this file; with --batch or --format magic, the table");
     date_app->footer(std::string("\nExamples:\n"
                                  "  arven date --lat 48.85 --lon 2.35 --dec 10 --inc 62 --a95 2.5\n"
                                  "  arven date --lat 48.85 --lon 2.35 --dec 10 --inc 62 --a95 2.5 "
                                  "--out densities.csv --svg dating.svg\n"
                                  "  arven date --batch samples.csv --out dates.csv\n"
+                                 "  arven date --batch sites.txt --format magic --out dated_sites.txt\n"
                                  "\nThe model's errors are taken as 1.96 sigma; the measurement's sigma_I = "
-                                 "a95/2.448,\nsigma_D = a95/(2.448 cos I). The exit status is 2 when a batch "
-                                 "had rows skipped.\n") +
+                                 "a95/2.448,\nsigma_D = a95/(2.448 cos I). Each component's likelihood is normal "
+                                 "with the summed\nvariance; the combined density is their product over a uniform "
+                                 "prior on the epochs.\nAn interval end marked (range start) or (range end) is "
+                                 "cut by the epochs asked for.\nA warning says when the best epoch fits with p "
+                                 "below 0.05. The exit status is 2 when\na batch had rows skipped.\n") +
                      CONVENTION_NOTE);
 
     arven::MapOptions map;
     CLI::App* map_app = app.add_subcommand(
-        "map", "Declination and inclination over the grid (15 W to 30 E, 35 N to 60 N) at one epoch: CSV, "
-               "or an SVG map with contours and coastlines.");
+        "map", "Declination and inclination over Europe (latitude 35 to 60, longitude -15 to 30) at one "
+               "epoch: a table of nodes as CSV, or an SVG map with contours and coastlines.");
     map_app->add_option("--epoch", map.epoch, "Epoch, years AD")->capture_default_str();
-    map_app->add_option("--spacing", map.spacing, "Node spacing, degrees (0.1 to 5)")->capture_default_str();
+    map_app->add_option("--spacing", map.spacing,
+                        "Node spacing, degrees; it must divide the 25 degrees of latitude and 45 of longitude: "
+                        "5, 2.5, 1.25, 1, 0.625, 0.5, 0.3125, 0.25, 0.2, 0.125 or 0.1 (with --region, both "
+                        "extents of the region)")
+        ->capture_default_str();
     map_app->add_option("--region", map.region,
                         "Map area of a global model, degrees: WEST,EAST,SOUTH,NORTH (default: the regional "
                         "grid -15,30,35,60)")
         ->delimiter(',')
         ->type_name("W,E,S,N");
-    add_common(*map_app, common, "Write the grid table (CSV) to this file");
+    add_common(*map_app, common, "Write the table of nodes (CSV) to this file",
+               "Draw the map as an SVG picture in this file; the table then goes only to --out, and nothing is "
+               "written to standard output");
     map_app->footer(std::string("\nExamples:\n"
                                 "  arven map --epoch 1500 --svg map1500.svg\n"
                                 "  arven map --epoch 1000 --spacing 1 --out grid1000.csv\n") +
@@ -178,8 +200,12 @@ int main(int argc, char** argv) {
         status = arven::curve_command(common, curve, out, std::cerr);
     } else if (date_app->parsed()) {
         status = arven::date_command(common, date, out, std::cerr);
-    } else {
+    } else if (map_app->parsed()) {
         status = arven::map_command(common, map, out, std::cerr);
+    } else {
+        // No subcommand: the usage, as for any other mistake on the command line.
+        std::cerr << app.help();
+        return 2;
     }
     // A failed command has said so in its one line and writes no result.
     if (status == arven::EXIT_FAILURE_ONE_LINE) return status;
