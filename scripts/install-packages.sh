@@ -3,7 +3,7 @@
 # compiler, CMake, GoogleTest and Google Benchmark; does nothing when they are
 # all present.  Usage: scripts/install-packages.sh [extra packages...]
 set -euo pipefail
-packages=(libcli11-dev libexpat1-dev librsvg2-bin libgeographiclib-dev libsleef-dev nettle-dev "$@")
+packages=(libcli11-dev libexpat1-dev librsvg2-bin libpng-dev libgeographiclib-dev libsleef-dev nettle-dev "$@")
 
 # The Python package: its build, its tests and the README's example.
 packages+=(pybind11-dev python3-dev python3-numpy python3-pytest python3-setuptools python3-wheel python3-venv

@@ -3,8 +3,13 @@
 #include "arven/svg.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+
+#include "arven/embedded_image.hpp"
 
 namespace arven {
 namespace {
@@ -120,6 +125,19 @@ struct Panel {
     }
 };
 
+// The colour at t in [0, 1] along `count` evenly spaced RGB stops.
+std::array<std::uint8_t, 3> along(const double (*stops)[3], int count, double t) {
+    t = std::isfinite(t) ? std::clamp(t, 0.0, 1.0) : 0.5;
+    const double at = t * (count - 1);
+    const int k = std::min(static_cast<int>(at), count - 2);
+    const double u = at - k;
+    std::array<std::uint8_t, 3> rgb{};
+    for (int c = 0; c < 3; ++c) {
+        rgb[c] = static_cast<std::uint8_t>(std::lround(stops[k][c] + (stops[k + 1][c] - stops[k][c]) * u));
+    }
+    return rgb;
+}
+
 // Data limits with a margin, never empty.
 std::pair<double, double> limits(const std::vector<double>& lo, const std::vector<double>& hi) {
     double a = *std::min_element(lo.begin(), lo.end());
@@ -162,20 +180,52 @@ const char* const MEASURED_LINE = "stroke=\"#d94801\" stroke-width=\"1.5\" strok
 std::string site_title(const Site& site) { return site_text(site.latitude, site.longitude, 2); }
 
 // A colour for t in [0, 1] along a blue - white - red scale.
-std::string diverging(double t) {
-    t = std::clamp(t, 0.0, 1.0);
-    const auto mix = [](double a, double b, double u) { return a + (b - a) * u; };
-    double r, g, b;
-    if (t < 0.5) {
-        const double u = t / 0.5;
-        r = mix(33, 247, u); g = mix(102, 247, u); b = mix(172, 247, u);
-    } else {
-        const double u = (t - 0.5) / 0.5;
-        r = mix(247, 178, u); g = mix(247, 24, u); b = mix(247, 43, u);
+std::array<std::uint8_t, 3> diverging_rgb(double t) {
+    static const double STOPS[3][3] = {{33, 102, 172}, {247, 247, 247}, {178, 24, 43}};
+    return along(STOPS, 3, t);
+}
+
+// A colour for t in [0, 1] along a sequential scale, dark blue through green
+// to yellow, its lightness rising throughout.
+std::array<std::uint8_t, 3> sequential_rgb(double t) {
+    static const double STOPS[5][3] = {{68, 1, 84}, {59, 82, 139}, {33, 145, 140}, {94, 201, 98}, {253, 231, 37}};
+    return along(STOPS, 5, t);
+}
+
+// The title of a picture, and under it the demonstration label when the
+// coefficients are the bundled demonstration fit.
+std::string title_block(double width, const std::string& title, const Provenance& provenance) {
+    std::string s = text(width / 2, 26, title, "text-anchor=\"middle\" font-size=\"17\" font-weight=\"bold\"");
+    if (provenance.demonstration) {
+        std::string label = DEMONSTRATION_LABEL;
+        label[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(label[0])));
+        s += text(width / 2, 44, label,
+                  "text-anchor=\"middle\" font-size=\"12\" fill=\"#a50f15\"");
     }
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "#%02x%02x%02x", static_cast<int>(r), static_cast<int>(g), static_cast<int>(b));
-    return buffer;
+    return s;
+}
+
+// A map panel's frame with its longitude and latitude ticks outside it.
+std::string map_frame(const Panel& p, const std::string& title) {
+    std::string s = "<rect x=\"" + num(p.left) + "\" y=\"" + num(p.top) + "\" width=\"" + num(p.width) +
+                    "\" height=\"" + num(p.height) + "\" fill=\"none\" stroke=\"#333\"/>\n";
+    for (double lon = MAP_WEST; lon <= MAP_EAST; lon += 5) {
+        s += "<line x1=\"" + num(p.px(lon)) + "\" y1=\"" + num(p.top + p.height) + "\" x2=\"" + num(p.px(lon)) +
+             "\" y2=\"" + num(p.top + p.height + 4) + "\" stroke=\"#333\"/>\n";
+        s += text(p.px(lon), p.top + p.height + 16, fixed(lon, 0), "text-anchor=\"middle\" font-size=\"11\"");
+    }
+    for (double lat = MAP_SOUTH; lat <= MAP_NORTH; lat += 5) {
+        s += "<line x1=\"" + num(p.left - 4) + "\" y1=\"" + num(p.py(lat)) + "\" x2=\"" + num(p.left) + "\" y2=\"" +
+             num(p.py(lat)) + "\" stroke=\"#333\"/>\n";
+        s += text(p.left - 6, p.py(lat) + 4, fixed(lat, 0), "text-anchor=\"end\" font-size=\"11\"");
+    }
+    s += text(p.left + p.width / 2, p.top + p.height + 32, "Longitude (degrees east)",
+              "text-anchor=\"middle\" font-size=\"12\"");
+    s += text(p.left - 34, p.top + p.height / 2, "Latitude (degrees north)",
+              "text-anchor=\"middle\" font-size=\"12\" transform=\"rotate(-90 " + num(p.left - 34) + " " +
+                  num(p.top + p.height / 2) + ")\"");
+    s += text(p.left, p.top - 8, title, "font-weight=\"bold\"");
+    return s;
 }
 
 }  // namespace
@@ -183,7 +233,7 @@ std::string diverging(double t) {
 std::string curve_svg(const Provenance& provenance, const Site& site, const std::vector<Direction>& curve) {
     const double width = 900, height = 660;
     std::string s = begin_document(width, height, provenance, "field curve at a site");
-    s += text(width / 2, 26, "ARVEN.MA.3 field at " + site_title(site), "text-anchor=\"middle\" font-size=\"17\" font-weight=\"bold\"");
+    s += title_block(width, "ARVEN.MA.3 field at " + site_title(site), provenance);
     const double t0 = curve.front().epoch;
     const double t1 = curve.size() > 1 ? curve.back().epoch : t0 + 1.0;
     for (int k = 0; k < 2; ++k) {
@@ -207,10 +257,10 @@ std::string dating_svg(const Provenance& provenance, const Site& site, const Mea
                        const std::vector<Direction>& curve, const DatingResult& result) {
     const double width = 900, height = 860;
     std::string s = begin_document(width, height, provenance, "dating");
-    s += text(width / 2, 26,
-              "Dating at " + site_title(site) + ": D = " + fixed(m.dec, 1) + ", I = " + fixed(m.inc, 1) +
-                  ", a95 = " + fixed(m.a95, 1) + " degrees",
-              "text-anchor=\"middle\" font-size=\"17\" font-weight=\"bold\"");
+    s += title_block(width,
+                     "Dating at " + site_title(site) + ": D = " + fixed(m.dec, 1) + ", I = " + fixed(m.inc, 1) +
+                         ", a95 = " + fixed(m.a95, 1) + " degrees",
+                     provenance);
     const double t0 = curve.front().epoch;
     const double t1 = curve.back().epoch;
     const double sigma_i = m.a95 / ALPHA95_PER_SIGMA;
@@ -284,71 +334,129 @@ std::string dating_svg(const Provenance& provenance, const Site& site, const Mea
 
 std::string map_svg(const Provenance& provenance, const FieldMap& map) {
     const double panel_w = 520;
-    const double aspect = std::cos(0.5 * (MAP_SOUTH + MAP_NORTH) * DEGREE);
-    const double panel_h = panel_w * (MAP_NORTH - MAP_SOUTH) / ((MAP_EAST - MAP_WEST) * aspect);
-    const double width = 2 * panel_w + 200, height = panel_h + 170;
+    // Equirectangular: degrees of longitude shortened by the cosine of the
+    // middle latitude, where the scale is true.
+    const double middle_lat = 0.5 * (MAP_SOUTH + MAP_NORTH);
+    const double aspect = std::cos(middle_lat * DEGREE);
+    const double panel_h = std::round(panel_w * (MAP_NORTH - MAP_SOUTH) / ((MAP_EAST - MAP_WEST) * aspect));
+    const double top = 70;
+    const double width = 2 * panel_w + 200, height = top + panel_h + 150;
     std::string s = begin_document(width, height, provenance, "map at epoch " + fixed(map.epoch, 2) + " AD");
-    s += text(width / 2, 26, "ARVEN.MA.3 field at " + fixed(map.epoch, 1) + " AD",
-              "text-anchor=\"middle\" font-size=\"17\" font-weight=\"bold\"");
+    s += title_block(width, "ARVEN.MA.3 field at " + fixed(map.epoch, 1) + " AD", provenance);
     const std::size_t nlon = map.lons.size();
+    const int raster_w = static_cast<int>(panel_w), raster_h = static_cast<int>(panel_h);
     for (int k = 0; k < 2; ++k) {
         const bool dec = k == 0;
         std::vector<double> v;
+        v.reserve(map.nodes.size());
         for (const Direction& d : map.nodes) v.push_back(dec ? d.dec : d.inc);
         const double vmin = *std::min_element(v.begin(), v.end());
         const double vmax = *std::max_element(v.begin(), v.end());
-        // Declination: white at zero, symmetric; inclination: white at the mid value.
-        const double span = dec ? std::max({std::fabs(vmin), std::fabs(vmax), 1.0}) : std::max(0.5 * (vmax - vmin), 1.0);
-        const double centre = dec ? 0.0 : 0.5 * (vmin + vmax);
-        const Panel p{80.0 + k * (panel_w + 100), 60, panel_w, panel_h, MAP_WEST, MAP_EAST, MAP_SOUTH, MAP_NORTH};
+        // Contour levels and colour-bar ticks share one round step; the colour
+        // range is rounded out to it.  Declination: a diverging scale white at
+        // zero, symmetric; inclination: a sequential scale.
+        const double step = nice_step(std::max(vmax - vmin, 1e-6), 8);
+        double lo = std::floor(vmin / step) * step, hi = std::ceil(vmax / step) * step;
+        if (dec) {
+            hi = std::max(std::fabs(lo), std::fabs(hi));
+            lo = -hi;
+        }
+        if (!(hi > lo)) hi = lo + step;
+        const auto colour_of = [&](double value) {
+            const double t = (value - lo) / (hi - lo);
+            return dec ? diverging_rgb(t) : sequential_rgb(t);
+        };
+        const Panel p{80.0 + k * (panel_w + 100), top, panel_w, panel_h, MAP_WEST, MAP_EAST, MAP_SOUTH, MAP_NORTH};
+
+        // The field as one raster: each pixel takes the value interpolated
+        // bilinearly between the four nodes around its centre.
+        RgbImage image{raster_w, raster_h, std::vector<std::uint8_t>(static_cast<std::size_t>(raster_w) * raster_h * 3)};
+        const double last_i = static_cast<double>(map.lats.size() - 1);
+        const double last_j = static_cast<double>(nlon - 1);
+        for (int y = 0; y < raster_h; ++y) {
+            const double lat = MAP_NORTH - (y + 0.5) / raster_h * (MAP_NORTH - MAP_SOUTH);
+            const double fi = std::clamp((lat - map.lats.front()) / map.spacing, 0.0, last_i);
+            const std::size_t i0 = std::min(static_cast<std::size_t>(fi), map.lats.size() - 2);
+            const double u = fi - static_cast<double>(i0);
+            for (int x = 0; x < raster_w; ++x) {
+                const double lon = MAP_WEST + (x + 0.5) / raster_w * (MAP_EAST - MAP_WEST);
+                const double fj = std::clamp((lon - map.lons.front()) / map.spacing, 0.0, last_j);
+                const std::size_t j0 = std::min(static_cast<std::size_t>(fj), nlon - 2);
+                const double w = fj - static_cast<double>(j0);
+                const std::size_t a = i0 * nlon + j0;
+                const double value = (1 - u) * ((1 - w) * v[a] + w * v[a + 1]) +
+                                     u * ((1 - w) * v[a + nlon] + w * v[a + nlon + 1]);
+                const auto rgb = colour_of(value);
+                std::uint8_t* pixel = &image.pixels[(static_cast<std::size_t>(y) * raster_w + x) * 3];
+                for (int c = 0; c < 3; ++c) pixel[c] = rgb[c];
+            }
+        }
         const std::string clip = dec ? "clipdec" : "clipinc";
         s += "<clipPath id=\"" + clip + "\"><rect x=\"" + num(p.left) + "\" y=\"" + num(p.top) + "\" width=\"" +
              num(p.width) + "\" height=\"" + num(p.height) + "\"/></clipPath>\n";
         s += "<g clip-path=\"url(#" + clip + ")\">\n";
-        const double half = 0.5 * map.spacing;
-        for (std::size_t i = 0; i < map.lats.size(); ++i) {
-            for (std::size_t j = 0; j < nlon; ++j) {
-                const double x0 = p.px(map.lons[j] - half), x1 = p.px(map.lons[j] + half);
-                const double y0 = p.py(map.lats[i] + half), y1 = p.py(map.lats[i] - half);
-                s += "<rect x=\"" + num(x0) + "\" y=\"" + num(y0) + "\" width=\"" + num(x1 - x0 + 0.3) + "\" height=\"" +
-                     num(y1 - y0 + 0.3) + "\" fill=\"" + diverging(0.5 + 0.5 * (v[i * nlon + j] - centre) / span) +
-                     "\"/>\n";
-            }
+        s += "<image x=\"" + num(p.left) + "\" y=\"" + num(p.top) + "\" width=\"" + num(p.width) + "\" height=\"" +
+             num(p.height) + "\" preserveAspectRatio=\"none\" href=\"" + png_data_uri(image) + "\"/>\n";
+        // Graticule every 5 degrees, under the coastlines, contours and labels.
+        std::string graticule;
+        for (double lon = MAP_WEST + 5; lon < MAP_EAST; lon += 5) {
+            graticule += "M" + num(p.px(lon)) + " " + num(p.top) + "V" + num(p.top + p.height);
         }
+        for (double lat = MAP_SOUTH + 5; lat < MAP_NORTH; lat += 5) {
+            graticule += "M" + num(p.left) + " " + num(p.py(lat)) + "H" + num(p.left + p.width);
+        }
+        s += "<path fill=\"none\" stroke=\"#ffffff\" stroke-opacity=\"0.7\" stroke-width=\"0.6\" d=\"" + graticule +
+             "\"/>\n";
         for (const Polyline& line : coastlines()) {
             std::string pts;
             for (const auto& [lon, lat] : line.points) pts += num(p.px(lon)) + "," + num(p.py(lat)) + " ";
             s += "<polyline fill=\"none\" stroke=\"#222\" stroke-width=\"0.9\" points=\"" + pts + "\"/>\n";
         }
-        const double step = nice_step(vmax - vmin, 8);
+        std::string labels;
         for (double level = std::ceil(vmin / step) * step; level <= vmax; level += step) {
             for (const Polyline& line : contour_lines(map.lats, map.lons, v, level)) {
                 std::string pts;
                 for (const auto& [lon, lat] : line.points) pts += num(p.px(lon)) + "," + num(p.py(lat)) + " ";
-                s += "<polyline fill=\"none\" stroke=\"#000\" stroke-width=\"1.2\" points=\"" + pts + "\"/>\n";
-                if (line.points.size() >= 8) {
+                s += "<polyline fill=\"none\" stroke=\"#000\" stroke-width=\"1.1\" points=\"" + pts + "\"/>\n";
+                const auto [x0, y0] = line.points.front();
+                const auto [x1, y1] = line.points.back();
+                // Label lines long enough to carry one, at their middle point.
+                if (std::hypot(p.px(x1) - p.px(x0), p.py(y1) - p.py(y0)) >= 60.0 || line.points.size() >= 40) {
                     const auto& [lon, lat] = line.points[line.points.size() / 2];
-                    s += text(p.px(lon), p.py(lat) + 4, fixed(level, step < 1 ? 1 : 0),
-                              "text-anchor=\"middle\" font-size=\"11\" font-weight=\"bold\" stroke=\"white\" "
-                              "stroke-width=\"3\" paint-order=\"stroke\"");
+                    labels += text(p.px(lon), p.py(lat) + 4, fixed(level, step < 1 ? 1 : 0),
+                                   "text-anchor=\"middle\" font-size=\"11\" font-weight=\"bold\" stroke=\"white\" "
+                                   "stroke-width=\"3\" paint-order=\"stroke\"");
                 }
             }
         }
+        s += labels;   // above the graticule, coastlines and contours
         s += "</g>\n";
-        s += p.axes("Longitude (degrees east)", "Latitude (degrees north)",
-                    dec ? "Declination (degrees, true, east of north)" : "Inclination (degrees, positive down)");
-        // Colour bar under the panel.
-        const double bar_y = p.top + p.height + 48;
-        for (int c = 0; c < 100; ++c) {
-            s += "<rect x=\"" + num(p.left + c * p.width / 100) + "\" y=\"" + num(bar_y) + "\" width=\"" +
-                 num(p.width / 100 + 0.5) + "\" height=\"10\" fill=\"" + diverging(c / 99.0) + "\"/>\n";
+        s += map_frame(p, dec ? "Declination (degrees, true, east of north)" : "Inclination (degrees, positive down)");
+
+        // Colour bar under the panel: the scale's colours with round ticks.
+        const double bar_y = p.top + p.height + 52;
+        RgbImage bar{256, 1, std::vector<std::uint8_t>(256 * 3)};
+        for (int c = 0; c < 256; ++c) {
+            const auto rgb = colour_of(lo + (hi - lo) * (c + 0.5) / 256.0);
+            for (int b = 0; b < 3; ++b) bar.pixels[static_cast<std::size_t>(c) * 3 + b] = rgb[b];
         }
-        s += text(p.left, bar_y + 24, fixed(centre - span, 1), "text-anchor=\"start\"");
-        s += text(p.left + p.width / 2, bar_y + 24, fixed(centre, 1), "text-anchor=\"middle\"");
-        s += text(p.left + p.width, bar_y + 24, fixed(centre + span, 1), "text-anchor=\"end\"");
+        s += "<image x=\"" + num(p.left) + "\" y=\"" + num(bar_y) + "\" width=\"" + num(p.width) +
+             "\" height=\"12\" preserveAspectRatio=\"none\" href=\"" + png_data_uri(bar) + "\"/>\n";
+        s += "<rect x=\"" + num(p.left) + "\" y=\"" + num(bar_y) + "\" width=\"" + num(p.width) +
+             "\" height=\"12\" fill=\"none\" stroke=\"#333\" stroke-width=\"0.6\"/>\n";
+        const double tick_step = step * std::max(1.0, std::ceil((hi - lo) / step / 10.0));
+        for (double t = std::ceil(lo / tick_step - 1e-9) * tick_step; t <= hi + 1e-9 * tick_step; t += tick_step) {
+            const double x = p.left + (t - lo) / (hi - lo) * p.width;
+            s += "<line x1=\"" + num(x) + "\" y1=\"" + num(bar_y + 12) + "\" x2=\"" + num(x) + "\" y2=\"" +
+                 num(bar_y + 16) + "\" stroke=\"#333\"/>\n";
+            s += text(x, bar_y + 28, fixed(t, tick_step < 1 ? 1 : 0), "text-anchor=\"middle\" font-size=\"11\"");
+        }
+        s += text(p.left + p.width / 2, bar_y + 44, dec ? "Declination (degrees)" : "Inclination (degrees)",
+                  "text-anchor=\"middle\" font-size=\"12\"");
     }
-    s += text(80, height - 10, "Contours labelled in degrees. Coastlines: GSHHG (Wessel and Smith), "
-                               "LGPL-3.0-or-later.",
+    s += text(80, height - 12,
+              "Equirectangular projection, true scale at " + fixed(middle_lat, 1) +
+                  " N. Contours labelled in degrees. Coastlines: GSHHG (Wessel and Smith), LGPL-3.0-or-later.",
               "font-size=\"11\" fill=\"#555\"");
     return s + "</svg>\n";
 }

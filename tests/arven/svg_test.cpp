@@ -10,6 +10,9 @@
 #include <filesystem>
 #include <string>
 
+#include <png.h>
+
+#include "arven/embedded_image.hpp"
 #include "arven/map.hpp"
 #include "arven/svg.hpp"
 #include "scratch.hpp"
@@ -88,10 +91,72 @@ TEST(Svg, EveryPictureIsWellFormedAndRenders) {
         EXPECT_EQ(xml_problem(svg), "") << name;
         EXPECT_NE(svg.find("a&amp;b&lt;c&gt;.csv"), std::string::npos) << name;
         EXPECT_TRUE(renders(dir / name)) << name;
+        // The bundled demonstration fit says so under the title, not only in the metadata.
+        EXPECT_NE(svg.find(">Demonstration coefficients fitted to the global model ARCH10k.1, not a published "
+                           "regional model</text>"),
+                  std::string::npos)
+            << name;
     }
+    const std::string poor = arven_test::read_file(dir / "nodate.svg");
+    EXPECT_NE(poor.find(">Warning: the measured direction is far from the model at every epoch"), std::string::npos);
     const std::string map_svg = arven_test::read_file(dir / "map.svg");
     EXPECT_NE(map_svg.find("Declination"), std::string::npos);
     EXPECT_NE(map_svg.find("GSHHG"), std::string::npos);
+}
+
+// A 0.1-degree map: one raster image per panel (and one per colour bar)
+// instead of a rectangle per node, under 2 MB, rendering in a real renderer;
+// the projection stated, the colour bars with units, the labels after the
+// graticule.
+TEST(Svg, FineMapIsOneRasterPerPanel) {
+    arven_test::Scratch dir;
+    auto common = arven_test::common_options();
+    common.svg = (dir / "fine.svg").string();
+    arven::MapOptions map;
+    map.epoch = 1500;
+    map.spacing = 0.1;
+    ASSERT_EQ(arven_test::run_map(common, map).status, 0);
+    const std::string svg = arven_test::read_file(dir / "fine.svg");
+    EXPECT_LT(svg.size(), 2u << 20);
+    EXPECT_EQ(xml_problem(svg), "");
+    std::size_t images = 0, rects = 0;
+    for (std::size_t at = 0; (at = svg.find("<image ", at)) != std::string::npos; ++at) ++images;
+    for (std::size_t at = 0; (at = svg.find("<rect ", at)) != std::string::npos; ++at) ++rects;
+    EXPECT_EQ(images, 4u);
+    EXPECT_LT(rects, 20u);
+    EXPECT_NE(svg.find("href=\"data:image/png;base64,iVBORw0KGgo"), std::string::npos) << "a PNG signature";
+    EXPECT_NE(svg.find("Equirectangular projection"), std::string::npos);
+    EXPECT_NE(svg.find(">Inclination (degrees)</text>"), std::string::npos);
+    // Contour labels come after the graticule in the document, so they are drawn over it.
+    const std::size_t graticule = svg.find("stroke-opacity=\"0.7\"");
+    const std::size_t label = svg.find("paint-order=\"stroke\"");
+    ASSERT_NE(label, std::string::npos);
+    EXPECT_LT(graticule, label);
+    EXPECT_TRUE(renders(dir / "fine.svg"));
+}
+
+// The PNG encoder's output decodes (libpng's reader) to the same pixels;
+// base64 follows the standard's test vectors.
+TEST(Svg, PngAndBase64RoundTrip) {
+    arven::RgbImage image{7, 3, {}};
+    for (int k = 0; k < 7 * 3 * 3; ++k) image.pixels.push_back(static_cast<std::uint8_t>(k * 37 % 256));
+    const std::string png = arven::png_bytes(image);
+    png_image decoded{};
+    decoded.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_memory(&decoded, png.data(), png.size()));
+    EXPECT_EQ(decoded.width, 7u);
+    EXPECT_EQ(decoded.height, 3u);
+    decoded.format = PNG_FORMAT_RGB;
+    std::vector<std::uint8_t> pixels(PNG_IMAGE_SIZE(decoded));
+    ASSERT_TRUE(png_image_finish_read(&decoded, nullptr, pixels.data(), 0, nullptr));
+    EXPECT_EQ(pixels, image.pixels);
+    EXPECT_THROW(arven::png_bytes({2, 2, std::vector<std::uint8_t>(5)}), arven::Error);
+
+    const std::pair<const char*, const char*> vectors[] = {{"", ""},         {"f", "Zg=="},     {"fo", "Zm8="},
+                                                           {"foo", "Zm9v"},  {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="},
+                                                           {"foobar", "Zm9vYmFy"}};
+    for (const auto& [plain, encoded] : vectors) EXPECT_EQ(arven::base64(plain), encoded);
+    EXPECT_EQ(arven::base64(std::string("\xff\xfe\x00", 3)), "//4A");
 }
 
 TEST(Map, ContoursFollowTheirLevel) {
