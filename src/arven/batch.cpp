@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <numeric>
 
 #include "arven/magic.hpp"
@@ -255,7 +256,11 @@ BatchReader::LineState BatchReader::read_line() {
     return LineState::Line;
 }
 
-std::string BatchReader::problem_of(const std::vector<std::string>& fields, BatchSample& sample) const {
+std::string BatchReader::problem_of(std::vector<std::string>& fields, BatchSample& sample) const {
+    // Spreadsheets leave out trailing empty fields: a row may stop early
+    // when only carried columns are missing.
+    const std::size_t needed = *std::max_element(std::begin(index_), std::end(index_)) + 1;
+    if (fields.size() < columns_ && fields.size() >= needed) fields.resize(columns_);
     if (fields.size() != columns_) {
         std::string p = "expected " + std::to_string(columns_) + " fields as in the header, found " +
                         std::to_string(fields.size());

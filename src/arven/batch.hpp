@@ -60,7 +60,7 @@ public:
 private:
     enum class LineState { Line, TooLong, End };
     LineState read_line();
-    std::string problem_of(const std::vector<std::string>& fields, BatchSample& sample) const;
+    std::string problem_of(std::vector<std::string>& fields, BatchSample& sample) const;
 
     std::istream& in_;
     std::string name_;

@@ -303,7 +303,7 @@ std::string dating_summary(const Site& site, const Measurement& m, const DatingR
     s += "  inclination: " + intervals_text(result.inc.hpd, d) + "\n";
     s += "combined density: mode " + epoch_text(result.combined.mode, d) + " AD, median " +
          epoch_text(result.combined.median, d) + " AD\n";
-    s += "minimum chi-square: combined " + fixed(result.combined.min_chi2, 2) + " (p = " +
+    s += "minimum chi-square: combined " + fixed(result.combined.min_chi2, 2) + " (" +
          p_value_text(result.combined.p_value) + ", 2 degrees of freedom), declination " +
          fixed(result.dec.min_chi2, 2) + " (" + p_value_text(result.dec.p_value) + "), inclination " +
          fixed(result.inc.min_chi2, 2) + " (" + p_value_text(result.inc.p_value) + "), 1 degree of freedom each\n";

@@ -71,17 +71,21 @@ TEST(BatchReader, ReadsTheFormsUsersFilesTake) {
 
 TEST(BatchReader, OtherColumnsAreCarriedAndQuotingRoundTrips) {
     const std::string ids[] = {"kiln 3, floor", "the \"red\" hearth", " padded ", "plain", "semi;colon"};
-    std::string text = "context,id,lat,lon,dec,inc,a95\n";
+    std::string text = "context,id,lat,lon,dec,inc,a95,note\n";
     for (const std::string& id : ids) {
-        text += arven::csv_field("note " + id) + "," + arven::csv_field(id) + ",48.85,2.35,5,62,2.5\n";
+        text += arven::csv_field("note " + id) + "," + arven::csv_field(id) + ",48.85,2.35,5,62,2.5,x\n";
     }
+    // A trailing carried column may be left out, as spreadsheets do.
+    text += "c,short,48.85,2.35,5,62,2.5\n";
     const Read read = read_all(text);
-    ASSERT_EQ(read.extra, std::vector<std::string>{"context"});
-    ASSERT_EQ(read.records.size(), std::size(ids));
+    ASSERT_EQ(read.extra, (std::vector<std::string>{"context", "note"}));
+    ASSERT_EQ(read.records.size(), std::size(ids) + 1);
+    EXPECT_EQ(read.records.back().problem, "");
+    EXPECT_EQ(read.records.back().sample.extra, (std::vector<std::string>{"c", ""}));
     for (std::size_t k = 0; k < std::size(ids); ++k) {
         EXPECT_EQ(read.records[k].problem, "");
         EXPECT_EQ(read.records[k].sample.id, ids[k]);
-        EXPECT_EQ(read.records[k].sample.extra, std::vector<std::string>{"note " + ids[k]});
+        EXPECT_EQ(read.records[k].sample.extra, (std::vector<std::string>{"note " + ids[k], "x"}));
     }
     EXPECT_EQ(arven::csv_field("a \"b\", c"), "\"a \"\"b\"\", c\"");
 }

@@ -195,7 +195,11 @@ TEST(Dating, LevelModeMedianAndCutEnds) {
                                arven::fixed(c.from, 0) + " - " + arven::fixed(c.to, 0) + " AD\n"),
                   std::string::npos)
             << summary;
-        EXPECT_NE(summary.find("combined density: mode 1100 AD, median 1100 AD\n"), std::string::npos) << summary;
+        EXPECT_NE(summary.find("combined density: mode 1100 AD, median 1100 AD\nminimum chi-square: combined 0.00 "
+                               "(p = 1.000, 2 degrees of freedom), declination 0.00 (p = 1.000), inclination 0.00 "
+                               "(p = 1.000), 1 degree of freedom each\n"),
+                  std::string::npos)
+            << summary;
     }
     EXPECT_EQ(arven::level_text(0.68), "68");
     EXPECT_THROW(arven::date_measurement(curve, m, 1.0), arven::Error);
