@@ -75,8 +75,8 @@ std::vector<std::string> global_provenance_header(const GlobalSource& source, co
         lines.push_back(c + "model file's first line: " + printable(source.model.header()));
     }
     if (site != nullptr) {
-        lines.push_back(c + "site: latitude " + fixed(site->latitude, 4) + " N, longitude " +
-                        fixed(site->longitude, 4) + " E");
+        lines.push_back(c + "site: " + site_text(site->latitude, site->longitude) +
+                        " (degrees north and east, west negative)");
     }
     for (const char* line : CONVENTIONS) lines.push_back(c + line);
     return lines;
@@ -172,7 +172,7 @@ std::string global_dating_summary(const GlobalSource& source, const global::Site
                                   const std::optional<Measurement>& direction,
                                   const std::optional<IntensityMeasurement>& intensity, const ModelSigma& sigma,
                                   const IntensityDatingResult& result) {
-    std::string s = "site " + fixed(site.latitude, 4) + " N, " + fixed(site.longitude, 4) + " E; measured";
+    std::string s = "site " + site_text(site.latitude, site.longitude) + "; measured";
     if (direction) {
         s += " dec " + fixed(direction->dec, 2) + ", inc " + fixed(direction->inc, 2) + ", a95 " +
              fixed(direction->a95, 2) + " degrees";
