@@ -10,8 +10,8 @@
 namespace arven {
 namespace {
 
-constexpr double DEGREE = 0.017453292519943295;   // radians per degree
-constexpr double ALPHA95_PER_SIGMA = 2.448;       // a95 = 2.448 sigma_I
+constexpr double DEGREE = geometry::DEGREE;                        // radians per degree
+constexpr double ALPHA95_PER_SIGMA = model::ALPHA95_PER_SIGMA;   // a95 = 2.448 sigma_I
 constexpr double PI = 3.141592653589793;
 
 // Difference of two angles wrapped into (-180, 180], degrees.
