@@ -198,7 +198,7 @@ class Dating:
         per year, each of unit area over the epochs
     p : the combined density, per year, unit area
     intervals : the combined 95 % highest-density intervals, (from, to) pairs
-        of epochs in time order (empty when no epoch is compatible)
+        of epochs in time order (never empty: no epoch is rejected)
     intervals_dec, intervals_inc : the same for each component
     summary : the summary ``arven date`` prints, lines ending in a newline
     """

@@ -71,7 +71,7 @@ def test_field_and_curve_equal_arven_curve(model, run_arven, lat, lon):
 @pytest.mark.parametrize("lat, lon, dec, inc, a95, epochs, arguments", [
     (48.85, 2.35, 10.0, 62.0, 2.5, None, []),
     (41.9, 12.5, -5.0, 55.0, 4.0, np.arange(500.0, 1500.5, 0.5), ["--from", 500, "--to", 1500, "--step", 0.5]),
-    (50.0, 10.0, 170.0, -40.0, 3.0, None, []),   # no compatible epoch
+    (50.0, 10.0, 170.0, -40.0, 3.0, None, []),   # far from the model at every epoch
 ])
 def test_date_equals_arven_date(model, run_arven, tmp_path, lat, lon, dec, inc, a95, epochs, arguments):
     done = run_arven("date", "--lat", lat, "--lon", lon, "--dec", dec, "--inc", inc, "--a95", a95,
@@ -79,12 +79,18 @@ def test_date_equals_arven_date(model, run_arven, tmp_path, lat, lon, dec, inc, 
     assert done.returncode == 0, done.stderr
     rows = csv_table((tmp_path / "densities.csv").read_text())
     result = arven.date(model, lat, lon, dec, inc, a95, epochs)
-    assert [arven_fixed(t, 2) for t in result.epochs] == [r["epoch"] for r in rows]
+    # Epochs with the precision of the step: whole years, or one decimal for half years.
+    decimals = 0 if all(float(t).is_integer() for t in result.epochs) else 1
+    assert [arven_fixed(t, decimals) for t in result.epochs] == [r["epoch"] for r in rows]
     for name in ("p_dec", "p_inc", "p"):
         assert [f"{v:.6e}" for v in getattr(result, name)] == [r[name] for r in rows], name
     # The combined intervals as `arven date` prints them.
     combined = next(line for line in done.stdout.splitlines() if line.strip().startswith("combined:"))
-    text = ", ".join(f"{a:g}-{b:g} AD" for a, b in result.intervals) or "no compatible epoch"
+    first, last = result.epochs[0], result.epochs[-1]
+    text = ", ".join(arven_fixed(a, decimals) + (" (range start)" if a == first else "") + " - " +
+                     arven_fixed(b, decimals) + " AD" + (" (range end)" if b == last else "")
+                     for a, b in result.intervals)
+    assert result.intervals
     assert combined.split(":", 1)[1].strip() == text
     assert result.summary == done.stdout
 
