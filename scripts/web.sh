@@ -47,11 +47,28 @@ fetch_source() {
 }
 nettle_source=$(fetch_source nettle nettle-dev nettle)
 geographiclib_source=$(fetch_source geographiclib libgeographiclib-dev GeographicLib)
+# libpng and zlib (the maps' PNG rasters): only their upstream sources are
+# compiled, so the upstream tarball is all that is taken.
+fetch_upstream() {
+  local upstream folder
+  upstream=$(dpkg-query -W -f='${Version}' "$2")
+  upstream=${upstream%-*}
+  upstream=${upstream#*:}
+  folder=$sources/$3-$upstream
+  if [ ! -d "$folder" ]; then
+    (cd "$sources" && "${apt_source[@]}" source --download-only "$1" >&2) || true
+    tar -xf "$(ls "$sources/${1}_$upstream".orig.tar.*[!c])" -C "$sources"
+  fi
+  echo "$folder"
+}
+png_source=$(fetch_upstream libpng1.6 libpng-dev libpng)
+zlib_source=$(fetch_upstream zlib zlib1g-dev zlib)
 
 # Debian's em++ finds its JavaScript modules (acorn) only through NODE_PATH.
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 cmake -S . -B build-wasm -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/wasm-toolchain.cmake" -DARVEN_WEB=ON \
-  -DARVEN_TESTS=OFF -DCMAKE_BUILD_TYPE=Release -DGEOGRAPHICLIB_SOURCE_DIR="$geographiclib_source" -DNETTLE_SOURCE_DIR="$nettle_source" > /dev/null
+  -DARVEN_TESTS=OFF -DCMAKE_BUILD_TYPE=Release -DGEOGRAPHICLIB_SOURCE_DIR="$geographiclib_source" -DNETTLE_SOURCE_DIR="$nettle_source" \
+  -DPNG_SOURCE_DIR="$png_source" -DZLIB_SOURCE_DIR="$zlib_source" > /dev/null
 cmake --build build-wasm -j2 --target web_site
 $build_only && exit 0
 

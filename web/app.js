@@ -288,8 +288,13 @@
       $('hpd-' + key).parentElement.hidden = !result[key];
     }
     $('summary').textContent = result.summary;
-    $('far-warning').textContent = result.combined.compatible ? ''
-      : 'The measured direction is far from the model at every epoch: no epoch is compatible with it.';
+    // The regional dating's warnings are the compiled tool's own lines; a
+    // global model's dating says how far its best epoch is in its summary.
+    $('far-warning').textContent = result.warnings ? result.warnings.map((w) => `Warning: ${w}.`).join(' ')
+      : result.combined.compatible ? ''
+      : 'Warning: the measurement is far from the model at every epoch (see the fit in the summary).';
+    $('combined-mode').textContent = result.combined.modeText ?? String(result.combined.mode);
+    $('combined-median').textContent = result.combined.medianText ?? String(result.combined.median);
     $('command').textContent = result.command;
     $('result').dataset.files = 'pending';
     $('downloads').hidden = true;
@@ -425,7 +430,7 @@
     const curves = module.referenceCurves(activeModel().model, lastForm);
     if (curves.errors) { showErrors(curves.errors); return; }
     const name = Object.keys(curves.files).find((n) => n.includes('_' + component + '.'));
-    saveText(name, curves.files[name], 'text/csv');
+    saveText(name, curves.files[name], 'text/plain');
   }
 
   // ---- start ------------------------------------------------------------

@@ -125,7 +125,7 @@ test('a typed dating gives the intervals and the density table of arven date', a
     { lat: '48.85', lon: '2.35', dec: '5', inc: '62', a95: '2.5' },
     { lat: '41.9', lon: '12.5', dec: '-2.0', inc: '55', a95: '3' },
     { lat: '52.5', lon: '13.4', dec: '-8.5', inc: '70.2', a95: '1.8', from: '1000', to: '1900', step: '2' },
-    // far from the model at every epoch
+    // far from the model at every epoch: dated all the same, with the warnings
     { lat: '48.85', lon: '2.35', dec: '150', inc: '-30', a95: '2' },
   ];
   for (const fields of cases) {
@@ -142,8 +142,13 @@ test('a typed dating gives the intervals and the density table of arven date', a
     // The downloads are the files arven wrote, byte for byte.
     assert.equal(await blobText(page, '#download-csv'), fs.readFileSync(path.join(scratch, 'arven-date.csv'), 'utf8'));
     assert.equal(await blobText(page, '#download-svg'), fs.readFileSync(path.join(scratch, 'arven-date.svg'), 'utf8'));
-    const far = await page.$eval('#far-warning', (e) => e.textContent);
-    assert.equal(far !== '', interval('combined') === 'no compatible epoch', 'the far warning follows the result');
+    // The warnings, mode and median shown are those of the tool's summary.
+    const warnings = lines.filter((l) => l.startsWith('warning: ')).map((l) => `Warning: ${l.slice(9)}.`);
+    assert.equal(await page.$eval('#far-warning', (e) => e.textContent), warnings.join(' '));
+    const best = summary.stdout.match(/combined density: mode (\S+) AD, median (\S+) AD/);
+    assert.ok(best, summary.stdout);
+    assert.equal(await page.$eval('#combined-mode', (e) => e.textContent), best[1]);
+    assert.equal(await page.$eval('#combined-median', (e) => e.textContent), best[2]);
   }
   await page.close();
 });
@@ -252,7 +257,7 @@ test('a downloaded reference curve equals the file arven writes', async () => {
   assert.equal(run.status, 0, run.stderr);
   for (const component of ['dec', 'inc']) {
     await page.click(`#download-ref-${component}`);
-    const name = fs.readdirSync(scratch).find((n) => n.startsWith('arven-curve_' + component + '.'));
+    const name = `arven-curve_${component}.ref`;
     const saved = path.join(downloads, name);
     for (let i = 0; i < 200 && !fs.existsSync(saved); ++i) await new Promise((r) => setTimeout(r, 50));
     assert.equal(fs.readFileSync(saved, 'utf8'), fs.readFileSync(path.join(scratch, name), 'utf8'));

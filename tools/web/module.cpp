@@ -134,6 +134,7 @@ void check_field(Form& form, const char* key, Check check) {
 // and the recorded command-line options for them.
 struct SiteRequest {
     arven::Site site;
+    arven::EpochRange range;
     std::vector<double> epochs;
     std::string options;   // " --lat L --lon L [--from F] [--to T] [--step S]"
 };
@@ -149,6 +150,7 @@ bool site_request(Form& form, SiteRequest& request) {
     range.step = form.number("step", false, range.step);
     if (!form.failed) {
         try {
+            request.range = range;
             request.epochs = arven::epochs_of(range);
             if (request.epochs.size() < 2) form.fail("range", "dating needs a range of at least two epochs");
         } catch (const arven::Error& e) {
@@ -204,12 +206,19 @@ val load_model(const std::string& file_name, const std::string& bytes) {
     return out;
 }
 
-// One density with its intervals, as the page shows it.
-val density_of(const arven::Density& d) {
+// One density with its intervals, mode, median and fit, as the page shows it;
+// `decimals` are the decimals the epochs are written with.
+val density_of(const arven::Density& d, int decimals) {
     val out = val::object();
     out.set("value", array_of(d.value));
-    out.set("compatible", d.compatible);
-    out.set("text", arven::intervals_text(d));
+    out.set("compatible", !(d.p_value < arven::POOR_FIT_P_VALUE));
+    out.set("text", arven::intervals_text(d.hpd, decimals));
+    out.set("mode", d.mode);
+    out.set("median", d.median);
+    out.set("modeText", arven::epoch_text(d.mode, decimals));
+    out.set("medianText", arven::epoch_text(d.median, decimals));
+    out.set("minChi2", d.min_chi2);
+    out.set("pValue", d.p_value);
     val intervals = val::array();
     for (const arven::Interval& iv : d.hpd) {
         val pair = val::array();
@@ -319,9 +328,12 @@ val date(const PageModel& page, val fields) {
     out.set("regionWarning", region_warning(d.request.site));
     out.set("epochs", array_of(d.result.epochs));
     out.set("curve", curve_of(d.curve));
-    out.set("dec", density_of(d.result.dec));
-    out.set("inc", density_of(d.result.inc));
-    out.set("combined", density_of(d.result.combined));
+    out.set("dec", density_of(d.result.dec, d.result.epoch_decimals));
+    out.set("inc", density_of(d.result.inc, d.result.epoch_decimals));
+    out.set("combined", density_of(d.result.combined, d.result.epoch_decimals));
+    val warnings = val::array();
+    for (const std::string& w : arven::fit_warnings(d.result)) warnings.call<void>("push", w);
+    out.set("warnings", warnings);
     out.set("summary", arven::dating_summary(d.request.site, d.m, d.result));
     return out;
 }
@@ -338,7 +350,7 @@ val dating_files(const PageModel& page, val fields) {
         out.set("errors", form.errors);
         return out;
     }
-    const arven::Provenance provenance{d.command, page.file_name, page.model.sha256()};
+    const arven::Provenance provenance = arven::provenance_of(page.model, d.command);
     val files = val::object();
     files.set(DENSITY_FILE, arven::density_csv(provenance, d.request.site, d.m, d.curve, d.result));
     files.set(DATING_PICTURE_FILE, arven::dating_svg(provenance, d.request.site, d.m, d.curve, d.result));
@@ -527,17 +539,21 @@ val reference_curves(const PageModel& page, val fields) {
     }
     const std::string command = "arven curve" + request.options + " --format chronomodel --out " + CURVE_BASE +
                                 " --coef " + page.file_name;
-    const arven::Provenance provenance{command, page.file_name, page.model.sha256()};
+    const arven::Provenance provenance = arven::provenance_of(page.model, command);
     std::vector<arven::Direction> curve;
-    check_field(form, "range", [&] { curve = arven::curve_at(request.site, arven::epoch_table(page.model, request.epochs)); });
+    check_field(form, "range", [&] {
+        arven::check_whole_year_epochs(request.range);
+        curve = arven::curve_at(request.site, arven::epoch_table(page.model, request.epochs));
+    });
     if (form.failed) {
         out.set("errors", form.errors);
         return out;
     }
-    const std::vector<std::string> names = arven::chronomodel_file_names(CURVE_BASE);
     val files = val::object();
-    files.set(names[0], arven::curve_chronomodel(provenance, request.site, curve, "dec"));
-    files.set(names[1], arven::curve_chronomodel(provenance, request.site, curve, "inc"));
+    for (const arven::CurveComponent& component : arven::reference_components()) {
+        files.set(arven::reference_file_name(CURVE_BASE, component),
+                  arven::curve_reference(provenance, request.site, curve, component));
+    }
     out.set("command", command);
     out.set("files", files);
     return out;
