@@ -48,16 +48,24 @@ fetch_source() {
 nettle_source=$(fetch_source nettle nettle-dev nettle)
 geographiclib_source=$(fetch_source geographiclib libgeographiclib-dev GeographicLib)
 # libpng and zlib (the maps' PNG rasters): only their upstream sources are
-# compiled, so the upstream tarball is all that is taken.
+# compiled, so the upstream tarball is all that is taken: that of the host's
+# version, or of the newest Debian revision of the same upstream version when
+# the mirror no longer holds the host's (the other files may then be missing).
 fetch_upstream() {
-  local upstream folder
-  upstream=$(dpkg-query -W -f='${Version}' "$2")
-  upstream=${upstream%-*}
+  local version upstream folder tarball
+  version=$(dpkg-query -W -f='${Version}' "$2")
+  upstream=${version%-*}
   upstream=${upstream#*:}
   folder=$sources/$3-$upstream
   if [ ! -d "$folder" ]; then
-    (cd "$sources" && "${apt_source[@]}" source --download-only "$1" >&2) || true
-    tar -xf "$(ls "$sources/${1}_$upstream".orig.tar.*[!c])" -C "$sources"
+    for request in "$1=$version" "$1"; do
+      tarball=$(ls "$sources/${1}_$upstream".orig.tar.*[!c] 2> /dev/null || true)
+      [ -n "$tarball" ] && break
+      (cd "$sources" && "${apt_source[@]}" source --download-only "$request" >&2) || true
+    done
+    tarball=$(ls "$sources/${1}_$upstream".orig.tar.*[!c] 2> /dev/null || true)
+    [ -n "$tarball" ] || { echo "cannot fetch the source of $1 $upstream" >&2; return 1; }
+    tar -xf "$tarball" -C "$sources" || return 1
   fi
   echo "$folder"
 }
