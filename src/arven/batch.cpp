@@ -356,14 +356,6 @@ std::vector<SiteGroup> site_groups(const std::vector<BatchSample>& samples) {
     return groups;
 }
 
-// The curve in the row form the dating takes.
-void directions_of(const EpochTable& table, const SiteCurve& c, std::vector<Direction>& out) {
-    out.resize(c.size());
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        out[i] = Direction{table.epochs[i], c.dec[i], c.inc[i], c.edec[i], c.einc[i], c.north[i], c.east[i], c.down[i]};
-    }
-}
-
 // One sample's outcome: its row (CSV or MagIC values), or why it was skipped,
 // and its warnings.
 struct Outcome {
@@ -405,13 +397,24 @@ BatchOutput run_batch(const Model& model, const EpochRange& range, double level,
     const EpochTable table = epoch_table(model, epochs_of(range));
     const std::vector<SiteGroup> groups = site_groups(input.samples);
     const std::vector<std::string>& names = input.extra_columns;
+    // What every dating shares, or why no sample can be dated over the range.
+    struct {
+        DatingEpochs epochs;
+        std::string problem;
+    } dating;
+    try {
+        dating.epochs = dating_epochs(table.epochs);
+    } catch (const Error& e) {
+        dating.problem = e.what();
+    }
     // One outcome per sample, each written by exactly one worker.
     std::vector<Outcome> outcomes(input.samples.size());
     std::atomic<std::size_t> next_group{0};
     const auto worker = [&] {
         CurveWorkspace work;
         SiteCurve curve;
-        std::vector<Direction> directions;
+        DatingWorkspace dating_work;
+        DatingResult result;
         for (std::size_t g; (g = next_group.fetch_add(1, std::memory_order_relaxed)) < groups.size();) {
             const SiteGroup& group = groups[g];
             std::string site_problem;
@@ -419,7 +422,6 @@ BatchOutput run_batch(const Model& model, const EpochRange& range, double level,
             try {
                 site = make_site(input.samples[group.members.front()].lat, input.samples[group.members.front()].lon);
                 curve_columns(site, table, work, curve);
-                directions_of(table, curve, directions);
             } catch (const Error& e) {
                 site_problem = e.what();
             }
@@ -433,7 +435,8 @@ BatchOutput run_batch(const Model& model, const EpochRange& range, double level,
                         o.problem = site_problem;
                         continue;
                     }
-                    const DatingResult result = date_measurement(directions, s.measurement, level);
+                    if (!dating.problem.empty()) throw Error(dating.problem);
+                    date_curve(dating.epochs, curve, s.measurement, level, dating_work, result);
                     const std::string outside = region_warning(s.lat, s.lon);
                     if (!outside.empty()) o.warnings.push_back(outside);
                     for (std::string& w : fit_warnings(result)) o.warnings.push_back(std::move(w));

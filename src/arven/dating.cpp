@@ -1,6 +1,8 @@
 // Dating densities, their normalisation and highest-density intervals.
 #include "arven/dating.hpp"
 
+#include "arven/vector_math.hpp"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -30,7 +32,9 @@ std::vector<double> trapezoid_weights(const std::vector<double>& t) {
 
 // Difference of two angles wrapped into (-180, 180], degrees.
 double wrapped(double a, double b) {
-    double d = std::fmod(a - b, 360.0);
+    double d = a - b;
+    // fmod leaves a difference below a full turn as it is.
+    if (!(std::fabs(d) < 360.0)) d = std::fmod(d, 360.0);
     if (d > 180.0) d -= 360.0;
     if (d <= -180.0) d += 360.0;
     return d;
@@ -107,9 +111,9 @@ double hpd_level(const std::vector<double>& density, const std::vector<double>& 
 
 // The runs of consecutive epochs with density >= level, their ends marked
 // where they meet the range's.
-std::vector<Interval> runs_at_level(const std::vector<double>& epochs, const std::vector<double>& density,
-                                    double level) {
-    std::vector<Interval> out;
+void runs_at_level(const std::vector<double>& epochs, const std::vector<double>& density, double level,
+                   std::vector<Interval>& out) {
+    out.clear();
     const std::size_t last = epochs.size() - 1;
     for (std::size_t i = 0; i < epochs.size(); ++i) {
         if (!(density[i] >= level)) continue;
@@ -120,19 +124,24 @@ std::vector<Interval> runs_at_level(const std::vector<double>& epochs, const std
         }
         out.back().cut_at_end = i == last;
     }
-    return out;
 }
 
 // The epoch of the peak and the epoch at half the area (linear within the
 // step where the cumulative area passes one half).
-void mode_and_median(const std::vector<double>& t, const std::vector<double>& p, Density& d) {
+void mode_and_median(const std::vector<double>& t, const std::vector<double>& p, Density& d,
+                     std::vector<double>& pieces) {
     d.mode = t[static_cast<std::size_t>(std::max_element(p.begin(), p.end()) - p.begin())];
+    // The area of each step, kept for the walk to the median.
+    pieces.resize(t.size());
     double total = 0.0;
-    for (std::size_t i = 0; i + 1 < t.size(); ++i) total += 0.5 * (t[i + 1] - t[i]) * (p[i] + p[i + 1]);
+    for (std::size_t i = 0; i + 1 < t.size(); ++i) {
+        pieces[i] = 0.5 * (t[i + 1] - t[i]) * (p[i] + p[i + 1]);
+        total += pieces[i];
+    }
     double below = 0.0;
     d.median = t.back();
     for (std::size_t i = 0; i + 1 < t.size(); ++i) {
-        const double piece = 0.5 * (t[i + 1] - t[i]) * (p[i] + p[i + 1]);
+        const double piece = pieces[i];
         if (below + piece >= 0.5 * total && piece > 0.0) {
             d.median = t[i] + (t[i + 1] - t[i]) * (0.5 * total - below) / piece;
             break;
@@ -163,7 +172,9 @@ void check_level(double level) {
 std::vector<Interval> hpd_intervals(const std::vector<double>& epochs, const std::vector<double>& density,
                                     double mass) {
     std::vector<std::size_t> idx;
-    return runs_at_level(epochs, density, hpd_level(density, trapezoid_weights(epochs), mass, idx));
+    std::vector<Interval> out;
+    runs_at_level(epochs, density, hpd_level(density, trapezoid_weights(epochs), mass, idx), out);
+    return out;
 }
 
 double chi_square_tail(double x, int dof) {
@@ -177,7 +188,8 @@ double chi_square_tail(double x, int dof) {
 
 void summarise_density(const std::vector<double>& epochs, double level, Density& density) {
     density.hpd = hpd_intervals(epochs, density.value, level);
-    mode_and_median(epochs, density.value, density);
+    std::vector<double> pieces;
+    mode_and_median(epochs, density.value, density, pieces);
 }
 
 int epoch_decimals(double from, double step) {
@@ -196,70 +208,120 @@ int epoch_decimals(double from, double step) {
 
 std::string epoch_text(double epoch, int decimals) { return fixed(epoch, decimals); }
 
+DatingEpochs dating_epochs(const std::vector<double>& epochs) {
+    if (epochs.size() < 2) throw Error("dating needs at least two epochs");
+    DatingEpochs d;
+    d.epochs = epochs;
+    d.weights = trapezoid_weights(epochs);
+    if (!(d.weights.front() > 0.0)) throw Error("dating needs at least two distinct epochs");
+    d.decimals = epoch_decimals(epochs[0], epochs[1] - epochs[0]);
+    return d;
+}
+
 DatingResult date_measurement(const std::vector<Direction>& curve, const Measurement& m, double level) {
     if (curve.size() < 2) throw Error("dating needs at least two epochs");
     check_level(level);
-    const std::size_t n = curve.size();
+    std::vector<double> epochs(curve.size());
+    SiteCurve columns;
+    for (auto* v : {&columns.dec, &columns.inc, &columns.edec, &columns.einc}) v->resize(curve.size());
+    for (std::size_t k = 0; k < curve.size(); ++k) {
+        epochs[k] = curve[k].epoch;
+        columns.dec[k] = curve[k].dec;
+        columns.inc[k] = curve[k].inc;
+        columns.edec[k] = curve[k].edec;
+        columns.einc[k] = curve[k].einc;
+    }
+    DatingWorkspace work;
     DatingResult r;
-    r.level = level;
-    r.epochs.resize(n);
-    for (std::size_t k = 0; k < n; ++k) r.epochs[k] = curve[k].epoch;
-    const std::vector<double> w = trapezoid_weights(r.epochs);
-    if (!(w.front() > 0.0)) throw Error("dating needs at least two distinct epochs");
-    r.epoch_decimals = epoch_decimals(r.epochs[0], r.epochs[1] - r.epochs[0]);
+    date_curve(dating_epochs(epochs), columns, m, level, work, r);
+    return r;
+}
 
-    // First the log-likelihoods, kept in the value vectors.
-    std::vector<double>& log_d = r.dec.value;
-    std::vector<double>& log_i = r.inc.value;
-    log_d.resize(n);
-    log_i.resize(n);
+void date_curve(const DatingEpochs& epochs, const SiteCurve& curve, const Measurement& m, double level,
+                DatingWorkspace& work, DatingResult& r) {
+    check_level(level);
+    const std::size_t n = epochs.epochs.size();
+    const std::vector<double>& w = epochs.weights;
+    r.level = level;
+    // A result reused over the same epochs keeps them.
+    if (r.epochs.size() != n || r.epochs.front() != epochs.epochs.front() || r.epochs.back() != epochs.epochs.back()) {
+        r.epochs = epochs.epochs;
+    }
+    r.epoch_decimals = epochs.decimals;
+
+    // The normalised squared differences and the combined variances; the
+    // densities start as the logarithms of their likelihoods without the
+    // variance term, which enters as the factor 1/sqrt(v).
+    std::vector<double>& p_d = r.dec.value;
+    std::vector<double>& p_i = r.inc.value;
+    p_d.resize(n);
+    p_i.resize(n);
+    work.v_d.resize(n);
+    work.v_i.resize(n);
+    double* v_d = work.v_d.data();
+    double* v_i = work.v_i.data();
     const double sigma_i = m.a95 / ALPHA95_PER_SIGMA;
     const double sigma_d = sigma_i / std::cos(m.inc * DEGREE);
     const double var_i = sigma_i * sigma_i;
     const double var_d = sigma_d * sigma_d;
     const double per_sigma2 = 1.0 / (SIGMA_95 * SIGMA_95);
     double min_d = INFINITY, min_i = INFINITY, min_c = INFINITY;
+    double top_d = -INFINITY, top_i = -INFINITY;
     for (std::size_t k = 0; k < n; ++k) {
-        const Direction& c = curve[k];
-        const double dd = wrapped(m.dec, c.dec);
-        const double di = m.inc - c.inc;
-        const double v_d = var_d + c.edec * c.edec * per_sigma2;
-        const double v_i = var_i + c.einc * c.einc * per_sigma2;
-        const double chi_d = dd * dd / v_d;
-        const double chi_i = di * di / v_i;
-        log_d[k] = -0.5 * (chi_d + std::log(v_d));
-        log_i[k] = -0.5 * (chi_i + std::log(v_i));
+        const double dd = wrapped(m.dec, curve.dec[k]);
+        const double di = m.inc - curve.inc[k];
+        v_d[k] = var_d + curve.edec[k] * curve.edec[k] * per_sigma2;
+        v_i[k] = var_i + curve.einc[k] * curve.einc[k] * per_sigma2;
+        const double chi_d = dd * dd / v_d[k];
+        const double chi_i = di * di / v_i[k];
+        p_d[k] = -0.5 * chi_d;
+        p_i[k] = -0.5 * chi_i;
+        top_d = std::max(top_d, p_d[k]);
+        top_i = std::max(top_i, p_i[k]);
         min_d = std::min(min_d, chi_d);
         min_i = std::min(min_i, chi_i);
         min_c = std::min(min_c, chi_d + chi_i);
     }
-    // The combined density from the two shifted component densities; when
-    // their product underflows everywhere (no epoch near both), from the
-    // summed logarithms.
+    // exp(-chi/2 - top) / sqrt(v): shifted by the largest exponent, so that
+    // the values never all underflow, then normalised to unit area.
+    const auto normalise_component = [&](std::vector<double>& p, const double* v, double top) {
+        for (std::size_t k = 0; k < n; ++k) p[k] -= top;
+        exp_all(p.data(), p.data(), n);
+        double area = 0.0;
+        for (std::size_t k = 0; k < n; ++k) {
+            p[k] /= std::sqrt(v[k]);
+            area += w[k] * p[k];
+        }
+        const double scale = 1.0 / area;
+        for (std::size_t k = 0; k < n; ++k) p[k] *= scale;
+    };
+    normalise_component(p_d, v_d, top_d);
+    normalise_component(p_i, v_i, top_i);
+
+    // The combined density from the two component densities; when their
+    // product underflows everywhere (no epoch near both), from the summed
+    // logarithms of the likelihoods.
     std::vector<double>& combined = r.combined.value;
     combined.resize(n);
-    std::vector<double> log_c(n);
-    for (std::size_t k = 0; k < n; ++k) log_c[k] = log_d[k] + log_i[k];
-    normalise_logs(log_d, w);
-    normalise_logs(log_i, w);
-    for (std::size_t k = 0; k < n; ++k) combined[k] = log_d[k] * log_i[k];
+    for (std::size_t k = 0; k < n; ++k) combined[k] = p_d[k] * p_i[k];
     if (!normalise(combined, w)) {
-        combined = log_c;
+        for (std::size_t k = 0; k < n; ++k) {
+            const double dd = wrapped(m.dec, curve.dec[k]);
+            const double di = m.inc - curve.inc[k];
+            combined[k] = -0.5 * (dd * dd / v_d[k] + std::log(v_d[k])) - 0.5 * (di * di / v_i[k] + std::log(v_i[k]));
+        }
         normalise_logs(combined, w);
     }
 
-    std::vector<std::size_t> idx;
-    idx.reserve(n);
     const auto finish = [&](Density& density, double min_chi2, int dof) {
-        density.hpd = runs_at_level(r.epochs, density.value, hpd_level(density.value, w, level, idx));
-        mode_and_median(r.epochs, density.value, density);
+        runs_at_level(r.epochs, density.value, hpd_level(density.value, w, level, work.idx), density.hpd);
+        mode_and_median(r.epochs, density.value, density, work.pieces);
         density.min_chi2 = min_chi2;
         density.p_value = chi_square_tail(min_chi2, dof);
     };
     finish(r.dec, min_d, 1);
     finish(r.inc, min_i, 1);
     finish(r.combined, min_c, 2);
-    return r;
 }
 
 std::string intervals_text(const std::vector<Interval>& intervals, int decimals) {

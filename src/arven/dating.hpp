@@ -77,6 +77,31 @@ struct DatingResult {
 DatingResult date_measurement(const std::vector<Direction>& curve, const Measurement& m,
                               double level = DEFAULT_LEVEL);
 
+// The epochs of a dating with what every measurement dated over them shares:
+// their trapezoidal weights and the decimals they print with.
+struct DatingEpochs {
+    std::vector<double> epochs;    // years AD, ascending, equally spaced
+    std::vector<double> weights;   // the integral of f is sum weights[i] f(epochs[i])
+    int decimals = 0;
+};
+
+// Throws arven::Error for fewer than two distinct epochs.
+DatingEpochs dating_epochs(const std::vector<double>& epochs);
+
+// Storage reused from one dating to the next.
+struct DatingWorkspace {
+    std::vector<double> v_d, v_i;   // combined variances per epoch, degrees^2
+    std::vector<double> pieces;     // areas of the steps between epochs
+    std::vector<std::size_t> idx;
+};
+
+// Dates `m` against the model curve `curve` at the site over `epochs` (the
+// curve's epochs) into `result`, reusing its storage and `work`: the same
+// result as date_measurement, without allocating once the storage has grown.
+// Throws arven::Error for a level outside (0, 1).
+void date_curve(const DatingEpochs& epochs, const SiteCurve& curve, const Measurement& m, double level,
+                DatingWorkspace& work, DatingResult& result);
+
 // The smallest set of epochs holding the fraction `mass` of the density's
 // area (trapezoidal weights; the density need not be normalised), as runs of
 // consecutive epochs.

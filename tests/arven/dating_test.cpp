@@ -333,4 +333,39 @@ TEST(Dating, CommandWritesSummaryTableAndRejectsBadInput) {
     }
 }
 
+// Storage reused from one dating to the next (as a batch reuses it) leaves
+// nothing behind: each result is that of a fresh dating of its measurement.
+TEST(Dating, ReusedStorageGivesTheResultOfAFreshDating) {
+    const arven::EpochTable table = arven::epoch_table(arven_test::bundled_model(), arven::epochs_of({0, 1900, 1}));
+    const arven::DatingEpochs epochs = arven::dating_epochs(table.epochs);
+    arven::CurveWorkspace curve_work;
+    arven::DatingWorkspace work;
+    arven::DatingResult reused;
+    const struct {
+        double lat, lon;
+        arven::Measurement m;
+        double level;
+    } cases[] = {{48.85, 2.35, {5.0, 62.0, 2.5}, 0.95},
+                 {48.85, 2.35, {150.0, -30.0, 2.0}, 0.95},   // far from every epoch
+                 {41.9, 12.5, {-2.0, 55.0, 3.0}, 0.68},
+                 {52.5, 13.4, {-8.5, 70.2, 1.8}, 0.99}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.lat << " " << c.m.dec << " " << c.level);
+        const arven::Site site = arven::make_site(c.lat, c.lon);
+        arven::SiteCurve curve;
+        arven::curve_columns(site, table, curve_work, curve);
+        arven::date_curve(epochs, curve, c.m, c.level, work, reused);
+        const arven::DatingResult fresh = arven::date_measurement(arven::curve_at(site, table), c.m, c.level);
+        EXPECT_EQ(reused.epochs, fresh.epochs);
+        for (const auto& [a, b] : {std::pair{&reused.dec, &fresh.dec}, std::pair{&reused.inc, &fresh.inc},
+                                   std::pair{&reused.combined, &fresh.combined}}) {
+            EXPECT_EQ(a->value, b->value);
+            EXPECT_EQ(arven::intervals_text(a->hpd, 0), arven::intervals_text(b->hpd, 0));
+            EXPECT_EQ(a->mode, b->mode);
+            EXPECT_EQ(a->median, b->median);
+            EXPECT_EQ(a->min_chi2, b->min_chi2);
+        }
+    }
+}
+
 }  // namespace
