@@ -78,7 +78,7 @@ std::size_t level_bin(double value, std::uint64_t peak_key) {
 // The level h such that the epochs with density >= h hold `mass` of the
 // area.  The densities are first counted into bins of value; whole bins above
 // the one where the mass is reached are taken at once, and only the epochs of
-// that bin are sorted.  This keeps the work linear in the number of epochs (a
+// that bin are ordered, as far as the level.  This keeps the work linear in the number of epochs (a
 // full sort per density would dominate a batch).
 double hpd_level(const std::vector<double>& density, const std::vector<double>& w, double mass,
                  std::vector<std::size_t>& idx) {
@@ -99,9 +99,14 @@ double hpd_level(const std::vector<double>& density, const std::vector<double>& 
         if (level_bin(density[i], peak_key) == bin) idx.push_back(i);
     }
     if (idx.empty()) return 0.0;   // rounding left the mass just short: every epoch
-    std::sort(idx.begin(), idx.end(), [&](std::size_t a, std::size_t b) { return density[a] > density[b]; });
+    // The bin's epochs from the highest density down, taken from a heap so
+    // that only those above the level are ordered.
+    const auto lower = [&](std::size_t a, std::size_t b) { return density[a] < density[b]; };
+    std::make_heap(idx.begin(), idx.end(), lower);
     double level = density[idx.front()];
-    for (std::size_t i : idx) {
+    for (auto end = idx.end(); end != idx.begin(); --end) {
+        std::pop_heap(idx.begin(), end, lower);
+        const std::size_t i = *(end - 1);
         level = density[i];
         need -= w[i] * density[i];
         if (need <= 0.0) break;
