@@ -1,10 +1,11 @@
 // Faults injected into whole runs of the field-work tool: standard output
 // full or closed for every subcommand, a full file system under --out and
 // --svg, outputs that name an input, option values that are empty, not finite
-// or out of range, a default coefficient file that is a dangling link, and
-// coefficient files whose values would overflow the field.  Each run is the
-// real binary in a scratch working directory; its exit status, its one error
-// line and the files around it are checked.
+// or out of range, a default coefficient file that is a dangling link,
+// coefficient files whose values would overflow the field, and huge inputs (a
+// coefficient file of a gigabyte, a batch field of 100 MB) read in bounded
+// memory.  Each run is the real binary in a scratch working directory; its
+// exit status, its one error line and the files around it are checked.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -304,6 +306,38 @@ TEST(ArvenFaults, GigabyteCoefficientFileIsHashedInBoundedMemory)
                                        "--coef", BUNDLED});
     EXPECT_NE(outcome.out.substr(at, 91), bundled.out.substr(bundled.out.find("# coefficient file sha256: "), 91))
         << "the checksum covers the whole file, not the numbers read";
+    EXPECT_LT(outcome.peak_rss_kb, PEAK_RSS_KB);
+}
+
+
+// A batch row with a field of 100 MB is skipped with its line number and no
+// copy of its bytes; the rows around it are dated and written, the table is
+// left as it was, and the reader holds at most one bounded line at a time.
+TEST(ArvenFaults, HundredMegabyteBatchFieldIsSkippedInBoundedMemory)
+{
+    Arven arven;
+    const fs::path samples = arven.work() / "samples.csv";
+    {
+        std::ofstream file(samples, std::ios::binary);
+        file << "id,lat,lon,dec,inc,a95\nparis,48.85,2.35,5,62,2.5\n";
+        const std::string chunk(std::size_t{1} << 20, 'x');
+        for (int i = 0; i < 100; ++i) file << chunk;
+        file << ",48.85,2.35,5,62,2.5\nrome,41.9,12.5,-2,55,3\n";
+        ASSERT_TRUE(file.good());
+    }
+    const std::uintmax_t size = fs::file_size(samples);
+    const Outcome outcome = arven.run({"date", "--batch", "samples.csv", "--out", "dated.csv", "--coef", BUNDLED});
+    EXPECT_EQ(outcome.exit_status, 2) << "signal " << outcome.signal << "; " << outcome.err.substr(0, 300);
+    EXPECT_NE(outcome.err.find("samples.csv:3: row skipped: the line is longer than 64 KiB"), std::string::npos)
+        << outcome.err.substr(0, 300);
+    EXPECT_LT(outcome.err.size(), 1000u);
+    EXPECT_EQ(outcome.err.find("xxxxxxxxxx"), std::string::npos);
+    const std::string dated = read_file(arven.work() / "dated.csv");
+    EXPECT_NE(dated.find("\nparis,"), std::string::npos) << dated.substr(0, 300);
+    EXPECT_NE(dated.find("\nrome,"), std::string::npos) << dated.substr(0, 300);
+    EXPECT_EQ(dated.find("xxxxxxxxxx"), std::string::npos);
+    EXPECT_EQ(fs::file_size(samples), size);
+    EXPECT_EQ(arven.unexpected({"samples.csv", "dated.csv"}), "");
     EXPECT_LT(outcome.peak_rss_kb, PEAK_RSS_KB);
 }
 
