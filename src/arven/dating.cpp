@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <numeric>
 #include <tuple>
 
@@ -53,11 +54,13 @@ void normalise_logs(std::vector<double>& p, const std::vector<double>& w) {
     for (double& v : p) v *= scale;
 }
 
-// Densities (in place) scaled to unit area; false when all are zero.
+// Densities (in place) scaled to unit area; false when their area is zero
+// or so small (below the smallest normal double) that the values have lost
+// their precision and the scale 1/area may overflow to infinity.
 bool normalise(std::vector<double>& p, const std::vector<double>& w) {
     double area = 0.0;
     for (std::size_t i = 0; i < p.size(); ++i) area += w[i] * p[i];
-    if (!(area > 0.0) || !std::isfinite(area)) return false;
+    if (!(area >= std::numeric_limits<double>::min()) || !std::isfinite(area)) return false;
     const double scale = 1.0 / area;
     for (double& v : p) v *= scale;
     return true;

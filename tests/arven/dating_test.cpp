@@ -121,6 +121,13 @@ TEST(Dating, FarOffDirectionGetsIntervalsAndAWarning) {
         << summary;
     EXPECT_NE(summary.find("p < 1e-15"), std::string::npos) << summary;
 
+    // Component densities whose product lies just above zero, with an area
+    // too small to scale by: the combined density still has unit area.
+    const auto west = model_curve(57.168, -14.8152, {0, 1900, 1});
+    const arven::DatingResult tiny = arven::date_measurement(west, {179.61, 41.48, 0.48});
+    EXPECT_FALSE(tiny.combined.hpd.empty());
+    EXPECT_NEAR(area(tiny.epochs, tiny.combined.value), 1.0, 1e-12);
+
     // A declination that fits with an inclination that does not: the warnings
     // name the inclination and the direction, not the declination.
     const arven::DatingResult half = arven::date_measurement(curve, {curve[1000].dec, 10.0, 2.0});
