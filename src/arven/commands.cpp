@@ -129,8 +129,12 @@ int curve_command(const CommonOptions& common, const CurveOptions& options, std:
             for (const CurveComponent& component : reference_components()) {
                 out_files.push_back(reference_file_name(common.out, component));
             }
+            if (!is_regional_model(common.model)) {
+                out_files.push_back(global_reference_file_name(common.out, GlobalComponent::F));
+            }
         }
         refuse_clashing_outputs(common, out_files);
+        check_regional_options(common, options);
         if (!is_regional_model(common.model)) return global_curve_command(common, options, out);
         const CurveFormat format = curve_format(options.format);
         EpochRange range = options.range;

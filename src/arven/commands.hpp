@@ -40,6 +40,7 @@ struct CurveOptions {
     EpochRange range{FIRST_EPOCH, LAST_EPOCH, 5.0};
     bool step_given = false;    // chronomodel curves default to a step of one year
     std::string format = "csv";
+    std::vector<double> model_sigma;   // --model-sigma DEC,INC,F: a global model's errors in exports
 };
 
 struct DateOptions {

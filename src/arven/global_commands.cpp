@@ -18,6 +18,15 @@ void emit(const CommonOptions& common, const std::string& text, std::ostream& ou
     }
 }
 
+// The --model-sigma values, when given.
+std::optional<ModelSigma> model_sigma_of(const std::vector<double>& values) {
+    if (values.empty()) return std::nullopt;
+    if (values.size() != 3) throw Error("--model-sigma takes three values DEC,INC,F (degrees, degrees, microtesla)");
+    const ModelSigma sigma{values[0], values[1], values[2]};
+    check_model_sigma(sigma);
+    return sigma;
+}
+
 void refuse_pictures(const CommonOptions& common) {
     if (!common.svg.empty()) throw Error("--svg draws the regional model ARVEN.MA.3 only; leave it out with --model " + common.model);
 }
@@ -25,6 +34,13 @@ void refuse_pictures(const CommonOptions& common) {
 }  // namespace
 
 bool is_regional_model(const std::string& model) { return model.empty() || model == REGIONAL_MODEL_NAME; }
+
+void check_regional_options(const CommonOptions& common, const CurveOptions& options) {
+    if (is_regional_model(common.model) && !options.model_sigma.empty()) {
+        throw Error("--model-sigma states the uncertainty of a global model; the regional model ARVEN.MA.3 "
+                    "carries its own errors");
+    }
+}
 
 void check_regional_options(const CommonOptions& common, const DateOptions& options) {
     if (!is_regional_model(common.model)) return;
@@ -75,16 +91,40 @@ GlobalSource load_global_source(const CommonOptions& common) {
 }
 
 int global_curve_command(const CommonOptions& common, const CurveOptions& options, std::ostream& out) {
-    if (options.format != "csv") {
-        throw Error("--format " + options.format + " is written for the regional model ARVEN.MA.3; a global "
-                    "model's curve is written as csv");
-    }
+    const CurveFormat format = curve_format(options.format);
     refuse_pictures(common);
+    const std::optional<ModelSigma> sigma = model_sigma_of(options.model_sigma);
+    EpochRange range = options.range;
+    if (format == CurveFormat::Chronomodel) {
+        if (common.out.empty()) {
+            throw Error("--format chronomodel writes one reference-curve file per component (BASE_dec.ref, "
+                        "BASE_inc.ref, BASE_F.ref); give their base name with --out BASE");
+        }
+        if (!sigma) {
+            throw Error("a reference curve gives each value's error, and the global models publish none: "
+                        "state the model's uncertainty with --model-sigma DEC,INC,F");
+        }
+        if (!options.step_given) range.step = 1.0;
+        check_whole_year_epochs(range);
+    }
     const GlobalSource source = load_global_source(common);
-    const std::vector<double> epochs =
-        epochs_of(options.range, source.model.first_epoch(), source.model.last_epoch());
+    const std::vector<double> epochs = epochs_of(range, source.model.first_epoch(), source.model.last_epoch());
     const global::Site site = global::make_site(options.lat, options.lon);
-    emit(common, global_curve_csv(source, common.command_line, site, global_curve(source.model, site, epochs)), out);
+    const std::vector<FieldPoint> curve = global_curve(source.model, site, epochs);
+    switch (format) {
+        case CurveFormat::Csv:
+            emit(common, global_curve_csv(source, common.command_line, site, curve), out);
+            break;
+        case CurveFormat::Magic:
+            emit(common, global_curve_magic(source, common.command_line, site, curve, sigma), out);
+            break;
+        case CurveFormat::Chronomodel:
+            for (const GlobalComponent component : {GlobalComponent::Dec, GlobalComponent::Inc, GlobalComponent::F}) {
+                write_text_file(global_reference_file_name(common.out, component),
+                                global_curve_reference(source, common.command_line, site, curve, component, *sigma));
+            }
+            break;
+    }
     return EXIT_OK;
 }
 
@@ -111,14 +151,7 @@ int global_date_command(const CommonOptions& common, const DateOptions& options,
     if (!direction && !intensity) {
         throw Error("date needs a direction (--dec, --inc, --a95), an intensity (--f, --f-error) or both");
     }
-    ModelSigma sigma;
-    if (!options.model_sigma.empty()) {
-        if (options.model_sigma.size() != 3) {
-            throw Error("--model-sigma takes three values DEC,INC,F (degrees, degrees, microtesla)");
-        }
-        sigma = ModelSigma{options.model_sigma[0], options.model_sigma[1], options.model_sigma[2]};
-        check_model_sigma(sigma);
-    }
+    const ModelSigma sigma = model_sigma_of(options.model_sigma).value_or(ModelSigma{});
     if (!options.lat || !options.lon) throw Error("date needs --lat and --lon");
     const global::Site site = global::make_site(*options.lat, *options.lon);
     const GlobalSource source = load_global_source(common);

@@ -19,6 +19,7 @@ bool is_regional_model(const std::string& model);
 
 // Throws arven::Error when an option that only global models take is given
 // while the regional model is chosen.
+void check_regional_options(const CommonOptions& common, const CurveOptions& options);
 void check_regional_options(const CommonOptions& common, const DateOptions& options);
 void check_regional_options(const CommonOptions& common, const MapOptions& options);
 

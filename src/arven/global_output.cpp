@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "arven/magic.hpp"
 #include "arven/output.hpp"
 
 namespace arven {
@@ -23,7 +24,8 @@ const char* const CONVENTIONS[] = {
     "  inclination in degrees, positive downwards; F = total intensity in microtesla;",
     "  north, east, down = the field in nT in the local geodetic frame;",
     "  epochs in years AD, negative years before 1 AD (year 0 = 1 BC, -1000 = 1001 BC);",
-    "  sites geodetic (WGS84), height 0; the model publishes no uncertainty, so no errors are given.",
+    "  sites geodetic (WGS84), height 0; the model publishes no uncertainty: errors, where given,",
+    "  are the model uncertainty stated with --model-sigma.",
 };
 
 // A model file's first line as it may appear in a comment: printable ASCII
@@ -103,6 +105,84 @@ std::string global_curve_csv(const GlobalSource& source, const std::string& comm
                         "," + fixed(p.north, 1) + "," + fixed(p.east, 1) + "," + fixed(p.down, 1));
     }
     return joined(lines);
+}
+
+std::string global_curve_reference(const GlobalSource& source, const std::string& command, const global::Site& site,
+                                   const std::vector<FieldPoint>& curve, GlobalComponent component,
+                                   const ModelSigma& sigma) {
+    const char* description = component == GlobalComponent::Dec   ? "declination (degrees)"
+                              : component == GlobalComponent::Inc ? "inclination (degrees)"
+                                                                  : "intensity F (microtesla)";
+    std::vector<std::string> lines =
+        global_provenance_header(source, command, std::string(description) + " reference curve", &site, "#");
+    lines.push_back(std::string("# columns: epoch (calendar years AD, negative before 1 AD), ") + description +
+                    ", error (one sigma: the model uncertainty stated with --model-sigma)");
+    const double error = component == GlobalComponent::Dec ? sigma.dec
+                         : component == GlobalComponent::Inc ? sigma.inc
+                                                             : sigma.f;
+    for (const FieldPoint& p : curve) {
+        const double value = component == GlobalComponent::Dec ? p.dec : component == GlobalComponent::Inc ? p.inc : p.f;
+        lines.push_back(fixed(p.epoch, 0) + "," + fixed(value, 3) + "," + fixed(error, 3));
+    }
+    return joined(lines);
+}
+
+std::string global_reference_file_name(const std::string& out, GlobalComponent component) {
+    std::string base = out;
+    for (const char* suffix : {".ref", ".csv"}) {
+        if (base.size() > 4 && base.compare(base.size() - 4, 4, suffix) == 0) base.resize(base.size() - 4);
+    }
+    return base + (component == GlobalComponent::Dec ? "_dec.ref" : component == GlobalComponent::Inc ? "_inc.ref" : "_F.ref");
+}
+
+std::string global_curve_magic(const GlobalSource& source, const std::string& command, const global::Site& site,
+                               const std::vector<FieldPoint>& curve, const std::optional<ModelSigma>& sigma) {
+    std::vector<std::string> columns = {"site", "location", "lat", "lon", "age", "age_unit", "dir_dec", "dir_inc"};
+    if (sigma) columns.push_back("dir_alpha95");
+    columns.push_back("int_abs");
+    if (sigma) columns.push_back("int_abs_sigma");
+    for (const char* name : {"method_codes", "citations", "geologic_classes", "geologic_types", "lithologies",
+                             "software_packages", "description"}) {
+        columns.push_back(name);
+    }
+    MagicSites table(columns);
+    const std::string name = "model_" + fixed(site.latitude, 4) + "_" + fixed(site.longitude, 4);
+    std::string provenance;
+    for (const std::string& line : global_provenance_header(source, command, "field curve at a site", nullptr, "")) {
+        if (!provenance.empty()) provenance += ' ';
+        provenance.append(line, line.find_first_not_of(' '));
+    }
+    const std::string uncertainty =
+        sigma ? "stated model uncertainty, one sigma: dec " + fixed(sigma->dec, 2) + ", inc " + fixed(sigma->inc, 2) +
+                    " degrees, F " + fixed(sigma->f, 2) + " microtesla; dir_alpha95 = 2.448 sigma of the inclination"
+              : std::string("no model uncertainty (the model publishes none)");
+    for (const FieldPoint& p : curve) {
+        char tesla[32];
+        std::snprintf(tesla, sizeof tesla, "%.5e", p.f * 1e-6);
+        MagicValues v = {{"site", name},
+                         {"lat", fixed(site.latitude, 4)},
+                         {"lon", degrees_0_360(site.longitude, 4)},
+                         {"age", fixed(p.epoch, 2)},
+                         {"age_unit", "Years Cal AD (+/-)"},
+                         {"dir_dec", degrees_0_360(p.dec, 2)},
+                         {"dir_inc", fixed(p.inc, 2)},
+                         {"int_abs", tesla},
+                         {"method_codes", "Not Specified"},
+                         {"software_packages", "arven " + version()},
+                         {"description", "model curve of arven " + version() + ", global model " + source.name +
+                                             "; " + uncertainty + "; " + provenance}};
+        if (sigma) {
+            char sigma_tesla[32];
+            std::snprintf(sigma_tesla, sizeof sigma_tesla, "%.5e", sigma->f * 1e-6);
+            v.emplace_back("dir_alpha95", fixed(2.448 * sigma->inc, 2));
+            v.emplace_back("int_abs_sigma", sigma_tesla);
+        }
+        for (const std::string& column : columns) {
+            if (site_description_column(column)) v.emplace_back(column, "Not Specified");
+        }
+        table.add_row(v);
+    }
+    return table.text();
 }
 
 GlobalMap global_map(const global::GlobalModel& model, const Region& region, double epoch, double spacing) {

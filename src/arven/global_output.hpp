@@ -35,6 +35,28 @@ std::vector<FieldPoint> global_curve(const global::GlobalModel& model, const glo
 std::string global_curve_csv(const GlobalSource& source, const std::string& command, const global::Site& site,
                              const std::vector<FieldPoint>& curve);
 
+// The components of a global model's reference curves.
+enum class GlobalComponent { Dec, Inc, F };
+
+// A reference curve of one component for the chronology program: `#`
+// provenance lines, then "epoch,value,error" per epoch, the epoch a whole
+// year (negative before 1 AD), value and the stated one-sigma model error
+// with three decimals (degrees; F in microtesla).
+std::string global_curve_reference(const GlobalSource& source, const std::string& command, const global::Site& site,
+                                   const std::vector<FieldPoint>& curve, GlobalComponent component,
+                                   const ModelSigma& sigma);
+
+// The reference-curve file name of `component` for the base name `out` (a
+// trailing ".ref" or ".csv" removed): base_dec.ref, base_inc.ref, base_F.ref.
+std::string global_reference_file_name(const std::string& out, GlobalComponent component);
+
+// The curve as a MagIC sites table: one row per epoch with the age (negative
+// before 1 AD), dir_dec, dir_inc, int_abs (tesla), and dir_alpha95 and
+// int_abs_sigma only when a model uncertainty is stated; provenance in
+// `description`.
+std::string global_curve_magic(const GlobalSource& source, const std::string& command, const global::Site& site,
+                               const std::vector<FieldPoint>& curve, const std::optional<ModelSigma>& sigma);
+
 // The field over a region at one epoch, longitude west to east inside
 // latitude south to north.
 struct GlobalMap {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "arven/global_commands.hpp"
+#include "consumer_readers.hpp"
 #include "global/global_model.hpp"
 #include "scratch.hpp"
 
@@ -72,6 +73,64 @@ TEST(GlobalCommands, CurveAnywhereWithIntensityAndProvenance) {
         EXPECT_NEAR(std::stod(rows[i][6]), f.down, 0.05);
         EXPECT_LT(f.inclination, -30.0) << "a southern-hemisphere site has the field pointing up";
     }
+}
+
+// The exports load in their consumers with F: reference curves per
+// component (whole years, negative before 1 AD, the stated sigma as error)
+// and a MagIC sites table with int_abs in tesla.
+TEST(GlobalCommands, ExportsCarryTheIntensity) {
+    arven_test::Scratch dir;
+    arven::CurveOptions options;
+    options.lat = -33.9;
+    options.lon = 18.4;
+    options.range = {-2000.0, 1900.0, 100.0};
+    options.step_given = true;
+    options.model_sigma = {2.0, 1.5, 3.0};
+    options.format = "chronomodel";
+    arven::CommonOptions common = global_options("ARCH10k.1");
+    common.out = (dir / "cape").string();
+    const Outcome written = arven_test::run_curve(common, options);
+    ASSERT_EQ(written.status, 0) << written.err;
+    const global::GlobalModel model = global::GlobalModel::load(DATA_DIR + "/ARCH10k.1");
+    const struct {
+        const char* file;
+        double error;
+    } components[] = {{"cape_dec.ref", 2.0}, {"cape_inc.ref", 1.5}, {"cape_F.ref", 3.0}};
+    for (const auto& c : components) {
+        const std::vector<arven_test::ReferencePoint> points = arven_test::read_reference_curve(dir / c.file);
+        ASSERT_EQ(points.size(), 40u) << c.file;
+        EXPECT_EQ(points.front().epoch, -2000) << c.file;
+        EXPECT_EQ(points.back().epoch, 1900) << c.file;
+        for (const auto& p : points) EXPECT_EQ(p.error, c.error) << c.file;
+    }
+    const auto f_points = arven_test::read_reference_curve(dir / "cape_F.ref");
+    for (const auto& p : f_points) {
+        EXPECT_NEAR(p.value, model.field(-33.9, 18.4, double(p.epoch)).intensity / 1000.0, 0.0005) << p.epoch;
+    }
+
+    options.model_sigma.clear();
+    const Outcome refused = arven_test::run_curve(common, options);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("state the model's uncertainty with --model-sigma DEC,INC,F"), std::string::npos)
+        << refused.err;
+
+    options.format = "magic";
+    common.out.clear();
+    const Outcome magic = arven_test::run_curve(common, options);
+    ASSERT_EQ(magic.status, 0) << magic.err;
+    const arven_test::MagicTable table = arven_test::read_magic(magic.out);
+    arven_test::check_magic_sites(table);
+    ASSERT_EQ(table.rows.size(), 40u);
+    EXPECT_EQ(std::count(table.columns.begin(), table.columns.end(), "dir_alpha95"), 0)
+        << "no error column without a stated model uncertainty";
+    for (const auto& row : table.rows) {
+        const double epoch = std::stod(row.at("age"));
+        EXPECT_EQ(row.at("age_unit"), "Years Cal AD (+/-)");
+        EXPECT_EQ(row.at("lon"), "18.4000");
+        EXPECT_NEAR(std::stod(row.at("int_abs")), model.field(-33.9, 18.4, epoch).intensity * 1e-9, 1e-10)
+            << "int_abs in tesla";
+    }
+    EXPECT_EQ(table.rows.front().at("age"), "-2000.00");
 }
 
 TEST(GlobalCommands, MapOverARegionWithIntensity) {

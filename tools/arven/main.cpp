@@ -101,6 +101,11 @@ int main(int argc, char** argv) {
                           "chronology: whole-year epochs, value, one-sigma error; needs --out BASE) | magic "
                           "(a MagIC 3.0 sites table, one row per epoch)")
         ->capture_default_str();
+    curve_app->add_option("--model-sigma", curve.model_sigma,
+                          "A global model's uncertainty, one sigma: DEC,INC,F in degrees, degrees, microtesla; "
+                          "the errors of its chronomodel and magic exports (global models publish none)")
+        ->delimiter(',')
+        ->type_name("DEC,INC,F");
     add_common(*curve_app, common, "Write the table to this file instead of standard output");
     curve_app->footer(std::string("\nExamples:\n"
                                   "  arven curve --lat 48.85 --lon 2.35 --from 1000 --to 1900 --step 50\n"
