@@ -186,6 +186,10 @@ std::vector<Interval> hpd_intervals(const std::vector<double>& epochs, const std
 }
 
 double chi_square_tail(double x, int dof) {
+    // A minimum of squared differences is never negative; rounding can leave
+    // it a hair below zero, where the closed forms below would take a root of
+    // a negative number.
+    if (x <= 0.0) x = 0.0;
     switch (dof) {
         case 1: return std::erfc(std::sqrt(0.5 * x));
         case 2: return std::exp(-0.5 * x);

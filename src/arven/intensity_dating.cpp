@@ -12,7 +12,6 @@ namespace {
 
 constexpr double DEGREE = geometry::DEGREE;                        // radians per degree
 constexpr double ALPHA95_PER_SIGMA = model::ALPHA95_PER_SIGMA;   // a95 = 2.448 sigma_I
-constexpr double PI = 3.141592653589793;
 
 // Difference of two angles wrapped into (-180, 180], degrees.
 double wrapped(double a, double b) {
@@ -31,7 +30,7 @@ FieldDensity density_of(const std::vector<double>& chi2, int dof, const std::vec
     FieldDensity d;
     const auto best = std::min_element(chi2.begin(), chi2.end());
     d.min_chi2 = *best;
-    d.p_value = chi2_survival(d.min_chi2, dof);
+    d.p_value = chi_square_tail(d.min_chi2, dof);
     d.mode = epochs[static_cast<std::size_t>(best - chi2.begin())];
     d.value.resize(chi2.size());
     double area = 0.0;
@@ -69,16 +68,6 @@ void check_model_sigma(const ModelSigma& sigma) {
             throw Error("--model-sigma takes three sigmas DEC,INC,F (degrees, degrees, microtesla), none negative, got " +
                         fixed(sigma.dec, 4) + "," + fixed(sigma.inc, 4) + "," + fixed(sigma.f, 4));
         }
-    }
-}
-
-double chi2_survival(double x, int dof) {
-    if (!(x > 0.0)) return 1.0;
-    const double tail = std::erfc(std::sqrt(0.5 * x));
-    switch (dof) {
-        case 1: return tail;
-        case 2: return std::exp(-0.5 * x);
-        default: return tail + std::sqrt(2.0 * x / PI) * std::exp(-0.5 * x);
     }
 }
 

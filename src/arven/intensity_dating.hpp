@@ -86,7 +86,4 @@ IntensityDatingResult date_with_intensity(const std::vector<FieldPoint>& curve,
                                           const std::optional<IntensityMeasurement>& intensity,
                                           const ModelSigma& sigma, double level = 0.95);
 
-// P(chi-square with `dof` degrees of freedom, 1 to 3, >= x).
-double chi2_survival(double x, int dof);
-
 }  // namespace arven

@@ -80,15 +80,15 @@ TEST(IntensityDating, FarMeasurementsStillGetIntervalsAndAPoorFit) {
     EXPECT_EQ(apart.dec->p_value, 1.0);
     EXPECT_FALSE(apart.combined.hpd.empty());
     EXPECT_LT(apart.combined.p_value, arven::POOR_FIT);
-    EXPECT_NEAR(apart.combined.p_value, arven::chi2_survival(apart.combined.min_chi2, 3), 1e-15);
+    EXPECT_NEAR(apart.combined.p_value, arven::chi_square_tail(apart.combined.min_chi2, 3), 1e-15);
 
     const struct {
         double x;
         int dof;
         double p;
     } points[] = {{3.841458820694124, 1, 0.05}, {5.991464547107979, 2, 0.05}, {7.814727903251178, 3, 0.05},
-                  {1.0, 3, 0.8012519569012008}, {0.0, 2, 1.0}};
-    for (const auto& c : points) EXPECT_NEAR(arven::chi2_survival(c.x, c.dof), c.p, 1e-12) << c.x << " " << c.dof;
+                  {1.0, 3, 0.8012519569012008}, {0.0, 2, 1.0}, {-1e-13, 1, 1.0}};
+    for (const auto& c : points) EXPECT_NEAR(arven::chi_square_tail(c.x, c.dof), c.p, 1e-12) << c.x << " " << c.dof;
 
     // Mode and median of a symmetric density sit at its centre; a level of
     // 0.68 gives the one-sigma interval.
