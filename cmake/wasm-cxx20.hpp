@@ -29,7 +29,8 @@ namespace std {
 // `value` in scientific or fixed notation with `precision` digits after the
 // point, as printf's %.*e or %.*f writes it (which is what the standard
 // requires of these forms); value_too_large when it does not fit.
-inline to_chars_result to_chars(char* first, char* last, double value, chars_format fmt, int precision) {
+inline to_chars_result to_chars(char* first, char* last, double value, chars_format fmt, int precision)
+{
     if ((fmt != chars_format::scientific && fmt != chars_format::fixed) || precision < 0) {
         return {last, errc::invalid_argument};
     }
@@ -48,7 +49,8 @@ inline to_chars_result to_chars(char* first, char* last, double value, chars_for
 // value is left alone when nothing matches (invalid_argument) or when the
 // number lies beyond the doubles or rounds to zero (result_out_of_range).
 inline from_chars_result from_chars(const char* first, const char* last, double& value,
-                                    chars_format fmt = chars_format::general) {
+                                    chars_format fmt = chars_format::general)
+{
     if (fmt != chars_format::general) return {first, errc::invalid_argument};
     const char* p = first;
     if (p != last && *p == '-') ++p;
@@ -100,8 +102,10 @@ inline from_chars_result from_chars(const char* first, const char* last, double&
 
 // The object representation of `from` read as a To of the same size.
 template <class To, class From>
-    requires(sizeof(To) == sizeof(From) && is_trivially_copyable_v<To> && is_trivially_copyable_v<From>)
-To bit_cast(const From& from) noexcept {
+requires(sizeof(To) == sizeof(From) && is_trivially_copyable_v<To> && is_trivially_copyable_v<From>) To
+    bit_cast(const From& from)
+noexcept
+{
     To to;
     std::memcpy(&to, &from, sizeof to);
     return to;
@@ -109,8 +113,8 @@ To bit_cast(const From& from) noexcept {
 
 // An array of n default-initialised elements.
 template <class T>
-    requires std::is_unbounded_array_v<T>
-unique_ptr<T> make_unique_for_overwrite(size_t n) {
+requires std::is_unbounded_array_v<T> unique_ptr<T> make_unique_for_overwrite(size_t n)
+{
     return unique_ptr<T>(new remove_extent_t<T>[n]);
 }
 

@@ -17,7 +17,8 @@ namespace {
 
 // A field written by the CSV writer reads back as itself (line ends, which
 // a field cannot hold, become blanks).
-void check_round_trip(const std::string& field) {
+void check_round_trip(const std::string& field)
+{
     std::string expected = field;
     for (char& c : expected) {
         if (c == '\n' || c == '\r') c = ' ';
@@ -30,7 +31,8 @@ void check_round_trip(const std::string& field) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
     std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
     try {
         arven::BatchReader reader(in, "samples.csv");

@@ -52,14 +52,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Outcome from_memory = outcome_of([&] { return model::CoefficientHistory::parse(bytes, file.name()); });
     const Outcome from_file = outcome_of([&] { return model::CoefficientHistory::load(file.name()); });
 
-    FUZZ_CHECK(from_memory.loaded == from_file.loaded, "memory and file disagree on success: " + from_memory.message + " | " + from_file.message);
+    FUZZ_CHECK(from_memory.loaded == from_file.loaded,
+               "memory and file disagree on success: " + from_memory.message + " | " + from_file.message);
     if (from_memory.loaded) {
         FUZZ_CHECK(from_memory.records == from_file.records, "memory and file read different records");
         FUZZ_CHECK(from_memory.sha256 == model::sha256_hex(bytes), "checksum of memory is not the bytes' SHA-256");
         FUZZ_CHECK(from_file.sha256 == from_memory.sha256, "checksum of the file differs from memory's");
     } else {
         FUZZ_CHECK(from_memory.kind == from_file.kind, "memory and file fail differently");
-        FUZZ_CHECK(from_memory.message == from_file.message, "messages differ: " + from_memory.message + " | " + from_file.message);
+        FUZZ_CHECK(from_memory.message == from_file.message,
+                   "messages differ: " + from_memory.message + " | " + from_file.message);
         FUZZ_CHECK(from_memory.message.find('\n') == std::string::npos, "a message of more than one line");
     }
     return 0;

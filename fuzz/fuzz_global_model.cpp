@@ -12,7 +12,8 @@
 #include "fuzz_support.hpp"
 #include "global/global_model.hpp"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
     static fuzz::MemFile file("global_model");
     file.set(std::string_view(reinterpret_cast<const char*>(data), size));
     global::GlobalModel model;

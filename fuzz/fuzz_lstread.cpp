@@ -30,7 +30,7 @@ namespace {
 constexpr std::size_t MAX_VALUE_CHARS = 512;  // longest value the layer accepts
 constexpr long TERMINAL_LINE_LIMIT = 130;
 constexpr int FILE_UNIT = 7;
-constexpr int MAX_PACKETS = 64;  // well inside a socket's default send buffer
+constexpr int MAX_PACKETS = 64;         // well inside a socket's default send buffer
 constexpr double UNTOUCHED = -7777.25;  // a variable's content before the reads
 
 constexpr int INPUT_FAILURE = 101;
@@ -237,10 +237,11 @@ Outcome run(bool terminal, int input_fd, const std::function<void()>& body)
 void check_diagnostic(const std::string& err, int code, const std::string& name)
 {
     const std::string head = "\r\nrun-time error " + std::to_string(code) + ": READ (" + name + ")\r\n- ";
-    FUZZ_CHECK(err.rfind(head, 0) == 0, "diagnostic should begin with " + fuzz::shown(head) + ", got " + fuzz::shown(err));
+    FUZZ_CHECK(err.rfind(head, 0) == 0,
+               "diagnostic should begin with " + fuzz::shown(head) + ", got " + fuzz::shown(err));
     FUZZ_CHECK(err.size() > head.size() + 2 && err.compare(err.size() - 2, 2, "\r\n") == 0 &&
-                    err.find("\r\n", head.size()) == err.size() - 2,
-                "diagnostic should be two lines, got " + fuzz::shown(err));
+                   err.find("\r\n", head.size()) == err.size() - 2,
+               "diagnostic should be two lines, got " + fuzz::shown(err));
 }
 
 void same_values(const std::vector<double>& got, const Expected& expected, std::string_view input)
@@ -250,10 +251,20 @@ void same_values(const std::vector<double>& got, const Expected& expected, std::
         const bool ok = got[k] == want || (expected.tiny[k] && got[k] == 0.0) ||
                         (std::signbit(got[k]) == std::signbit(want) && got[k] == want);
         if (!ok) {
-            fuzz::broken("variable " + std::to_string(k + 1) + " read as " + std::to_string(got[k]) + " (%a " +
-                         [&] { char b[40]; std::snprintf(b, sizeof b, "%a", got[k]); return std::string(b); }() +
-                         "), the rules give " + [&] { char b[40]; std::snprintf(b, sizeof b, "%a", want); return std::string(b); }() +
-                         " for input " + fuzz::shown(input));
+            fuzz::broken(
+                "variable " + std::to_string(k + 1) + " read as " + std::to_string(got[k]) + " (%a " +
+                [&] {
+                    char b[40];
+                    std::snprintf(b, sizeof b, "%a", got[k]);
+                    return std::string(b);
+                }() +
+                "), the rules give " +
+                [&] {
+                    char b[40];
+                    std::snprintf(b, sizeof b, "%a", want);
+                    return std::string(b);
+                }() +
+                " for input " + fuzz::shown(input));
         }
     }
 }
@@ -291,7 +302,8 @@ void read_stream(Mode mode, std::size_t count, int reads, std::string_view input
     Expected expected;
     expected.values.assign(count, UNTOUCHED);
     expected.tiny.assign(count, false);
-    for (int r = 0; r < reads && expected.failure == 0; ++r) expected.failure = model.read(expected.values, expected.tiny);
+    for (int r = 0; r < reads && expected.failure == 0; ++r)
+        expected.failure = model.read(expected.values, expected.tiny);
 
     std::vector<double> vars(count, UNTOUCHED);
     int completed = 0;
@@ -306,13 +318,13 @@ void read_stream(Mode mode, std::size_t count, int reads, std::string_view input
 
     if (expected.failure == 0) {
         FUZZ_CHECK(outcome.status == 0 && completed == reads,
-                    "reads should complete, got status " + std::to_string(outcome.status) + " and " + fuzz::shown(outcome.err) +
-                        " for input " + fuzz::shown(input));
+                   "reads should complete, got status " + std::to_string(outcome.status) + " and " +
+                       fuzz::shown(outcome.err) + " for input " + fuzz::shown(input));
         FUZZ_CHECK(outcome.err.empty(), "no diagnostic expected");
         same_values(vars, expected, input);
     } else {
-        FUZZ_CHECK(outcome.status == 1, "a failed read should end with status 1, got " + std::to_string(outcome.status) +
-                                             " for input " + fuzz::shown(input));
+        FUZZ_CHECK(outcome.status == 1, "a failed read should end with status 1, got " +
+                                            std::to_string(outcome.status) + " for input " + fuzz::shown(input));
         check_diagnostic(outcome.err, expected.failure, console ? "CON" : f.input.name());
     }
     // A console read leaves the console's line closed, and nothing else was written.
@@ -337,10 +349,12 @@ void round_trip(double x, int decimals)
         // With no decimals a value below a tenth renders as the bare point,
         // which holds no digit and is no number to read back.
         if (text.find_first_of("0123456789") == std::string::npos) {
-            FUZZ_CHECK(decimals == 0 && text == "." && std::fabs(x) < 0.1, "rendered text " + fuzz::shown(text) + " has no digit");
+            FUZZ_CHECK(decimals == 0 && text == "." && std::fabs(x) < 0.1,
+                       "rendered text " + fuzz::shown(text) + " has no digit");
             continue;
         }
-        const std::optional<std::string> plain = number_text(std::string_view(text).substr(text.find_first_not_of(' ')));
+        const std::optional<std::string> plain =
+            number_text(std::string_view(text).substr(text.find_first_not_of(' ')));
         FUZZ_CHECK(plain.has_value(), "rendered text " + fuzz::shown(text) + " is not a number of the read syntax");
         const double rendered = std::strtod(plain->c_str(), nullptr);
         f.input.set(text + "\r\n");
@@ -355,7 +369,7 @@ void round_trip(double x, int decimals)
         }
         FUZZ_CHECK(read.status == 0, "reading back " + fuzz::shown(text) + " failed: " + fuzz::shown(read.err));
         FUZZ_CHECK(value == rendered || (std::fabs(rendered) < 2.2250738585072014e-308 && value == 0.0),
-                    "reading back " + fuzz::shown(text) + " did not give the rendered number");
+                   "reading back " + fuzz::shown(text) + " did not give the rendered number");
     }
 }
 

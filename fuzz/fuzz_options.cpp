@@ -55,9 +55,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::string problem = arven::number_problem(text, range);
     const double value = std::strtod(text.c_str(), nullptr);
-    const bool expected = text.find('\0') == std::string::npos && plain_decimal(text) && std::isfinite(value) &&
-                          within(value, range);
-    FUZZ_CHECK(problem.empty() == expected, "text " + fuzz::shown(text) + (expected ? " refused: " + problem : " accepted"));
+    const bool expected =
+        text.find('\0') == std::string::npos && plain_decimal(text) && std::isfinite(value) && within(value, range);
+    FUZZ_CHECK(problem.empty() == expected,
+               "text " + fuzz::shown(text) + (expected ? " refused: " + problem : " accepted"));
     if (!problem.empty()) {
         FUZZ_CHECK(problem.front() == '\'' && problem.size() <= 40 * 4 + 80,
                    "message " + fuzz::shown(problem) + " does not quote a short excerpt");

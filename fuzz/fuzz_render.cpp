@@ -70,10 +70,19 @@ int decimal_exponent(double x)
     return std::atoi(std::strchr(text, 'e') + 1) + 1;
 }
 
-long double pow10l_of(int e) { return std::pow(10.0L, static_cast<long double>(e)); }
+long double pow10l_of(int e)
+{
+    return std::pow(10.0L, static_cast<long double>(e));
+}
 
-bool all_of(std::string_view s, char c) { return s.find_first_not_of(c) == std::string_view::npos; }
-bool digits_only(std::string_view s) { return all_of(s, '0') || s.find_first_not_of("0123456789") == std::string_view::npos; }
+bool all_of(std::string_view s, char c)
+{
+    return s.find_first_not_of(c) == std::string_view::npos;
+}
+bool digits_only(std::string_view s)
+{
+    return all_of(s, '0') || s.find_first_not_of("0123456789") == std::string_view::npos;
+}
 
 // Checks the text of one finite double in fixed point with d decimals.
 void check_fixed_text(double x, int d, const std::string& text)
@@ -101,7 +110,8 @@ void check_fixed_text(double x, int d, const std::string& text)
     // positions print as zeros, so the unit is then that of the 16th digit.
     const int E = decimal_exponent(x);
     const int last = -d > E - 16 ? -d : E - 16;
-    const long double bound = 0.5L * pow10l_of(last) + 0.5L * pow10l_of(E - 17) + std::fabs(static_cast<long double>(x)) * 0x1p-60L;
+    const long double bound =
+        0.5L * pow10l_of(last) + 0.5L * pow10l_of(E - 17) + std::fabs(static_cast<long double>(x)) * 0x1p-60L;
     const long double error = std::fabs(shown - static_cast<long double>(x));
     FUZZ_CHECK(error <= bound, "not within half a unit of the last decimal" + context);
 }
@@ -109,14 +119,17 @@ void check_fixed_text(double x, int d, const std::string& text)
 void fixed_field(double x, int w, int d)
 {
     const std::string field = textio::render_fixed_field(x, w, d);
-    const std::string context = " (F" + std::to_string(w) + "." + std::to_string(d) + " of " + hex(x) + " gave " +
-                                fuzz::shown(field) + ")";
+    const std::string context =
+        " (F" + std::to_string(w) + "." + std::to_string(d) + " of " + hex(x) + " gave " + fuzz::shown(field) + ")";
     FUZZ_CHECK(field.size() == static_cast<std::size_t>(w), "the field is not w characters" + context);
     if (!std::isfinite(x)) {
         std::uint64_t bits;
         std::memcpy(&bits, &x, sizeof bits);
         const bool quiet = (bits & 0x0008000000000000ULL) != 0;
-        const char* marker = std::isinf(x) ? "1#INF" : bits == 0xFFF8000000000000ULL ? "1#IND" : quiet ? "1#QNAN" : "1#SNAN";
+        const char* marker = std::isinf(x)                   ? "1#INF"
+                             : bits == 0xFFF8000000000000ULL ? "1#IND"
+                             : quiet                         ? "1#QNAN"
+                                                             : "1#SNAN";
         std::string expected = marker;
         expected.resize(static_cast<std::size_t>(w), '.');
         FUZZ_CHECK(field == expected, "wrong marker" + context);
@@ -128,7 +141,7 @@ void fixed_field(double x, int w, int d)
         FUZZ_CHECK(all_of(field, '*'), "an overlong text is not asterisks" + context);
     } else {
         FUZZ_CHECK(field == std::string(static_cast<std::size_t>(w) - text.size(), ' ') + text,
-                    "the field is not the text right-justified" + context);
+                   "the field is not the text right-justified" + context);
     }
     // The same field through the format interpreter, alone and between other items.
     const std::string descriptor = "F" + std::to_string(w) + "." + std::to_string(d);
@@ -136,7 +149,8 @@ void fixed_field(double x, int w, int d)
     FUZZ_CHECK(alone == field + "\r\n", "FMTWRITE (" + descriptor + ") wrote " + fuzz::shown(alone) + context);
     const std::string mixed =
         written([&] { textio::FMTWRITE(FILE_UNIT, "('x=',2X," + descriptor + ",'|',/,1X)", {x}); });
-    FUZZ_CHECK(mixed == "x=  " + field + "|\r\n\r\n", "FMTWRITE with text, X and / wrote " + fuzz::shown(mixed) + context);
+    FUZZ_CHECK(mixed == "x=  " + field + "|\r\n\r\n",
+               "FMTWRITE with text, X and / wrote " + fuzz::shown(mixed) + context);
 }
 
 void integer_field(std::int32_t v, int w)
@@ -171,22 +185,23 @@ void check_free_form_number(double x, std::string_view field, std::size_t width)
     if (e == std::string_view::npos) {
         const std::size_t point = body.find('.');
         FUZZ_CHECK(point >= 1 && point <= 7 && body[0] != '0' && digits_only(body.substr(0, point)) &&
-                        body.size() == point + 16 && digits_only(body.substr(point + 1)),
-                    "fixed-point shape" + context);
+                       body.size() == point + 16 && digits_only(body.substr(point + 1)),
+                   "fixed-point shape" + context);
         FUZZ_CHECK(std::fabs(shown) >= 1.0L && std::fabs(shown) < 1e7L, "fixed point outside [1, 10^7)" + context);
         // Only 16 significant digits: the positions after them are zeros.
         std::string digits(body.substr(0, point));
         digits += body.substr(point + 1);
         FUZZ_CHECK(all_of(std::string_view(digits).substr(16), '0'), "more than 16 significant digits" + context);
     } else {
-        FUZZ_CHECK(e == 17 && body[1] == '.' && body[0] >= '1' && body[0] <= '9' &&
-                        digits_only(body.substr(2, 15)) && (body[e + 1] == '+' || body[e + 1] == '-') &&
-                        body.size() == e + 5 && digits_only(body.substr(e + 2)),
-                    "exponent shape" + context);
+        FUZZ_CHECK(e == 17 && body[1] == '.' && body[0] >= '1' && body[0] <= '9' && digits_only(body.substr(2, 15)) &&
+                       (body[e + 1] == '+' || body[e + 1] == '-') && body.size() == e + 5 &&
+                       digits_only(body.substr(e + 2)),
+                   "exponent shape" + context);
         FUZZ_CHECK(std::fabs(shown) < 1.0L || std::fabs(shown) >= 1e7L, "exponent form inside [1, 10^7)" + context);
     }
     const int E = decimal_exponent(x);
-    const long double bound = 0.5L * pow10l_of(E - 16) + 0.5L * pow10l_of(E - 17) + std::fabs(static_cast<long double>(x)) * 0x1p-60L;
+    const long double bound =
+        0.5L * pow10l_of(E - 16) + 0.5L * pow10l_of(E - 17) + std::fabs(static_cast<long double>(x)) * 0x1p-60L;
     FUZZ_CHECK(std::fabs(shown - static_cast<long double>(x)) <= bound, "not 16 correct digits" + context);
 }
 
@@ -197,7 +212,8 @@ void free_form(double x, double y)
     check_free_form_number(x, std::string_view(one).substr(1, 24), 24);
 
     const std::string two = written([&] { textio::LSTWRITE(FILE_UNIT, {"THETA: ", x, y}); });
-    FUZZ_CHECK(two.size() == 1 + 7 + 24 + 25 + 2 && two.substr(0, 8) == " THETA: ", "free-form record " + fuzz::shown(two));
+    FUZZ_CHECK(two.size() == 1 + 7 + 24 + 25 + 2 && two.substr(0, 8) == " THETA: ",
+               "free-form record " + fuzz::shown(two));
     check_free_form_number(x, std::string_view(two).substr(8, 24), 24);
     check_free_form_number(y, std::string_view(two).substr(32, 25), 25);
 }
@@ -212,10 +228,18 @@ void any_format(std::string_view format, double x, std::int32_t v, int which)
     record = written([&] {
         try {
             switch (which) {
-                case 0: textio::FMTWRITE(FILE_UNIT, format); break;
-                case 1: textio::FMTWRITE(FILE_UNIT, format, {x}); break;
-                case 2: textio::FMTWRITE(FILE_UNIT, format, {v, x}); break;
-                default: textio::FMTWRITE(FILE_UNIT, format, {"TEXT", x, v, x}); break;
+                case 0:
+                    textio::FMTWRITE(FILE_UNIT, format);
+                    break;
+                case 1:
+                    textio::FMTWRITE(FILE_UNIT, format, {x});
+                    break;
+                case 2:
+                    textio::FMTWRITE(FILE_UNIT, format, {v, x});
+                    break;
+                default:
+                    textio::FMTWRITE(FILE_UNIT, format, {"TEXT", x, v, x});
+                    break;
             }
         } catch (const std::logic_error&) {
             rejected = true;
@@ -226,7 +250,7 @@ void any_format(std::string_view format, double x, std::int32_t v, int which)
         FUZZ_CHECK(record.empty(), "a rejected format wrote " + fuzz::shown(record));
     } else {
         FUZZ_CHECK(record.size() >= 2 && record.compare(record.size() - 2, 2, "\r\n") == 0,
-                    "format " + fuzz::shown(format) + " wrote " + fuzz::shown(record));
+                   "format " + fuzz::shown(format) + " wrote " + fuzz::shown(record));
     }
 }
 

@@ -146,9 +146,9 @@ private:
 }  // namespace fuzz
 
 // Checks a property; the message is built only when the property is broken.
-#define FUZZ_CHECK(property, message)                      \
-    do {                                                   \
-        if (!(property)) ::fuzz::broken(message);          \
+#define FUZZ_CHECK(property, message)             \
+    do {                                          \
+        if (!(property)) ::fuzz::broken(message); \
     } while (false)
 
 namespace fuzz {

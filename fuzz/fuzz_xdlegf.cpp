@@ -121,8 +121,9 @@ void check_values(const Request& r, const std::vector<double>& RES, const std::v
         }
         const double got = std::ldexp(RES[i], IRES[i]);
         if (!(std::fabs(got - want) <= 1e-9 * (std::fabs(want) + scale))) {
-            fuzz::broken(describe(r) + ": entry " + std::to_string(i + 1) + " (degree " + std::to_string(n) + ", order " +
-                         std::to_string(m) + ") is " + std::to_string(got) + ", the recurrence gives " + std::to_string(want));
+            fuzz::broken(describe(r) + ": entry " + std::to_string(i + 1) + " (degree " + std::to_string(n) +
+                         ", order " + std::to_string(m) + ") is " + std::to_string(got) + ", the recurrence gives " +
+                         std::to_string(want));
         }
     }
 }
@@ -166,7 +167,7 @@ void call(const Request& r, std::int64_t shortfall)
     // fatal, its message, the abort text, and the stop.
     const std::string ending = "Stop - Program terminated.\r\n\r\n";
     FUZZ_CHECK(out.size() >= ending.size() && out.compare(out.size() - ending.size(), ending.size(), ending) == 0,
-                what + " ended without the stop text: " + fuzz::shown(out));
+               what + " ended without the stop text: " + fuzz::shown(out));
     FUZZ_CHECK(out.find("RECOVERABLE ERROR IN...") != std::string::npos, what + ": no heading in " + fuzz::shown(out));
     FUZZ_CHECK(status == 1, what + ": a fatal report should end with status 1, got " + std::to_string(status));
     FUZZ_CHECK(f.errors.get().empty(), what + ": wrote on standard error");
@@ -176,7 +177,7 @@ void call(const Request& r, std::int64_t shortfall)
         FUZZ_CHECK(!bad_request && !bad_theta, what + " is valid but was rejected: " + fuzz::shown(out));
     } else {
         FUZZ_CHECK(error == 1 ? bad_request : bad_theta,
-                    what + " should report error " + std::to_string(error) + ", wrote " + fuzz::shown(out));
+                   what + " should report error " + std::to_string(error) + ", wrote " + fuzz::shown(out));
         // The results were zeroed before the request was checked.
         for (std::size_t i = 0; i < room; ++i) {
             FUZZ_CHECK(RES[i] == 0.0 && IRES[i] == 0, what + ": results not zeroed before the report");

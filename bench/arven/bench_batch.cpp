@@ -13,13 +13,15 @@
 
 namespace {
 
-const arven::Model& model() {
+const arven::Model& model()
+{
     static const arven::Model m = arven::Model::load(ARVEN_BUNDLED_COEF);
     return m;
 }
 
 // A batch file of `count` samples, `per_site` consecutive samples at each site.
-std::string batch_text(int count, int per_site) {
+std::string batch_text(int count, int per_site)
+{
     std::mt19937 random(20261211);
     std::uniform_real_distribution<double> lat(36.0, 59.0), lon(-14.0, 29.0), epoch(0.0, 1900.0), noise(-1.5, 1.5);
     std::string text = "id,lat,lon,dec,inc,a95\n";
@@ -41,7 +43,8 @@ std::string batch_text(int count, int per_site) {
 }
 
 // Arguments: samples per site, threads (0: one per processor).
-void BM_BatchDating(benchmark::State& state) {
+void BM_BatchDating(benchmark::State& state)
+{
     const int count = 10000;
     const std::string text = batch_text(count, static_cast<int>(state.range(0)));
     const arven::Provenance provenance = arven::provenance_of(model(), "bench");
@@ -51,8 +54,7 @@ void BM_BatchDating(benchmark::State& state) {
     const arven::BatchInput input = arven::read_batch(reader);
     for (auto _ : state) {
         const arven::BatchOutput out = arven::run_batch(model(), range, arven::DEFAULT_LEVEL, input, provenance,
-                                                        arven::BatchFormat::Csv,
-                                                        static_cast<unsigned>(state.range(1)));
+                                                        arven::BatchFormat::Csv, static_cast<unsigned>(state.range(1)));
         benchmark::DoNotOptimize(out.text.data());
     }
     state.SetItemsProcessed(state.iterations() * count);

@@ -17,7 +17,8 @@ constexpr double DEGREE = 0.017453292519943295;
 
 // Points spread evenly over the sphere within `radius` degrees of the cap
 // pole (45 N, 8 E), as latitude and longitude in degrees.
-void points_in_cap(std::size_t n, double radius, std::vector<double>& lat, std::vector<double>& lon) {
+void points_in_cap(std::size_t n, double radius, std::vector<double>& lat, std::vector<double>& lon)
+{
     std::mt19937_64 random(20261212);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     const double lat0 = 45.0 * DEGREE, lon0 = 8.0 * DEGREE;
@@ -36,19 +37,22 @@ void points_in_cap(std::size_t n, double radius, std::vector<double>& lat, std::
 
 struct Columns {
     explicit Columns(std::size_t n) : values(7, std::vector<double>(n)) {}
-    arven_python::FieldColumns columns() {
+    arven_python::FieldColumns columns()
+    {
         return {values[0].data(), values[1].data(), values[2].data(), values[3].data(),
                 values[4].data(), values[5].data(), values[6].data()};
     }
     std::vector<std::vector<double>> values;
 };
 
-const arven::Model& bundled_model() {
+const arven::Model& bundled_model()
+{
     static const arven::Model m = arven::Model::load(ARVEN_BUNDLED_COEF);
     return m;
 }
 
-void field_at_a_million_points(benchmark::State& state) {
+void field_at_a_million_points(benchmark::State& state)
+{
     std::vector<double> lat, lon;
     points_in_cap(POINTS, 39.0, lat, lon);
     const std::vector<double> epoch(POINTS, 1500.0);
@@ -61,7 +65,8 @@ void field_at_a_million_points(benchmark::State& state) {
 }
 BENCHMARK(field_at_a_million_points)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void curve_every_year(benchmark::State& state) {
+void curve_every_year(benchmark::State& state)
+{
     std::vector<double> epochs;
     for (int year = 0; year <= 1900; ++year) epochs.push_back(year);
     Columns out(epochs.size());

@@ -7,7 +7,8 @@
 namespace arven_python {
 namespace {
 
-void store(const FieldColumns& out, std::size_t i, const model::Direction& d) {
+void store(const FieldColumns& out, std::size_t i, const model::Direction& d)
+{
     out.dec[i] = d.dec;
     out.inc[i] = d.inc;
     out.edec[i] = d.edec;
@@ -19,14 +20,16 @@ void store(const FieldColumns& out, std::size_t i, const model::Direction& d) {
 
 }  // namespace
 
-void check_epoch(double epoch) {
+void check_epoch(double epoch)
+{
     if (!(epoch >= model::FIRST_EPOCH && epoch <= model::LAST_EPOCH)) {
         throw model::Error("the epoch must lie in [0, 1900] years AD, got " + arven::fixed(epoch, 2));
     }
 }
 
 void field_at_points(const arven::Model& coefficients, std::span<const double> lat, std::span<const double> lon,
-                     std::span<const double> epoch, const FieldColumns& out) {
+                     std::span<const double> epoch, const FieldColumns& out)
+{
     model::CoefficientRecord COEF{};
     for (std::size_t i = 0; i < lat.size(); ++i) {
         // A NaN epoch never equals the one before and is refused by check_epoch.
@@ -40,7 +43,8 @@ void field_at_points(const arven::Model& coefficients, std::span<const double> l
 }
 
 void curve_at_site(const arven::Model& coefficients, double lat, double lon, std::span<const double> epochs,
-                   const FieldColumns& out) {
+                   const FieldColumns& out)
+{
     for (double epoch : epochs) check_epoch(epoch);
     const model::SiteBasis site = model::site_basis(lat, lon);
     const std::vector<model::Direction> curve =
@@ -48,7 +52,8 @@ void curve_at_site(const arven::Model& coefficients, double lat, double lon, std
     for (std::size_t i = 0; i < curve.size(); ++i) store(out, i, curve[i]);
 }
 
-void grid_at_epoch(const arven::Model& coefficients, double epoch, const GridColumns& out) {
+void grid_at_epoch(const arven::Model& coefficients, double epoch, const GridColumns& out)
+{
     check_epoch(epoch);
     const model::CoefficientRecord COEF = coefficients.history().at(epoch);
     std::size_t i = 0;

@@ -49,8 +49,8 @@ void curve_at_site(const arven::Model& coefficients, double lat, double lon, std
 
 // The grid report's nodes: longitude -15 to 30 degrees east in the outer
 // loop, latitude 35 to 60 degrees north in the inner loop, whole degrees.
-inline constexpr std::size_t GRID_NODES =
-    (model::GRID_LAST_LONGITUDE - model::GRID_FIRST_LONGITUDE + 1) * (model::GRID_LAST_LATITUDE - model::GRID_FIRST_LATITUDE + 1);
+inline constexpr std::size_t GRID_NODES = (model::GRID_LAST_LONGITUDE - model::GRID_FIRST_LONGITUDE + 1) *
+                                          (model::GRID_LAST_LATITUDE - model::GRID_FIRST_LATITUDE + 1);
 
 // Columns of the grid report, GRID_NODES values each, in report order.
 //   lat, lon     the node as evaluated (45 N is evaluated at 45.001, 8 E at 8.001)

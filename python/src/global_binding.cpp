@@ -26,32 +26,42 @@ namespace {
 using InputArray = py::array_t<double, py::array::c_style | py::array::forcecast>;
 using OutputArray = py::array_t<double>;
 
-constexpr int FIELD_COLUMNS = 6;   // dec, inc, f (microtesla), north, east, down (nT)
+constexpr int FIELD_COLUMNS = 6;  // dec, inc, f (microtesla), north, east, down (nT)
 
-std::span<const double> span_of(const InputArray& a) { return {a.data(), static_cast<std::size_t>(a.size())}; }
+std::span<const double> span_of(const InputArray& a)
+{
+    return {a.data(), static_cast<std::size_t>(a.size())};
+}
 
-OutputArray to_array(const std::vector<double>& v) { return OutputArray(static_cast<py::ssize_t>(v.size()), v.data()); }
+OutputArray to_array(const std::vector<double>& v)
+{
+    return OutputArray(static_cast<py::ssize_t>(v.size()), v.data());
+}
 
 // The six field columns of n values, and the pointers the loops fill.
 struct Columns {
     std::vector<OutputArray> arrays;
     std::vector<double*> data;
-    explicit Columns(std::size_t n) {
+    explicit Columns(std::size_t n)
+    {
         for (int k = 0; k < FIELD_COLUMNS; ++k) {
             arrays.emplace_back(static_cast<py::ssize_t>(n));
             data.push_back(arrays.back().mutable_data());
         }
     }
-    void set(std::size_t i, const arven::FieldPoint& p) {
+    void set(std::size_t i, const arven::FieldPoint& p)
+    {
         const double values[FIELD_COLUMNS] = {p.dec, p.inc, p.f, p.north, p.east, p.down};
         for (int k = 0; k < FIELD_COLUMNS; ++k) data[static_cast<std::size_t>(k)][i] = values[k];
     }
-    py::tuple release() const {
+    py::tuple release() const
+    {
         return py::make_tuple(arrays[0], arrays[1], arrays[2], arrays[3], arrays[4], arrays[5]);
     }
 };
 
-std::vector<std::pair<double, double>> pairs_of(const std::optional<arven::FieldDensity>& d) {
+std::vector<std::pair<double, double>> pairs_of(const std::optional<arven::FieldDensity>& d)
+{
     std::vector<std::pair<double, double>> out;
     if (d) {
         for (const arven::Interval& iv : d->hpd) out.emplace_back(iv.from, iv.to);
@@ -59,13 +69,15 @@ std::vector<std::pair<double, double>> pairs_of(const std::optional<arven::Field
     return out;
 }
 
-py::object density_array(const std::optional<arven::FieldDensity>& d) {
+py::object density_array(const std::optional<arven::FieldDensity>& d)
+{
     return d ? py::object(to_array(d->value)) : py::none();
 }
 
 }  // namespace
 
-void bind_global_model(py::module_& m, py::object file_error) {
+void bind_global_model(py::module_& m, py::object file_error)
+{
     py::class_<arven::GlobalSource>(m, "GlobalModel", "A global field model read from its file.")
         .def(py::init([file_error](const std::string& path, const std::string& name, bool bundled) {
                  try {
@@ -118,8 +130,8 @@ void bind_global_model(py::module_& m, py::object file_error) {
                 Columns out(t.size());
                 {
                     py::gil_scoped_release unlocked;
-                    const std::vector<arven::FieldPoint> curve =
-                        arven::global_curve(s.model, global::make_site(lat, lon), std::vector<double>(t.begin(), t.end()));
+                    const std::vector<arven::FieldPoint> curve = arven::global_curve(
+                        s.model, global::make_site(lat, lon), std::vector<double>(t.begin(), t.end()));
                     for (std::size_t i = 0; i < curve.size(); ++i) out.set(i, curve[i]);
                 }
                 return out.release();

@@ -38,25 +38,29 @@ struct FieldOutput {
     std::vector<OutputArray> arrays;
     FieldColumns columns;
 
-    explicit FieldOutput(std::size_t n) {
+    explicit FieldOutput(std::size_t n)
+    {
         for (int k = 0; k < 7; ++k) arrays.emplace_back(static_cast<py::ssize_t>(n));
         columns = FieldColumns{arrays[0].mutable_data(), arrays[1].mutable_data(), arrays[2].mutable_data(),
                                arrays[3].mutable_data(), arrays[4].mutable_data(), arrays[5].mutable_data(),
                                arrays[6].mutable_data()};
     }
 
-    py::tuple release() {
+    py::tuple release()
+    {
         return py::make_tuple(arrays[0], arrays[1], arrays[2], arrays[3], arrays[4], arrays[5], arrays[6]);
     }
 };
 
-std::span<const double> span_of(const InputArray& a) {
+std::span<const double> span_of(const InputArray& a)
+{
     return {a.data(), static_cast<std::size_t>(a.size())};
 }
 
 // Reads a coefficient file; the model library keeps no shared state, so
 // other threads run meanwhile.
-arven::Model load(const std::string& path) {
+arven::Model load(const std::string& path)
+{
     py::gil_scoped_release unlocked;
     try {
         return arven::Model::load(path);
@@ -65,7 +69,8 @@ arven::Model load(const std::string& path) {
     }
 }
 
-py::tuple field(const arven::Model& coefficients, const InputArray& lat, const InputArray& lon, const InputArray& epoch) {
+py::tuple field(const arven::Model& coefficients, const InputArray& lat, const InputArray& lon, const InputArray& epoch)
+{
     if (lat.ndim() != 1 || lon.ndim() != 1 || epoch.ndim() != 1 || lat.size() != lon.size() ||
         lat.size() != epoch.size()) {
         throw std::invalid_argument("lat, lon and epoch must be one-dimensional arrays of equal length");
@@ -79,7 +84,8 @@ py::tuple field(const arven::Model& coefficients, const InputArray& lat, const I
     return out.release();
 }
 
-py::tuple curve(const arven::Model& coefficients, double lat, double lon, const InputArray& epochs) {
+py::tuple curve(const arven::Model& coefficients, double lat, double lon, const InputArray& epochs)
+{
     if (epochs.ndim() != 1) throw std::invalid_argument("epochs must be a one-dimensional array");
     const std::span<const double> epoch_values = span_of(epochs);
     FieldOutput out(epoch_values.size());
@@ -90,7 +96,8 @@ py::tuple curve(const arven::Model& coefficients, double lat, double lon, const 
     return out.release();
 }
 
-py::tuple grid(const arven::Model& coefficients, double epoch) {
+py::tuple grid(const arven::Model& coefficients, double epoch)
+{
     std::vector<OutputArray> a;
     for (int k = 0; k < 6; ++k) a.emplace_back(static_cast<py::ssize_t>(GRID_NODES));
     const GridColumns columns{a[0].mutable_data(), a[1].mutable_data(), a[2].mutable_data(),
@@ -102,11 +109,13 @@ py::tuple grid(const arven::Model& coefficients, double epoch) {
     return py::make_tuple(a[0], a[1], a[2], a[3], a[4], a[5]);
 }
 
-OutputArray to_array(const std::vector<double>& v) {
+OutputArray to_array(const std::vector<double>& v)
+{
     return OutputArray(static_cast<py::ssize_t>(v.size()), v.data());
 }
 
-std::vector<std::pair<double, double>> pairs_of(const std::vector<arven::Interval>& intervals) {
+std::vector<std::pair<double, double>> pairs_of(const std::vector<arven::Interval>& intervals)
+{
     std::vector<std::pair<double, double>> out;
     for (const arven::Interval& iv : intervals) out.emplace_back(iv.from, iv.to);
     return out;
@@ -115,7 +124,8 @@ std::vector<std::pair<double, double>> pairs_of(const std::vector<arven::Interva
 // Dates one measured direction at a site, checking in the order `arven date`
 // does: the measurement, the epochs, the site.
 py::dict date(const arven::Model& coefficients, double lat, double lon, double dec, double inc, double a95,
-              const InputArray& epochs) {
+              const InputArray& epochs)
+{
     if (epochs.ndim() != 1) throw std::invalid_argument("epochs must be a one-dimensional array");
     const arven::Measurement m{dec, inc, a95};
     const std::span<const double> t = span_of(epochs);
@@ -155,7 +165,8 @@ py::dict date(const arven::Model& coefficients, double lat, double lon, double d
 }  // namespace
 }  // namespace arven_python
 
-PYBIND11_MODULE(_arven, m) {
+PYBIND11_MODULE(_arven, m)
+{
     using namespace arven_python;
     m.doc() = "Compiled core of the arven package; use the names exported by `arven` instead.";
 

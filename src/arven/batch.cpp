@@ -19,30 +19,28 @@
 namespace arven {
 namespace {
 
-constexpr std::size_t FIELDS = 6;   // id, lat, lon, dec, inc, a95
+constexpr std::size_t FIELDS = 6;  // id, lat, lon, dec, inc, a95
 constexpr std::size_t EXCERPT_LENGTH = 40;
 
 // The accepted names of each of the six columns, lower case.
 const std::vector<std::string> ALIASES[FIELDS] = {
-    {"id", "site", "sample", "name"},
-    {"lat", "latitude"},
-    {"lon", "long", "longitude"},
-    {"dec", "dir_dec", "d"},
-    {"inc", "dir_inc", "i"},
-    {"a95", "alpha95", "dir_alpha95"},
+    {"id", "site", "sample", "name"}, {"lat", "latitude"},     {"lon", "long", "longitude"},
+    {"dec", "dir_dec", "d"},          {"inc", "dir_inc", "i"}, {"a95", "alpha95", "dir_alpha95"},
 };
 
 const char* const EXPECTED_HEADER =
     "expected a header row such as id,lat,lon,dec,inc,a95 (columns in any order; also accepted: "
     "site/sample/name, latitude, long/longitude, dir_dec/D, dir_inc/I, alpha95/dir_alpha95)";
 
-std::string lower(std::string s) {
+std::string lower(std::string s)
+{
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return s;
 }
 
 // The column (0 to 5) a header name stands for, or FIELDS when none.
-std::size_t column_of(const std::string& name) {
+std::size_t column_of(const std::string& name)
+{
     const std::string key = lower(name);
     for (std::size_t f = 0; f < FIELDS; ++f) {
         if (std::find(ALIASES[f].begin(), ALIASES[f].end(), key) != ALIASES[f].end()) return f;
@@ -50,10 +48,14 @@ std::size_t column_of(const std::string& name) {
     return FIELDS;
 }
 
-bool blank(char c) { return c == ' ' || c == '\t'; }
+bool blank(char c)
+{
+    return c == ' ' || c == '\t';
+}
 
 // The whole of `text` as a number; false if any part of it is not.
-bool parse_number(const std::string& text, double& value) {
+bool parse_number(const std::string& text, double& value)
+{
     if (text.empty()) return false;
     const char* first = text.data();
     const char* last = text.data() + text.size();
@@ -63,7 +65,8 @@ bool parse_number(const std::string& text, double& value) {
 }
 
 // True for a number written with a decimal comma, as "48,85" or "-3,7".
-bool decimal_comma(const std::string& text) {
+bool decimal_comma(const std::string& text)
+{
     const std::size_t comma = text.find(',');
     if (comma == std::string::npos || text.find(',', comma + 1) != std::string::npos) return false;
     std::string point = text;
@@ -74,7 +77,8 @@ bool decimal_comma(const std::string& text) {
 
 }  // namespace
 
-std::string split_fields(const std::string& line, char separator, std::vector<std::string>& fields) {
+std::string split_fields(const std::string& line, char separator, std::vector<std::string>& fields)
+{
     fields.clear();
     std::size_t at = 0;
     const std::size_t n = line.size();
@@ -112,7 +116,7 @@ std::string split_fields(const std::string& line, char separator, std::vector<st
         }
         fields.push_back(std::move(field));
         if (at >= n) break;
-        ++at;   // the separator
+        ++at;  // the separator
         if (at == n) {
             fields.emplace_back();
             break;
@@ -121,7 +125,8 @@ std::string split_fields(const std::string& line, char separator, std::vector<st
     return {};
 }
 
-std::string csv_field(const std::string& text) {
+std::string csv_field(const std::string& text)
+{
     std::string clean = text;
     for (char& c : clean) {
         if (c == '\n' || c == '\r') c = ' ';
@@ -137,7 +142,8 @@ std::string csv_field(const std::string& text) {
     return out + "\"";
 }
 
-std::string excerpt(const std::string& text) {
+std::string excerpt(const std::string& text)
+{
     std::string cut = text;
     if (cut.size() > EXCERPT_LENGTH) {
         std::size_t keep = EXCERPT_LENGTH - 3;
@@ -151,14 +157,16 @@ std::string excerpt(const std::string& text) {
     return cut;
 }
 
-BatchReader::BatchReader(std::istream& in, std::string name) : in_(in), name_(std::move(name)) {
+BatchReader::BatchReader(std::istream& in, std::string name) : in_(in), name_(std::move(name))
+{
     // A byte-order mark before the first line.
     if (in_.peek() == 0xEF) {
         char bom[3] = {};
         in_.read(bom, 3);
         if (in_.gcount() != 3 || bom[1] != '\xBB' || bom[2] != '\xBF') {
-            throw Error(name_ + ":1: the file does not begin with text (a stray byte where a byte-order mark "
-                                "would be)");
+            throw Error(name_ +
+                        ":1: the file does not begin with text (a stray byte where a byte-order mark "
+                        "would be)");
         }
     }
     const auto where = [&] { return name_ + ":" + std::to_string(line_number_) + ": "; };
@@ -220,12 +228,13 @@ BatchReader::BatchReader(std::istream& in, std::string name) : in_(in), name_(st
             if (!accepted.empty()) accepted += ", ";
             accepted += a;
         }
-        throw Error(where() + "the header has no " + ALIASES[f][0] + " column (accepted names: " + accepted +
-                    "); " + EXPECTED_HEADER);
+        throw Error(where() + "the header has no " + ALIASES[f][0] + " column (accepted names: " + accepted + "); " +
+                    EXPECTED_HEADER);
     }
 }
 
-BatchReader::LineState BatchReader::read_line() {
+BatchReader::LineState BatchReader::read_line()
+{
     line_.clear();
     std::streambuf* buffer = in_.rdbuf();
     bool any = false;
@@ -256,14 +265,15 @@ BatchReader::LineState BatchReader::read_line() {
     return LineState::Line;
 }
 
-std::string BatchReader::problem_of(std::vector<std::string>& fields, BatchSample& sample) const {
+std::string BatchReader::problem_of(std::vector<std::string>& fields, BatchSample& sample) const
+{
     // Spreadsheets leave out trailing empty fields: a row may stop early
     // when only carried columns are missing.
     const std::size_t needed = *std::max_element(std::begin(index_), std::end(index_)) + 1;
     if (fields.size() < columns_ && fields.size() >= needed) fields.resize(columns_);
     if (fields.size() != columns_) {
-        std::string p = "expected " + std::to_string(columns_) + " fields as in the header, found " +
-                        std::to_string(fields.size());
+        std::string p =
+            "expected " + std::to_string(columns_) + " fields as in the header, found " + std::to_string(fields.size());
         if (separator_ == ',' && fields.size() > columns_) {
             p += " (decimal commas? numbers need a decimal point)";
         }
@@ -271,8 +281,8 @@ std::string BatchReader::problem_of(std::vector<std::string>& fields, BatchSampl
     }
     sample.id = fields[index_[0]];
     if (sample.id.empty()) return "the " + excerpt(names_[0]) + " is empty";
-    double* targets[FIELDS] = {nullptr, &sample.lat, &sample.lon, &sample.measurement.dec,
-                               &sample.measurement.inc, &sample.measurement.a95};
+    double* targets[FIELDS] = {
+        nullptr, &sample.lat, &sample.lon, &sample.measurement.dec, &sample.measurement.inc, &sample.measurement.a95};
     for (std::size_t f = 1; f < FIELDS; ++f) {
         const std::string& text = fields[index_[f]];
         if (parse_number(text, *targets[f])) continue;
@@ -288,7 +298,8 @@ std::string BatchReader::problem_of(std::vector<std::string>& fields, BatchSampl
     return {};
 }
 
-bool BatchReader::next(BatchRecord& record) {
+bool BatchReader::next(BatchRecord& record)
+{
     std::vector<std::string> fields;
     while (true) {
         const LineState state = read_line();
@@ -310,7 +321,8 @@ bool BatchReader::next(BatchRecord& record) {
     }
 }
 
-BatchInput read_batch(BatchReader& reader) {
+BatchInput read_batch(BatchReader& reader)
+{
     BatchInput input;
     input.extra_columns = reader.extra_columns();
     BatchRecord record;
@@ -327,7 +339,8 @@ BatchInput read_batch(BatchReader& reader) {
 namespace {
 
 // A p-value as a number with three significant digits.
-std::string p_number(double p) {
+std::string p_number(double p)
+{
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%.3g", p);
     return buffer;
@@ -340,7 +353,8 @@ struct SiteGroup {
 };
 
 // The samples grouped by site, the groups in order of their coordinates.
-std::vector<SiteGroup> site_groups(const std::vector<BatchSample>& samples) {
+std::vector<SiteGroup> site_groups(const std::vector<BatchSample>& samples)
+{
     std::vector<std::size_t> order(samples.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
@@ -367,7 +381,8 @@ struct Outcome {
 
 }  // namespace
 
-std::string batch_header(const std::vector<std::string>& extra) {
+std::string batch_header(const std::vector<std::string>& extra)
+{
     std::string h = "id,lat,lon,dec,inc,a95,combined,declination,inclination,mode,median,chi2,p";
     for (const std::string& name : extra) {
         h += ',';
@@ -376,7 +391,8 @@ std::string batch_header(const std::vector<std::string>& extra) {
     return h;
 }
 
-std::string batch_row(const BatchSample& s, const DatingResult& r) {
+std::string batch_row(const BatchSample& s, const DatingResult& r)
+{
     const int d = r.epoch_decimals;
     std::string row = csv_field(s.id) + "," + fixed(s.lat, 4) + "," + fixed(s.lon, 4) + "," +
                       fixed(s.measurement.dec, 2) + "," + fixed(s.measurement.inc, 2) + "," +
@@ -392,7 +408,8 @@ std::string batch_row(const BatchSample& s, const DatingResult& r) {
 }
 
 BatchOutput run_batch(const Model& model, const EpochRange& range, double level, const BatchInput& input,
-                      const Provenance& provenance, BatchFormat format, unsigned threads) {
+                      const Provenance& provenance, BatchFormat format, unsigned threads)
+{
     check_level(level);
     const EpochTable table = epoch_table(model, epochs_of(range));
     const std::vector<SiteGroup> groups = site_groups(input.samples);
@@ -467,13 +484,13 @@ BatchOutput run_batch(const Model& model, const EpochRange& range, double level,
     BatchOutput out;
     MagicSites magic(magic_columns(dating_magic_columns(), names));
     if (format == BatchFormat::Csv) {
-        for (const std::string& line :
-             provenance_header(provenance, "batch dating, " + level_text(level) + " % highest-density intervals",
-                               nullptr, "#")) {
+        for (const std::string& line : provenance_header(
+                 provenance, "batch dating, " + level_text(level) + " % highest-density intervals", nullptr, "#")) {
             out.text += line + "\n";
         }
-        out.text += "# combined, declination, inclination: the highest-density intervals; mode, median: of the "
-                    "combined density; chi2, p: its minimum chi-square (2 degrees of freedom) and p-value\n";
+        out.text +=
+            "# combined, declination, inclination: the highest-density intervals; mode, median: of the "
+            "combined density; chi2, p: its minimum chi-square (2 degrees of freedom) and p-value\n";
         out.text += batch_header(names) + "\n";
     }
     auto problem = input.problems.begin();

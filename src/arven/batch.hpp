@@ -14,13 +14,13 @@
 
 namespace arven {
 
-inline constexpr std::size_t MAX_BATCH_LINE = 65536;   // bytes; a longer line is refused
+inline constexpr std::size_t MAX_BATCH_LINE = 65536;  // bytes; a longer line is refused
 
 struct BatchSample {
-    std::size_t line = 0;            // 1-based line number in the input
+    std::size_t line = 0;  // 1-based line number in the input
     std::string id;
-    double lat = 0.0;                // geodetic, degrees north
-    double lon = 0.0;                // degrees east
+    double lat = 0.0;  // geodetic, degrees north
+    double lon = 0.0;  // degrees east
     Measurement measurement;
     std::vector<std::string> extra;  // the other columns' fields, in the order of extra_columns()
 };
@@ -28,7 +28,7 @@ struct BatchSample {
 // One record of the input: a sample, or a row that could not be read.
 struct BatchRecord {
     std::size_t line = 0;
-    std::string problem;   // empty for a sample
+    std::string problem;  // empty for a sample
     BatchSample sample;
 };
 
@@ -64,12 +64,12 @@ private:
 
     std::istream& in_;
     std::string name_;
-    std::string line_;                 // the line last read, at most MAX_BATCH_LINE bytes
+    std::string line_;  // the line last read, at most MAX_BATCH_LINE bytes
     std::size_t line_number_ = 0;
     char separator_ = ',';
-    std::size_t columns_ = 0;          // fields in the header
-    std::size_t index_[6] = {};        // column of id, lat, lon, dec, inc, a95
-    std::string names_[6];             // their names as the header gives them
+    std::size_t columns_ = 0;    // fields in the header
+    std::size_t index_[6] = {};  // column of id, lat, lon, dec, inc, a95
+    std::string names_[6];       // their names as the header gives them
     std::vector<std::size_t> extra_index_;
     std::vector<std::string> extra_names_;
 };
@@ -102,7 +102,7 @@ struct BatchNotice {
 struct BatchInput {
     std::vector<BatchSample> samples;
     std::vector<BatchNotice> problems;
-    std::vector<std::string> extra_columns;   // the names of the columns carried along
+    std::vector<std::string> extra_columns;  // the names of the columns carried along
 };
 
 // Reads every record `reader` yields.
@@ -116,10 +116,10 @@ std::string batch_header(const std::vector<std::string>& extra_columns);
 std::string batch_row(const BatchSample& sample, const DatingResult& result);
 
 struct BatchOutput {
-    std::string text;                   // the table: header lines and one row per dated sample
-    std::vector<BatchNotice> notices;   // rows skipped and warnings, in line order
-    std::size_t dated = 0;              // samples dated
-    std::size_t skipped = 0;            // rows skipped
+    std::string text;                  // the table: header lines and one row per dated sample
+    std::vector<BatchNotice> notices;  // rows skipped and warnings, in line order
+    std::size_t dated = 0;             // samples dated
+    std::size_t skipped = 0;           // rows skipped
 };
 
 // Dates every sample of `input` with intervals holding `level`; samples the

@@ -4,8 +4,8 @@
 namespace arven {
 namespace {
 
-constexpr int SEGMENT_END = -32768;   // ends one line of the table below
-constexpr double UNIT = 0.01;         // degrees per unit of the table
+constexpr int SEGMENT_END = -32768;  // ends one line of the table below
+constexpr double UNIT = 0.01;        // degrees per unit of the table
 
 constexpr int COASTLINE[] = {
 #include "arven/coastline_data.inc"
@@ -13,7 +13,8 @@ constexpr int COASTLINE[] = {
 
 }  // namespace
 
-const std::vector<Polyline>& coastlines() {
+const std::vector<Polyline>& coastlines()
+{
     static const std::vector<Polyline> lines = [] {
         std::vector<Polyline> out(1);
         const std::size_t n = sizeof COASTLINE / sizeof COASTLINE[0];

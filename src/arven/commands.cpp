@@ -23,7 +23,8 @@ namespace arven {
 namespace {
 
 // Runs one command body; whatever escapes it becomes one line on `err`.
-int guarded(std::ostream& err, const std::function<int()>& body) {
+int guarded(std::ostream& err, const std::function<int()>& body)
+{
     try {
         return body();
     } catch (const Error& e) {
@@ -34,12 +35,14 @@ int guarded(std::ostream& err, const std::function<int()>& body) {
     return EXIT_FAILURE_ONE_LINE;
 }
 
-Model load_model(const CommonOptions& common) {
+Model load_model(const CommonOptions& common)
+{
     return Model::load(resolve_coefficient_file(common.coef, common.bundled_coef));
 }
 
 // The table goes to --out when given, else to `out`.
-void emit(const CommonOptions& common, const std::string& text, std::ostream& out) {
+void emit(const CommonOptions& common, const std::string& text, std::ostream& out)
+{
     if (common.out.empty()) {
         out << text;
     } else {
@@ -52,7 +55,8 @@ void emit(const CommonOptions& common, const std::string& text, std::ostream& ou
 // the working directory, the bundled one, the batch file, a model file) or
 // another of its outputs.
 void refuse_clashing_outputs(const CommonOptions& common, const std::vector<std::string>& out_files,
-                             const std::string& batch = "") {
+                             const std::string& batch = "")
+{
     std::vector<NamedPath> outputs;
     for (const std::string& file : out_files) {
         if (!file.empty()) outputs.push_back({file, "--out"});
@@ -68,7 +72,8 @@ void refuse_clashing_outputs(const CommonOptions& common, const std::vector<std:
 
 // A computed value that is not a finite number fails the command rather than
 // reaching an output as "nan" or "inf".
-void require_finite(const Direction& d) {
+void require_finite(const Direction& d)
+{
     for (const double value : {d.dec, d.inc, d.edec, d.einc, d.north, d.east, d.down}) {
         if (!std::isfinite(value)) {
             throw Error("the model gives a value that is not a finite number at epoch " + fixed(d.epoch, 2) +
@@ -77,26 +82,31 @@ void require_finite(const Direction& d) {
     }
 }
 
-void require_finite(const std::vector<Direction>& curve) {
+void require_finite(const std::vector<Direction>& curve)
+{
     for (const Direction& d : curve) require_finite(d);
 }
 
-void require_finite(const DatingResult& result) {
+void require_finite(const DatingResult& result)
+{
     for (const Density* density : {&result.dec, &result.inc, &result.combined}) {
         for (const double value : density->value) {
-            if (!std::isfinite(value)) throw Error("a dating density is not a finite number; check the coefficient file");
+            if (!std::isfinite(value))
+                throw Error("a dating density is not a finite number; check the coefficient file");
         }
     }
 }
 
 // The warning for a site outside the region the model is meant for.
-void warn_outside_region(const Site& site, std::ostream& err) {
+void warn_outside_region(const Site& site, std::ostream& err)
+{
     const std::string warning = region_warning(site.latitude, site.longitude);
     if (!warning.empty()) err << "arven: warning: " << warning << "\n";
 }
 
 // Parses the date command's --format: "csv" or "magic".
-BatchFormat batch_format(const std::string& name) {
+BatchFormat batch_format(const std::string& name)
+{
     if (name == "csv") return BatchFormat::Csv;
     if (name == "magic") return BatchFormat::Magic;
     throw Error("unknown format '" + excerpt(name) + "'; expected csv or magic");
@@ -104,7 +114,8 @@ BatchFormat batch_format(const std::string& name) {
 
 // Opens the input file `path` for reading; throws arven::Error if it is
 // missing, not a regular file or cannot be opened.
-std::ifstream open_input_file(const std::string& path) {
+std::ifstream open_input_file(const std::string& path)
+{
     std::error_code ec;
     const auto status = std::filesystem::status(path, ec);
     if (ec || !std::filesystem::exists(status)) throw Error("file '" + path + "' does not exist");
@@ -114,14 +125,16 @@ std::ifstream open_input_file(const std::string& path) {
     return in;
 }
 
-double required(const std::optional<double>& value, const char* name) {
+double required(const std::optional<double>& value, const char* name)
+{
     if (!value) throw Error(std::string("date needs ") + name + " (or --batch FILE)");
     return *value;
 }
 
 }  // namespace
 
-int curve_command(const CommonOptions& common, const CurveOptions& options, std::ostream& out, std::ostream& err) {
+int curve_command(const CommonOptions& common, const CurveOptions& options, std::ostream& out, std::ostream& err)
+{
     return guarded(err, [&] {
         std::vector<std::string> out_files{common.out};
         if (options.format == "chronomodel" && !common.out.empty()) {
@@ -140,8 +153,9 @@ int curve_command(const CommonOptions& common, const CurveOptions& options, std:
         EpochRange range = options.range;
         if (format == CurveFormat::Chronomodel) {
             if (common.out.empty()) {
-                throw Error("--format chronomodel writes one reference-curve file per component (BASE_dec.ref, "
-                            "BASE_inc.ref); give their base name with --out BASE");
+                throw Error(
+                    "--format chronomodel writes one reference-curve file per component (BASE_dec.ref, "
+                    "BASE_inc.ref); give their base name with --out BASE");
             }
             if (!options.step_given) range.step = 1.0;
             check_whole_year_epochs(range);
@@ -172,7 +186,8 @@ int curve_command(const CommonOptions& common, const CurveOptions& options, std:
     });
 }
 
-int date_command(const CommonOptions& common, const DateOptions& options, std::ostream& out, std::ostream& err) {
+int date_command(const CommonOptions& common, const DateOptions& options, std::ostream& out, std::ostream& err)
+{
     return guarded(err, [&] {
         refuse_clashing_outputs(common, {common.out}, options.batch);
         check_regional_options(common, options);
@@ -226,8 +241,8 @@ int date_command(const CommonOptions& common, const DateOptions& options, std::o
         require_finite(result);
         if (format == BatchFormat::Magic) {
             MagicSites table(dating_magic_columns());
-            table.add_row(dating_magic_values(provenance, "site_" + fixed(lat, 4) + "_" + fixed(lon, 4), lat, lon, m,
-                                              result));
+            table.add_row(
+                dating_magic_values(provenance, "site_" + fixed(lat, 4) + "_" + fixed(lon, 4), lat, lon, m, result));
             if (!common.svg.empty()) write_text_file(common.svg, dating_svg(provenance, site, m, curve, result));
             if (common.out.empty()) {
                 // The table takes standard output; the fit warnings go with the other warnings.
@@ -247,7 +262,8 @@ int date_command(const CommonOptions& common, const DateOptions& options, std::o
     });
 }
 
-int map_command(const CommonOptions& common, const MapOptions& options, std::ostream& out, std::ostream& err) {
+int map_command(const CommonOptions& common, const MapOptions& options, std::ostream& out, std::ostream& err)
+{
     return guarded(err, [&] {
         refuse_clashing_outputs(common, {common.out});
         check_regional_options(common, options);

@@ -16,12 +16,13 @@
 namespace arven {
 namespace {
 
-constexpr double DEGREE = geometry::DEGREE;        // radians per degree
-constexpr double SIGMA_95 = model::SIGMA_PER_95;   // a 95 % error is 1.96 sigma
-constexpr double ALPHA95_PER_SIGMA = model::ALPHA95_PER_SIGMA;   // a95 = 2.448 sigma_I
+constexpr double DEGREE = geometry::DEGREE;                     // radians per degree
+constexpr double SIGMA_95 = model::SIGMA_PER_95;                // a 95 % error is 1.96 sigma
+constexpr double ALPHA95_PER_SIGMA = model::ALPHA95_PER_SIGMA;  // a95 = 2.448 sigma_I
 
 // Trapezoidal weights of the epochs: the integral of f is sum w_i f_i.
-std::vector<double> trapezoid_weights(const std::vector<double>& t) {
+std::vector<double> trapezoid_weights(const std::vector<double>& t)
+{
     std::vector<double> w(t.size(), 0.0);
     for (std::size_t i = 0; i + 1 < t.size(); ++i) {
         const double half = 0.5 * (t[i + 1] - t[i]);
@@ -32,7 +33,8 @@ std::vector<double> trapezoid_weights(const std::vector<double>& t) {
 }
 
 // Difference of two angles wrapped into (-180, 180], degrees.
-double wrapped(double a, double b) {
+double wrapped(double a, double b)
+{
     double d = a - b;
     // fmod leaves a difference below a full turn as it is.
     if (!(std::fabs(d) < 360.0)) d = std::fmod(d, 360.0);
@@ -43,7 +45,8 @@ double wrapped(double a, double b) {
 
 // Turns log-densities (in place) into densities: exp of the values shifted
 // by their maximum, so that they never all underflow, normalised to unit area.
-void normalise_logs(std::vector<double>& p, const std::vector<double>& w) {
+void normalise_logs(std::vector<double>& p, const std::vector<double>& w)
+{
     const double top = *std::max_element(p.begin(), p.end());
     double area = 0.0;
     for (std::size_t i = 0; i < p.size(); ++i) {
@@ -57,7 +60,8 @@ void normalise_logs(std::vector<double>& p, const std::vector<double>& w) {
 // Densities (in place) scaled to unit area; false when their area is zero
 // or so small (below the smallest normal double) that the values have lost
 // their precision and the scale 1/area may overflow to infinity.
-bool normalise(std::vector<double>& p, const std::vector<double>& w) {
+bool normalise(std::vector<double>& p, const std::vector<double>& w)
+{
     double area = 0.0;
     for (std::size_t i = 0; i < p.size(); ++i) area += w[i] * p[i];
     if (!(area >= std::numeric_limits<double>::min()) || !std::isfinite(area)) return false;
@@ -72,7 +76,8 @@ bool normalise(std::vector<double>& p, const std::vector<double>& w) {
 // last bin.
 constexpr std::size_t LEVEL_BINS = 256;
 
-std::size_t level_bin(double value, std::uint64_t peak_key) {
+std::size_t level_bin(double value, std::uint64_t peak_key)
+{
     const std::uint64_t key = std::bit_cast<std::uint64_t>(value) >> 50;
     const std::uint64_t below = peak_key - key;
     return below < LEVEL_BINS ? static_cast<std::size_t>(below) : LEVEL_BINS - 1;
@@ -84,7 +89,8 @@ std::size_t level_bin(double value, std::uint64_t peak_key) {
 // that bin are ordered, as far as the level.  This keeps the work linear in the number of epochs (a
 // full sort per density would dominate a batch).
 double hpd_level(const std::vector<double>& density, const std::vector<double>& w, double mass,
-                 std::vector<std::size_t>& idx) {
+                 std::vector<std::size_t>& idx)
+{
     const double peak = *std::max_element(density.begin(), density.end());
     const std::uint64_t peak_key = std::bit_cast<std::uint64_t>(peak) >> 50;
     std::array<double, LEVEL_BINS> bin_mass{};
@@ -101,7 +107,7 @@ double hpd_level(const std::vector<double>& density, const std::vector<double>& 
     for (std::size_t i = 0; i < density.size(); ++i) {
         if (level_bin(density[i], peak_key) == bin) idx.push_back(i);
     }
-    if (idx.empty()) return 0.0;   // rounding left the mass just short: every epoch
+    if (idx.empty()) return 0.0;  // rounding left the mass just short: every epoch
     // The bin's epochs from the highest density down, taken from a heap so
     // that only those above the level are ordered.
     const auto lower = [&](std::size_t a, std::size_t b) { return density[a] < density[b]; };
@@ -120,7 +126,8 @@ double hpd_level(const std::vector<double>& density, const std::vector<double>& 
 // The runs of consecutive epochs with density >= level, their ends marked
 // where they meet the range's.
 void runs_at_level(const std::vector<double>& epochs, const std::vector<double>& density, double level,
-                   std::vector<Interval>& out) {
+                   std::vector<Interval>& out)
+{
     out.clear();
     const std::size_t last = epochs.size() - 1;
     for (std::size_t i = 0; i < epochs.size(); ++i) {
@@ -137,7 +144,8 @@ void runs_at_level(const std::vector<double>& epochs, const std::vector<double>&
 // The epoch of the peak and the epoch at half the area (linear within the
 // step where the cumulative area passes one half).
 void mode_and_median(const std::vector<double>& t, const std::vector<double>& p, Density& d,
-                     std::vector<double>& pieces) {
+                     std::vector<double>& pieces)
+{
     d.mode = t[static_cast<std::size_t>(std::max_element(p.begin(), p.end()) - p.begin())];
     // The area of each step, kept for the walk to the median.
     pieces.resize(t.size());
@@ -160,7 +168,8 @@ void mode_and_median(const std::vector<double>& t, const std::vector<double>& p,
 
 }  // namespace
 
-void check_measurement(const Measurement& m) {
+void check_measurement(const Measurement& m)
+{
     if (!std::isfinite(m.dec)) throw Error("declination must be a finite number of degrees");
     if (!(m.inc > -90.0 && m.inc < 90.0)) {
         throw Error("inclination must lie strictly between -90 and 90 degrees, got " + fixed(m.inc, 4));
@@ -170,41 +179,49 @@ void check_measurement(const Measurement& m) {
     }
 }
 
-void check_level(double level) {
+void check_level(double level)
+{
     if (!(level > 0.0 && level < 1.0)) {
         throw Error("the level (probability of the intervals) must lie strictly between 0 and 1, got " +
                     fixed(level, 4));
     }
 }
 
-std::vector<Interval> hpd_intervals(const std::vector<double>& epochs, const std::vector<double>& density,
-                                    double mass) {
+std::vector<Interval> hpd_intervals(const std::vector<double>& epochs, const std::vector<double>& density, double mass)
+{
     std::vector<std::size_t> idx;
     std::vector<Interval> out;
     runs_at_level(epochs, density, hpd_level(density, trapezoid_weights(epochs), mass, idx), out);
     return out;
 }
 
-double chi_square_tail(double x, int dof) {
+double chi_square_tail(double x, int dof)
+{
     // A minimum of squared differences is never negative; rounding can leave
     // it a hair below zero, where the closed forms below would take a root of
     // a negative number.
     if (x <= 0.0) x = 0.0;
     switch (dof) {
-        case 1: return std::erfc(std::sqrt(0.5 * x));
-        case 2: return std::exp(-0.5 * x);
-        case 3: return std::erfc(std::sqrt(0.5 * x)) + std::sqrt(2.0 * x / M_PI) * std::exp(-0.5 * x);
-        default: throw Error("chi-square tails are for 1 to 3 degrees of freedom, got " + std::to_string(dof));
+        case 1:
+            return std::erfc(std::sqrt(0.5 * x));
+        case 2:
+            return std::exp(-0.5 * x);
+        case 3:
+            return std::erfc(std::sqrt(0.5 * x)) + std::sqrt(2.0 * x / M_PI) * std::exp(-0.5 * x);
+        default:
+            throw Error("chi-square tails are for 1 to 3 degrees of freedom, got " + std::to_string(dof));
     }
 }
 
-void summarise_density(const std::vector<double>& epochs, double level, Density& density) {
+void summarise_density(const std::vector<double>& epochs, double level, Density& density)
+{
     density.hpd = hpd_intervals(epochs, density.value, level);
     std::vector<double> pieces;
     mode_and_median(epochs, density.value, density, pieces);
 }
 
-int epoch_decimals(double from, double step) {
+int epoch_decimals(double from, double step)
+{
     int decimals = 0;
     for (double x : {from, step}) {
         int d = 0;
@@ -218,9 +235,13 @@ int epoch_decimals(double from, double step) {
     return decimals;
 }
 
-std::string epoch_text(double epoch, int decimals) { return fixed(epoch, decimals); }
+std::string epoch_text(double epoch, int decimals)
+{
+    return fixed(epoch, decimals);
+}
 
-DatingEpochs dating_epochs(const std::vector<double>& epochs) {
+DatingEpochs dating_epochs(const std::vector<double>& epochs)
+{
     if (epochs.size() < 2) throw Error("dating needs at least two epochs");
     DatingEpochs d;
     d.epochs = epochs;
@@ -230,7 +251,8 @@ DatingEpochs dating_epochs(const std::vector<double>& epochs) {
     return d;
 }
 
-DatingResult date_measurement(const std::vector<Direction>& curve, const Measurement& m, double level) {
+DatingResult date_measurement(const std::vector<Direction>& curve, const Measurement& m, double level)
+{
     if (curve.size() < 2) throw Error("dating needs at least two epochs");
     check_level(level);
     std::vector<double> epochs(curve.size());
@@ -250,7 +272,8 @@ DatingResult date_measurement(const std::vector<Direction>& curve, const Measure
 }
 
 void date_curve(const DatingEpochs& epochs, const SiteCurve& curve, const Measurement& m, double level,
-                DatingWorkspace& work, DatingResult& r) {
+                DatingWorkspace& work, DatingResult& r)
+{
     check_level(level);
     const std::size_t n = epochs.epochs.size();
     const std::vector<double>& w = epochs.weights;
@@ -336,7 +359,8 @@ void date_curve(const DatingEpochs& epochs, const SiteCurve& curve, const Measur
     finish(r.combined, min_c, 2);
 }
 
-std::string intervals_text(const std::vector<Interval>& intervals, int decimals) {
+std::string intervals_text(const std::vector<Interval>& intervals, int decimals)
+{
     std::string text;
     for (const Interval& iv : intervals) {
         if (!text.empty()) text += ", ";
@@ -346,17 +370,19 @@ std::string intervals_text(const std::vector<Interval>& intervals, int decimals)
     return text;
 }
 
-std::string level_text(double level) {
+std::string level_text(double level)
+{
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%.10g", 100.0 * level);
     return buffer;
 }
 
-std::vector<std::string> fit_warnings(const DatingResult& result) {
+std::vector<std::string> fit_warnings(const DatingResult& result)
+{
     std::vector<std::string> lines;
-    for (const auto& [density, what, dof] : {std::tuple{&result.combined, "direction", 2},
-                                             std::tuple{&result.dec, "declination", 1},
-                                             std::tuple{&result.inc, "inclination", 1}}) {
+    for (const auto& [density, what, dof] :
+         {std::tuple{&result.combined, "direction", 2}, std::tuple{&result.dec, "declination", 1},
+          std::tuple{&result.inc, "inclination", 1}}) {
         if (density->p_value >= POOR_FIT_P_VALUE) continue;
         lines.push_back(std::string("the measured ") + what + " is far from the model at every epoch (minimum " +
                         "chi-square " + fixed(density->min_chi2, 2) + ", " + std::to_string(dof) + " degree" +
@@ -365,7 +391,8 @@ std::vector<std::string> fit_warnings(const DatingResult& result) {
     return lines;
 }
 
-std::string dating_summary(const Site& site, const Measurement& m, const DatingResult& result) {
+std::string dating_summary(const Site& site, const Measurement& m, const DatingResult& result)
+{
     const int d = result.epoch_decimals;
     std::string s;
     s += "site " + site_text(site.latitude, site.longitude) + "; measured dec " + fixed(m.dec, 2) + ", inc " +
@@ -386,7 +413,8 @@ std::string dating_summary(const Site& site, const Measurement& m, const DatingR
 }
 
 std::string density_csv(const Provenance& provenance, const Site& site, const Measurement& m,
-                        const std::vector<Direction>& curve, const DatingResult& result) {
+                        const std::vector<Direction>& curve, const DatingResult& result)
+{
     std::string text;
     for (const std::string& line : provenance_header(provenance, "dating densities", &site, "#")) {
         text += line + "\n";

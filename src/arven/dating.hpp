@@ -47,24 +47,24 @@ void check_level(double level);
 struct Interval {
     double from = 0.0;
     double to = 0.0;
-    bool cut_at_start = false;   // `from` is the range's first epoch
-    bool cut_at_end = false;     // `to` is the range's last epoch
+    bool cut_at_start = false;  // `from` is the range's first epoch
+    bool cut_at_end = false;    // `to` is the range's last epoch
 };
 
 // One density over the epochs with its summaries.
 struct Density {
-    std::vector<double> value;     // per year, unit area over the range
-    std::vector<Interval> hpd;     // the highest-density intervals holding the level, in time order
-    double mode = 0.0;             // epoch of the highest density, years AD
-    double median = 0.0;           // epoch splitting the area in halves, years AD
-    double min_chi2 = 0.0;         // smallest normalised squared difference over the epochs
-    double p_value = 1.0;          // P(chi-square >= min_chi2), 1 degree of freedom per component, 2 combined
+    std::vector<double> value;  // per year, unit area over the range
+    std::vector<Interval> hpd;  // the highest-density intervals holding the level, in time order
+    double mode = 0.0;          // epoch of the highest density, years AD
+    double median = 0.0;        // epoch splitting the area in halves, years AD
+    double min_chi2 = 0.0;      // smallest normalised squared difference over the epochs
+    double p_value = 1.0;       // P(chi-square >= min_chi2), 1 degree of freedom per component, 2 combined
 };
 
 struct DatingResult {
-    std::vector<double> epochs;   // years AD
+    std::vector<double> epochs;  // years AD
     double level = DEFAULT_LEVEL;
-    int epoch_decimals = 0;       // decimals the epochs need (the precision of the step)
+    int epoch_decimals = 0;  // decimals the epochs need (the precision of the step)
     Density dec;
     Density inc;
     Density combined;
@@ -74,14 +74,13 @@ struct DatingResult {
 // distinct epochs, ascending, equally spaced), with intervals holding the
 // probability `level` in (0, 1).  Throws arven::Error for fewer than two
 // epochs or a level outside (0, 1).
-DatingResult date_measurement(const std::vector<Direction>& curve, const Measurement& m,
-                              double level = DEFAULT_LEVEL);
+DatingResult date_measurement(const std::vector<Direction>& curve, const Measurement& m, double level = DEFAULT_LEVEL);
 
 // The epochs of a dating with what every measurement dated over them shares:
 // their trapezoidal weights and the decimals they print with.
 struct DatingEpochs {
-    std::vector<double> epochs;    // years AD, ascending, equally spaced
-    std::vector<double> weights;   // the integral of f is sum weights[i] f(epochs[i])
+    std::vector<double> epochs;   // years AD, ascending, equally spaced
+    std::vector<double> weights;  // the integral of f is sum weights[i] f(epochs[i])
     int decimals = 0;
 };
 
@@ -90,8 +89,8 @@ DatingEpochs dating_epochs(const std::vector<double>& epochs);
 
 // Storage reused from one dating to the next.
 struct DatingWorkspace {
-    std::vector<double> v_d, v_i;   // combined variances per epoch, degrees^2
-    std::vector<double> pieces;     // areas of the steps between epochs
+    std::vector<double> v_d, v_i;  // combined variances per epoch, degrees^2
+    std::vector<double> pieces;    // areas of the steps between epochs
     std::vector<std::size_t> idx;
 };
 
@@ -105,8 +104,7 @@ void date_curve(const DatingEpochs& epochs, const SiteCurve& curve, const Measur
 // The smallest set of epochs holding the fraction `mass` of the density's
 // area (trapezoidal weights; the density need not be normalised), as runs of
 // consecutive epochs.
-std::vector<Interval> hpd_intervals(const std::vector<double>& epochs, const std::vector<double>& density,
-                                    double mass);
+std::vector<Interval> hpd_intervals(const std::vector<double>& epochs, const std::vector<double>& density, double mass);
 
 // P(chi-square with `dof` degrees of freedom, 1 to 3, >= x).
 double chi_square_tail(double x, int dof);

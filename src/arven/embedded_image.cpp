@@ -10,7 +10,8 @@
 namespace arven {
 namespace {
 
-void append_bytes(png_structp png, png_bytep data, png_size_t length) {
+void append_bytes(png_structp png, png_bytep data, png_size_t length)
+{
     auto* out = static_cast<std::string*>(png_get_io_ptr(png));
     out->append(reinterpret_cast<const char*>(data), length);
 }
@@ -19,7 +20,8 @@ void no_flush(png_structp) {}
 
 // Encodes into `out`; false when libpng reports an error.  Only plain data
 // lives in this frame, since libpng leaves it by longjmp on an error.
-bool encode(const RgbImage& image, std::string* out) {
+bool encode(const RgbImage& image, std::string* out)
+{
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (png == nullptr) return false;
     png_infop info = png_create_info_struct(png);
@@ -43,7 +45,8 @@ bool encode(const RgbImage& image, std::string* out) {
 
 }  // namespace
 
-std::string png_bytes(const RgbImage& image) {
+std::string png_bytes(const RgbImage& image)
+{
     if (image.width <= 0 || image.height <= 0 ||
         image.pixels.size() != static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 3) {
         throw Error("an image of " + std::to_string(image.width) + " x " + std::to_string(image.height) +
@@ -55,9 +58,13 @@ std::string png_bytes(const RgbImage& image) {
     return out;
 }
 
-std::string png_data_uri(const RgbImage& image) { return "data:image/png;base64," + base64(png_bytes(image)); }
+std::string png_data_uri(const RgbImage& image)
+{
+    return "data:image/png;base64," + base64(png_bytes(image));
+}
 
-std::string base64(const std::string& bytes) {
+std::string base64(const std::string& bytes)
+{
     static const char DIGITS[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string out;
     out.reserve((bytes.size() + 2) / 3 * 4);
@@ -72,8 +79,8 @@ std::string base64(const std::string& bytes) {
     }
     if (i < bytes.size()) {
         const bool two = i + 1 < bytes.size();
-        const unsigned v = static_cast<unsigned char>(bytes[i]) << 16 |
-                           (two ? static_cast<unsigned char>(bytes[i + 1]) << 8 : 0u);
+        const unsigned v =
+            static_cast<unsigned char>(bytes[i]) << 16 | (two ? static_cast<unsigned char>(bytes[i + 1]) << 8 : 0u);
         out += DIGITS[v >> 18];
         out += DIGITS[(v >> 12) & 63];
         out += two ? DIGITS[(v >> 6) & 63] : '=';

@@ -13,7 +13,7 @@ namespace arven {
 struct RgbImage {
     int width = 0;
     int height = 0;
-    std::vector<std::uint8_t> pixels;   // width * height * 3 bytes
+    std::vector<std::uint8_t> pixels;  // width * height * 3 bytes
 };
 
 // The image as PNG bytes (8-bit RGB, no interlacing).  Throws arven::Error

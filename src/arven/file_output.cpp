@@ -15,7 +15,8 @@ namespace arven {
 namespace {
 
 // Writes every byte or returns the errno of the failure (0 on success).
-int write_all(int fd, const char* data, std::size_t size) {
+int write_all(int fd, const char* data, std::size_t size)
+{
     while (size > 0) {
         const ssize_t n = ::write(fd, data, size);
         if (n < 0) {
@@ -29,12 +30,14 @@ int write_all(int fd, const char* data, std::size_t size) {
     return 0;
 }
 
-[[noreturn]] void cannot_write(const std::string& path, int err) {
+[[noreturn]] void cannot_write(const std::string& path, int err)
+{
     throw Error("cannot write '" + path + "': " + std::strerror(err));
 }
 
 // A new file beside `path`: "<dir>/.<name>.<pid>-<n>.new", created exclusively.
-int create_beside(const std::string& path, std::string& created) {
+int create_beside(const std::string& path, std::string& created)
+{
     static unsigned counter = 0;
     const std::filesystem::path target(path);
     std::string base = target.filename().string();
@@ -51,14 +54,17 @@ int create_beside(const std::string& path, std::string& created) {
 }
 
 // The path with links, "." and ".." resolved as far as it exists.
-std::filesystem::path resolved(const std::string& path) {
+std::filesystem::path resolved(const std::string& path)
+{
     std::error_code ec;
     std::filesystem::path p = std::filesystem::weakly_canonical(std::filesystem::absolute(path, ec), ec);
     return ec ? std::filesystem::absolute(path).lexically_normal() : p;
 }
 
-bool same_file(const std::string& a, const std::string& b) {
-    struct stat sa {}, sb {};
+bool same_file(const std::string& a, const std::string& b)
+{
+    struct stat sa {
+    }, sb{};
     if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0) {
         return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
     }
@@ -67,7 +73,8 @@ bool same_file(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-void replace_file(const std::string& path, const std::string& text) {
+void replace_file(const std::string& path, const std::string& text)
+{
     if (path.empty()) throw Error("an output file name is empty");
     struct stat existing {};
     const bool exists = ::stat(path.c_str(), &existing) == 0;
@@ -95,13 +102,15 @@ void replace_file(const std::string& path, const std::string& text) {
     }
 }
 
-void write_standard_output(const std::string& text) {
+void write_standard_output(const std::string& text)
+{
     if (const int err = write_all(1, text.data(), text.size()); err != 0) {
         throw Error(std::string("cannot write to standard output: ") + std::strerror(err));
     }
 }
 
-int deliver_standard_output(const std::string& text, int status, std::ostream& err) {
+int deliver_standard_output(const std::string& text, int status, std::ostream& err)
+{
     try {
         write_standard_output(text);
     } catch (const Error& e) {
@@ -111,10 +120,14 @@ int deliver_standard_output(const std::string& text, int status, std::ostream& e
     return status;
 }
 
-void prepare_for_checked_writes() {
+void prepare_for_checked_writes()
+{
     ::signal(SIGPIPE, SIG_IGN);
     ::signal(SIGXFSZ, SIG_IGN);
-    const struct { int fd; int flags; } streams[] = {{0, O_WRONLY}, {1, O_RDONLY}, {2, O_RDONLY}};
+    const struct {
+        int fd;
+        int flags;
+    } streams[] = {{0, O_WRONLY}, {1, O_RDONLY}, {2, O_RDONLY}};
     for (const auto& s : streams) {
         if (::fcntl(s.fd, F_GETFD) != -1 || errno != EBADF) continue;
         const int holder = ::open("/dev/null", s.flags);
@@ -125,7 +138,8 @@ void prepare_for_checked_writes() {
     }
 }
 
-void refuse_outputs_naming_inputs(const std::vector<NamedPath>& outputs, const std::vector<NamedPath>& inputs) {
+void refuse_outputs_naming_inputs(const std::vector<NamedPath>& outputs, const std::vector<NamedPath>& inputs)
+{
     for (std::size_t i = 0; i < outputs.size(); ++i) {
         const NamedPath& out = outputs[i];
         for (const NamedPath& in : inputs) {

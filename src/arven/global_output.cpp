@@ -11,7 +11,7 @@ namespace arven {
 namespace {
 
 constexpr double NANOTESLA_PER_MICROTESLA = 1000.0;
-constexpr double MIN_SPACING = 0.1;   // degrees, as for the regional map
+constexpr double MIN_SPACING = 0.1;  // degrees, as for the regional map
 constexpr double MAX_SPACING = 5.0;
 constexpr long MAX_NODES = 1000000;
 
@@ -30,7 +30,8 @@ const char* const CONVENTIONS[] = {
 
 // A model file's first line as it may appear in a comment: printable ASCII
 // only, at most 200 characters.
-std::string printable(const std::string& text) {
+std::string printable(const std::string& text)
+{
     std::string out;
     for (const char c : text) {
         if (out.size() == 200) {
@@ -42,18 +43,23 @@ std::string printable(const std::string& text) {
     return out;
 }
 
-std::string joined(const std::vector<std::string>& lines) {
+std::string joined(const std::vector<std::string>& lines)
+{
     std::string text;
     for (const auto& line : lines) text += line + "\n";
     return text;
 }
 
 // An epoch as text: whole years without decimals.
-std::string epoch_text(double t) { return t == std::floor(t) ? fixed(t, 0) : fixed(t, 2); }
+std::string epoch_text(double t)
+{
+    return t == std::floor(t) ? fixed(t, 0) : fixed(t, 2);
+}
 
 // The number of steps of `spacing` over `extent`, or -1 when they do not fit
 // a whole number of times.
-long steps_over(double extent, double spacing) {
+long steps_over(double extent, double spacing)
+{
     const double n = extent / spacing;
     const double whole = std::round(n);
     return std::fabs(n - whole) <= 1e-9 * whole ? static_cast<long>(whole) : -1;
@@ -63,7 +69,8 @@ long steps_over(double extent, double spacing) {
 
 std::vector<std::string> global_provenance_header(const GlobalSource& source, const std::string& command,
                                                   const std::string& what, const global::Site* site,
-                                                  const std::string& comment) {
+                                                  const std::string& comment)
+{
     std::vector<std::string> lines;
     const std::string c = comment + " ";
     lines.push_back(c + "arven " + version() + ": " + what + ", global archaeomagnetic model " +
@@ -85,31 +92,34 @@ std::vector<std::string> global_provenance_header(const GlobalSource& source, co
 }
 
 std::vector<FieldPoint> global_curve(const global::GlobalModel& model, const global::Site& site,
-                                     const std::vector<double>& epochs) {
+                                     const std::vector<double>& epochs)
+{
     std::vector<FieldPoint> curve;
     curve.reserve(epochs.size());
     for (const double epoch : epochs) {
         const global::Field f = model.field(site, epoch);
-        curve.push_back({epoch, f.declination, f.inclination, f.intensity / NANOTESLA_PER_MICROTESLA, f.north, f.east,
-                         f.down});
+        curve.push_back(
+            {epoch, f.declination, f.inclination, f.intensity / NANOTESLA_PER_MICROTESLA, f.north, f.east, f.down});
     }
     return curve;
 }
 
 std::string global_curve_csv(const GlobalSource& source, const std::string& command, const global::Site& site,
-                             const std::vector<FieldPoint>& curve) {
+                             const std::vector<FieldPoint>& curve)
+{
     std::vector<std::string> lines = global_provenance_header(source, command, "field curve at a site", &site, "#");
     lines.push_back("epoch,dec,inc,f,north,east,down");
     for (const FieldPoint& p : curve) {
-        lines.push_back(fixed(p.epoch, 2) + "," + fixed(p.dec, 2) + "," + fixed(p.inc, 2) + "," + fixed(p.f, 3) +
-                        "," + fixed(p.north, 1) + "," + fixed(p.east, 1) + "," + fixed(p.down, 1));
+        lines.push_back(fixed(p.epoch, 2) + "," + fixed(p.dec, 2) + "," + fixed(p.inc, 2) + "," + fixed(p.f, 3) + "," +
+                        fixed(p.north, 1) + "," + fixed(p.east, 1) + "," + fixed(p.down, 1));
     }
     return joined(lines);
 }
 
 std::string global_curve_reference(const GlobalSource& source, const std::string& command, const global::Site& site,
                                    const std::vector<FieldPoint>& curve, GlobalComponent component,
-                                   const ModelSigma& sigma) {
+                                   const ModelSigma& sigma)
+{
     const char* description = component == GlobalComponent::Dec   ? "declination (degrees)"
                               : component == GlobalComponent::Inc ? "inclination (degrees)"
                                                                   : "intensity F (microtesla)";
@@ -117,26 +127,32 @@ std::string global_curve_reference(const GlobalSource& source, const std::string
         global_provenance_header(source, command, std::string(description) + " reference curve", &site, "#");
     lines.push_back(std::string("# columns: epoch (calendar years AD, negative before 1 AD), ") + description +
                     ", error (one sigma: the model uncertainty stated with --model-sigma)");
-    const double error = component == GlobalComponent::Dec ? sigma.dec
+    const double error = component == GlobalComponent::Dec   ? sigma.dec
                          : component == GlobalComponent::Inc ? sigma.inc
                                                              : sigma.f;
     for (const FieldPoint& p : curve) {
-        const double value = component == GlobalComponent::Dec ? p.dec : component == GlobalComponent::Inc ? p.inc : p.f;
+        const double value = component == GlobalComponent::Dec   ? p.dec
+                             : component == GlobalComponent::Inc ? p.inc
+                                                                 : p.f;
         lines.push_back(fixed(p.epoch, 0) + "," + fixed(value, 3) + "," + fixed(error, 3));
     }
     return joined(lines);
 }
 
-std::string global_reference_file_name(const std::string& out, GlobalComponent component) {
+std::string global_reference_file_name(const std::string& out, GlobalComponent component)
+{
     std::string base = out;
     for (const char* suffix : {".ref", ".csv"}) {
         if (base.size() > 4 && base.compare(base.size() - 4, 4, suffix) == 0) base.resize(base.size() - 4);
     }
-    return base + (component == GlobalComponent::Dec ? "_dec.ref" : component == GlobalComponent::Inc ? "_inc.ref" : "_F.ref");
+    return base + (component == GlobalComponent::Dec   ? "_dec.ref"
+                   : component == GlobalComponent::Inc ? "_inc.ref"
+                                                       : "_F.ref");
 }
 
 std::string global_curve_magic(const GlobalSource& source, const std::string& command, const global::Site& site,
-                               const std::vector<FieldPoint>& curve, const std::optional<ModelSigma>& sigma) {
+                               const std::vector<FieldPoint>& curve, const std::optional<ModelSigma>& sigma)
+{
     std::vector<std::string> columns = {"site", "location", "lat", "lon", "age", "age_unit", "dir_dec", "dir_inc"};
     if (sigma) columns.push_back("dir_alpha95");
     columns.push_back("int_abs");
@@ -152,10 +168,10 @@ std::string global_curve_magic(const GlobalSource& source, const std::string& co
         if (!provenance.empty()) provenance += ' ';
         provenance.append(line, line.find_first_not_of(' '));
     }
-    const std::string uncertainty =
-        sigma ? "stated model uncertainty, one sigma: dec " + fixed(sigma->dec, 2) + ", inc " + fixed(sigma->inc, 2) +
-                    " degrees, F " + fixed(sigma->f, 2) + " microtesla; dir_alpha95 = 2.448 sigma of the inclination"
-              : std::string("no model uncertainty (the model publishes none)");
+    const std::string uncertainty = sigma ? "stated model uncertainty, one sigma: dec " + fixed(sigma->dec, 2) +
+                                                ", inc " + fixed(sigma->inc, 2) + " degrees, F " + fixed(sigma->f, 2) +
+                                                " microtesla; dir_alpha95 = 2.448 sigma of the inclination"
+                                          : std::string("no model uncertainty (the model publishes none)");
     for (const FieldPoint& p : curve) {
         char tesla[32];
         std::snprintf(tesla, sizeof tesla, "%.5e", p.f * 1e-6);
@@ -169,8 +185,8 @@ std::string global_curve_magic(const GlobalSource& source, const std::string& co
                          {"int_abs", tesla},
                          {"method_codes", "Not Specified"},
                          {"software_packages", "arven " + version()},
-                         {"description", "model curve of arven " + version() + ", global model " + source.name +
-                                             "; " + uncertainty + "; " + provenance}};
+                         {"description", "model curve of arven " + version() + ", global model " + source.name + "; " +
+                                             uncertainty + "; " + provenance}};
         if (sigma) {
             char sigma_tesla[32];
             std::snprintf(sigma_tesla, sizeof sigma_tesla, "%.5e", sigma->f * 1e-6);
@@ -185,7 +201,8 @@ std::string global_curve_magic(const GlobalSource& source, const std::string& co
     return table.text();
 }
 
-GlobalMap global_map(const global::GlobalModel& model, const Region& region, double epoch, double spacing) {
+GlobalMap global_map(const global::GlobalModel& model, const Region& region, double epoch, double spacing)
+{
     if (!(region.west < region.east && region.west >= -360.0 && region.east <= 360.0 &&
           region.east - region.west <= 360.0)) {
         throw Error("the map's longitudes must satisfy west < east, within [-360, 360] and at most 360 apart, got " +
@@ -224,7 +241,8 @@ GlobalMap global_map(const global::GlobalModel& model, const Region& region, dou
     return map;
 }
 
-std::string global_map_csv(const GlobalSource& source, const std::string& command, const GlobalMap& map) {
+std::string global_map_csv(const GlobalSource& source, const std::string& command, const GlobalMap& map)
+{
     std::vector<std::string> lines = global_provenance_header(
         source, command, "field over a region at epoch " + epoch_text(map.epoch) + " AD", nullptr, "#");
     lines.push_back("lat,lon,dec,inc,f");
@@ -238,12 +256,13 @@ std::string global_map_csv(const GlobalSource& source, const std::string& comman
     return joined(lines);
 }
 
-std::string global_intervals_text(const FieldDensity& density, const std::vector<double>& epochs) {
+std::string global_intervals_text(const FieldDensity& density, const std::vector<double>& epochs)
+{
     std::string text;
     for (const Interval& iv : density.hpd) {
         if (!text.empty()) text += ", ";
-        text += epoch_text(iv.from) + (iv.from == epochs.front() ? " (range start)" : "") + " to " +
-                epoch_text(iv.to) + " AD" + (iv.to == epochs.back() ? " (range end)" : "");
+        text += epoch_text(iv.from) + (iv.from == epochs.front() ? " (range start)" : "") + " to " + epoch_text(iv.to) +
+                " AD" + (iv.to == epochs.back() ? " (range end)" : "");
     }
     return text;
 }
@@ -251,7 +270,8 @@ std::string global_intervals_text(const FieldDensity& density, const std::vector
 std::string global_dating_summary(const GlobalSource& source, const global::Site& site,
                                   const std::optional<Measurement>& direction,
                                   const std::optional<IntensityMeasurement>& intensity, const ModelSigma& sigma,
-                                  const IntensityDatingResult& result) {
+                                  const IntensityDatingResult& result)
+{
     std::string s = "site " + site_text(site.latitude, site.longitude) + "; measured";
     if (direction) {
         s += " dec " + fixed(direction->dec, 2) + ", inc " + fixed(direction->inc, 2) + ", a95 " +
@@ -295,7 +315,8 @@ std::string global_dating_summary(const GlobalSource& source, const global::Site
 
 std::string global_density_csv(const GlobalSource& source, const std::string& command, const global::Site& site,
                                const std::string& summary, const std::vector<FieldPoint>& curve,
-                               const IntensityDatingResult& result) {
+                               const IntensityDatingResult& result)
+{
     std::vector<std::string> lines = global_provenance_header(source, command, "dating densities", &site, "#");
     std::size_t start = 0;
     while (start < summary.size()) {

@@ -13,9 +13,9 @@ namespace arven {
 // A global model as loaded for one command, with where it came from.
 struct GlobalSource {
     global::GlobalModel model;
-    std::string name;          // "ARCH10k.1", "CALS10k.2", or the file path given
-    std::string sha256;        // of the model file, 64 hexadecimal digits
-    bool bundled = false;      // one of the models shipped with the tool
+    std::string name;      // "ARCH10k.1", "CALS10k.2", or the file path given
+    std::string sha256;    // of the model file, 64 hexadecimal digits
+    bool bundled = false;  // one of the models shipped with the tool
 };
 
 // The provenance header of an output file, lines without line ends, each
@@ -60,10 +60,10 @@ std::string global_curve_magic(const GlobalSource& source, const std::string& co
 // The field over a region at one epoch, longitude west to east inside
 // latitude south to north.
 struct GlobalMap {
-    double epoch = 0.0;              // years AD
-    std::vector<double> lats;        // ascending, degrees north
-    std::vector<double> lons;        // ascending, degrees east
-    std::vector<global::Field> nodes;   // (i, j) at i * lons.size() + j
+    double epoch = 0.0;                // years AD
+    std::vector<double> lats;          // ascending, degrees north
+    std::vector<double> lons;          // ascending, degrees east
+    std::vector<global::Field> nodes;  // (i, j) at i * lons.size() + j
 };
 
 // The map area: longitudes west < east (degrees east, within [-360, 360] and

@@ -10,11 +10,12 @@
 namespace arven {
 namespace {
 
-constexpr double DEGREE = geometry::DEGREE;                        // radians per degree
-constexpr double ALPHA95_PER_SIGMA = model::ALPHA95_PER_SIGMA;   // a95 = 2.448 sigma_I
+constexpr double DEGREE = geometry::DEGREE;                     // radians per degree
+constexpr double ALPHA95_PER_SIGMA = model::ALPHA95_PER_SIGMA;  // a95 = 2.448 sigma_I
 
 // Difference of two angles wrapped into (-180, 180], degrees.
-double wrapped(double a, double b) {
+double wrapped(double a, double b)
+{
     double d = std::fmod(a - b, 360.0);
     if (d > 180.0) d -= 360.0;
     if (d <= -180.0) d += 360.0;
@@ -26,7 +27,8 @@ double wrapped(double a, double b) {
 // everywhere), scaled to unit area with the trapezoidal weights `w`, and its
 // summaries.
 FieldDensity density_of(const std::vector<double>& chi2, int dof, const std::vector<double>& epochs,
-                        const std::vector<double>& w, double level) {
+                        const std::vector<double>& w, double level)
+{
     FieldDensity d;
     const auto best = std::min_element(chi2.begin(), chi2.end());
     d.min_chi2 = *best;
@@ -54,29 +56,36 @@ FieldDensity density_of(const std::vector<double>& chi2, int dof, const std::vec
 
 }  // namespace
 
-void check_intensity(const IntensityMeasurement& m) {
-    if (!(std::isfinite(m.f) && m.f > 0.0)) throw Error("the intensity --f must be a positive number of microtesla, got " + fixed(m.f, 4));
+void check_intensity(const IntensityMeasurement& m)
+{
+    if (!(std::isfinite(m.f) && m.f > 0.0))
+        throw Error("the intensity --f must be a positive number of microtesla, got " + fixed(m.f, 4));
     if (!(std::isfinite(m.f_error) && m.f_error > 0.0)) {
         throw Error("the intensity error --f-error must be a positive number of microtesla (one sigma), got " +
                     fixed(m.f_error, 4));
     }
 }
 
-void check_model_sigma(const ModelSigma& sigma) {
+void check_model_sigma(const ModelSigma& sigma)
+{
     for (const double s : {sigma.dec, sigma.inc, sigma.f}) {
         if (!(std::isfinite(s) && s >= 0.0)) {
-            throw Error("--model-sigma takes three sigmas DEC,INC,F (degrees, degrees, microtesla), none negative, got " +
-                        fixed(sigma.dec, 4) + "," + fixed(sigma.inc, 4) + "," + fixed(sigma.f, 4));
+            throw Error(
+                "--model-sigma takes three sigmas DEC,INC,F (degrees, degrees, microtesla), none negative, got " +
+                fixed(sigma.dec, 4) + "," + fixed(sigma.inc, 4) + "," + fixed(sigma.f, 4));
         }
     }
 }
 
 IntensityDatingResult date_with_intensity(const std::vector<FieldPoint>& curve,
                                           const std::optional<Measurement>& direction,
-                                          const std::optional<IntensityMeasurement>& intensity,
-                                          const ModelSigma& sigma, double level) {
-    if (!direction && !intensity) throw Error("dating needs a direction (--dec, --inc, --a95) or an intensity (--f, --f-error)");
-    if (!(level > 0.0 && level < 1.0)) throw Error("the probability of the intervals must lie strictly between 0 and 1, got " + fixed(level, 4));
+                                          const std::optional<IntensityMeasurement>& intensity, const ModelSigma& sigma,
+                                          double level)
+{
+    if (!direction && !intensity)
+        throw Error("dating needs a direction (--dec, --inc, --a95) or an intensity (--f, --f-error)");
+    if (!(level > 0.0 && level < 1.0))
+        throw Error("the probability of the intervals must lie strictly between 0 and 1, got " + fixed(level, 4));
     if (curve.size() < 2) throw Error("dating needs at least two epochs");
     const std::size_t n = curve.size();
     IntensityDatingResult r;
@@ -110,8 +119,8 @@ IntensityDatingResult date_with_intensity(const std::vector<FieldPoint>& curve,
         const double sigma_d = sigma_i / std::cos(direction->inc * DEGREE);
         r.dec = add([&](const FieldPoint& p) { return wrapped(direction->dec, p.dec); },
                     sigma_d * sigma_d + sigma.dec * sigma.dec);
-        r.inc = add([&](const FieldPoint& p) { return direction->inc - p.inc; },
-                    sigma_i * sigma_i + sigma.inc * sigma.inc);
+        r.inc =
+            add([&](const FieldPoint& p) { return direction->inc - p.inc; }, sigma_i * sigma_i + sigma.inc * sigma.inc);
     }
     if (intensity) {
         r.f = add([&](const FieldPoint& p) { return intensity->f - p.f; },

@@ -21,11 +21,11 @@ namespace arven {
 
 // The field of a global model at a site and epoch, as the dating uses it.
 struct FieldPoint {
-    double epoch = 0.0;       // years AD, negative before 1 AD
-    double dec = 0.0;         // degrees east of north, (-180, 180]
-    double inc = 0.0;         // degrees, positive down
-    double f = 0.0;           // total intensity, microtesla
-    double north = 0.0;       // components, nT (geodetic north, east, down)
+    double epoch = 0.0;  // years AD, negative before 1 AD
+    double dec = 0.0;    // degrees east of north, (-180, 180]
+    double inc = 0.0;    // degrees, positive down
+    double f = 0.0;      // total intensity, microtesla
+    double north = 0.0;  // components, nT (geodetic north, east, down)
     double east = 0.0;
     double down = 0.0;
 };
@@ -53,20 +53,20 @@ void check_model_sigma(const ModelSigma& sigma);
 
 // One density over the epochs with its summaries.
 struct FieldDensity {
-    std::vector<double> value;     // per year, unit area over the epochs
-    std::vector<Interval> hpd;     // highest-density intervals holding the level, in time order
-    double mode = 0.0;             // epoch of the highest density, years AD
-    double median = 0.0;           // first epoch at which the area reaches one half, years AD
-    double min_chi2 = 0.0;         // smallest sum of squared normalised differences over the epochs
-    double p_value = 1.0;          // P(chi-square >= min_chi2), one degree of freedom per component
+    std::vector<double> value;  // per year, unit area over the epochs
+    std::vector<Interval> hpd;  // highest-density intervals holding the level, in time order
+    double mode = 0.0;          // epoch of the highest density, years AD
+    double median = 0.0;        // first epoch at which the area reaches one half, years AD
+    double min_chi2 = 0.0;      // smallest sum of squared normalised differences over the epochs
+    double p_value = 1.0;       // P(chi-square >= min_chi2), one degree of freedom per component
 };
 
 struct IntensityDatingResult {
-    std::vector<double> epochs;          // years AD
-    double level = 0.95;                 // probability held by the intervals
-    std::optional<FieldDensity> dec;     // present when a direction was given
+    std::vector<double> epochs;       // years AD
+    double level = 0.95;              // probability held by the intervals
+    std::optional<FieldDensity> dec;  // present when a direction was given
     std::optional<FieldDensity> inc;
-    std::optional<FieldDensity> f;       // present when an intensity was given
+    std::optional<FieldDensity> f;  // present when an intensity was given
     FieldDensity combined;
 };
 
@@ -83,7 +83,7 @@ inline constexpr double POOR_FIT = 0.05;
 // measurement is given.
 IntensityDatingResult date_with_intensity(const std::vector<FieldPoint>& curve,
                                           const std::optional<Measurement>& direction,
-                                          const std::optional<IntensityMeasurement>& intensity,
-                                          const ModelSigma& sigma, double level = 0.95);
+                                          const std::optional<IntensityMeasurement>& intensity, const ModelSigma& sigma,
+                                          double level = 0.95);
 
 }  // namespace arven

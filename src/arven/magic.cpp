@@ -9,13 +9,14 @@
 namespace arven {
 namespace {
 
-constexpr double SIGMA_95 = model::SIGMA_PER_95;                      // a 95 % error is 1.96 standard deviations
-constexpr double ALPHA95_PER_SIGMA_INC = model::ALPHA95_PER_SIGMA;   // a95 = 2.448 sigma of the inclination
-constexpr char NOT_SPECIFIED[] = "Not Specified";   // the data model's word for what the tool cannot know
+constexpr double SIGMA_95 = model::SIGMA_PER_95;                    // a 95 % error is 1.96 standard deviations
+constexpr double ALPHA95_PER_SIGMA_INC = model::ALPHA95_PER_SIGMA;  // a95 = 2.448 sigma of the inclination
+constexpr char NOT_SPECIFIED[] = "Not Specified";  // the data model's word for what the tool cannot know
 constexpr char AGE_UNIT[] = "Years Cal AD (+/-)";
-constexpr char ARCHAEOMAGNETIC_DATING[] = "GM-PMAG-ARCH";   // age determination by archaeomagnetism
+constexpr char ARCHAEOMAGNETIC_DATING[] = "GM-PMAG-ARCH";  // age determination by archaeomagnetism
 
-std::string clean(const std::string& text) {
+std::string clean(const std::string& text)
+{
     std::string out = text;
     for (char& c : out) {
         if (c == '\t' || c == '\n' || c == '\r') c = ' ';
@@ -23,7 +24,8 @@ std::string clean(const std::string& text) {
     return out;
 }
 
-std::string lower(std::string s) {
+std::string lower(std::string s)
+{
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return s;
 }
@@ -32,15 +34,17 @@ const char* const SITE_DESCRIPTION_COLUMNS[] = {"location", "citations", "geolog
                                                 "lithologies"};
 
 // The values every row shares: what the tool cannot know about a site.
-void add_unknowns(MagicValues& v) {
+void add_unknowns(MagicValues& v)
+{
     for (const char* name : SITE_DESCRIPTION_COLUMNS) v.emplace_back(name, NOT_SPECIFIED);
     v.emplace_back("software_packages", "arven " + version());
 }
 
 // The provenance as one sentence for `description`.
-std::string provenance_text(const Provenance& provenance) {
-    std::string s = "coefficient file " + provenance.coefficient_file + " (sha256 " + provenance.coefficient_sha256 +
-                    ")";
+std::string provenance_text(const Provenance& provenance)
+{
+    std::string s =
+        "coefficient file " + provenance.coefficient_file + " (sha256 " + provenance.coefficient_sha256 + ")";
     if (provenance.demonstration) s += std::string("; ") + DEMONSTRATION_LABEL;
     return s + "; command: " + provenance.command;
 }
@@ -49,17 +53,19 @@ std::string provenance_text(const Provenance& provenance) {
 
 MagicSites::MagicSites(std::vector<std::string> columns) : columns_(std::move(columns)) {}
 
-void MagicSites::add_row(const MagicValues& values) {
+void MagicSites::add_row(const MagicValues& values)
+{
     for (std::size_t c = 0; c < columns_.size(); ++c) {
         if (c > 0) rows_ += '\t';
-        const auto found = std::find_if(values.begin(), values.end(),
-                                        [&](const auto& pair) { return pair.first == columns_[c]; });
+        const auto found =
+            std::find_if(values.begin(), values.end(), [&](const auto& pair) { return pair.first == columns_[c]; });
         if (found != values.end()) rows_ += clean(found->second);
     }
     rows_ += '\n';
 }
 
-std::string MagicSites::text() const {
+std::string MagicSites::text() const
+{
     std::string s = "tab\tsites\n";
     for (std::size_t c = 0; c < columns_.size(); ++c) {
         if (c > 0) s += '\t';
@@ -68,7 +74,8 @@ std::string MagicSites::text() const {
     return s + "\n" + rows_;
 }
 
-std::vector<std::string> magic_columns(std::vector<std::string> standard, const std::vector<std::string>& extra) {
+std::vector<std::string> magic_columns(std::vector<std::string> standard, const std::vector<std::string>& extra)
+{
     for (const std::string& name : extra) {
         const bool taken = std::any_of(standard.begin(), standard.end(),
                                        [&](const std::string& c) { return lower(c) == lower(name); });
@@ -77,12 +84,14 @@ std::vector<std::string> magic_columns(std::vector<std::string> standard, const 
     return standard;
 }
 
-bool site_description_column(const std::string& name) {
+bool site_description_column(const std::string& name)
+{
     return std::find(std::begin(SITE_DESCRIPTION_COLUMNS), std::end(SITE_DESCRIPTION_COLUMNS), lower(name)) !=
            std::end(SITE_DESCRIPTION_COLUMNS);
 }
 
-std::string degrees_0_360(double x, int decimals) {
+std::string degrees_0_360(double x, int decimals)
+{
     const double unit = std::pow(10.0, decimals);
     double r = std::round(x * unit) / unit;
     r = std::fmod(r, 360.0);
@@ -91,7 +100,8 @@ std::string degrees_0_360(double x, int decimals) {
     return fixed(r, decimals);
 }
 
-std::string curve_magic(const Provenance& provenance, const Site& site, const std::vector<Direction>& curve) {
+std::string curve_magic(const Provenance& provenance, const Site& site, const std::vector<Direction>& curve)
+{
     MagicSites table({"site", "location", "lat", "lon", "age", "age_unit", "dir_dec", "dir_inc", "dir_alpha95",
                       "method_codes", "citations", "geologic_classes", "geologic_types", "lithologies",
                       "software_packages", "description"});
@@ -118,21 +128,38 @@ std::string curve_magic(const Provenance& provenance, const Site& site, const st
     return table.text();
 }
 
-std::vector<std::string> dating_magic_columns() {
-    return {"site", "location", "lat", "lon", "dir_dec", "dir_inc", "dir_alpha95", "age", "age_low", "age_high",
-            "age_unit", "method_codes", "citations", "geologic_classes", "geologic_types", "lithologies",
-            "software_packages", "description"};
+std::vector<std::string> dating_magic_columns()
+{
+    return {"site",
+            "location",
+            "lat",
+            "lon",
+            "dir_dec",
+            "dir_inc",
+            "dir_alpha95",
+            "age",
+            "age_low",
+            "age_high",
+            "age_unit",
+            "method_codes",
+            "citations",
+            "geologic_classes",
+            "geologic_types",
+            "lithologies",
+            "software_packages",
+            "description"};
 }
 
 MagicValues dating_magic_values(const Provenance& provenance, const std::string& site, double lat, double lon,
-                                const Measurement& m, const DatingResult& result) {
+                                const Measurement& m, const DatingResult& result)
+{
     const int d = result.epoch_decimals;
     const Density& c = result.combined;
-    std::string description = "archaeomagnetic dating by arven " + version() + ", regional model ARVEN.MA.3; " +
-                              level_text(result.level) + " % highest-density intervals of the combined density: " +
-                              intervals_text(c.hpd, d) + "; mode " + epoch_text(c.mode, d) + " AD, median " +
-                              epoch_text(c.median, d) + " AD; minimum chi-square " + fixed(c.min_chi2, 2) +
-                              " (" + p_value_text(c.p_value) + ", 2 degrees of freedom)";
+    std::string description =
+        "archaeomagnetic dating by arven " + version() + ", regional model ARVEN.MA.3; " + level_text(result.level) +
+        " % highest-density intervals of the combined density: " + intervals_text(c.hpd, d) + "; mode " +
+        epoch_text(c.mode, d) + " AD, median " + epoch_text(c.median, d) + " AD; minimum chi-square " +
+        fixed(c.min_chi2, 2) + " (" + p_value_text(c.p_value) + ", 2 degrees of freedom)";
     for (const std::string& w : fit_warnings(result)) description += "; warning: " + w;
     MagicValues v = {{"site", site},
                      {"lat", fixed(lat, 4)},

@@ -11,12 +11,13 @@
 namespace arven {
 namespace {
 
-constexpr double MIN_SPACING = 0.1;   // degrees; finer grids add nothing a picture can show
+constexpr double MIN_SPACING = 0.1;  // degrees; finer grids add nothing a picture can show
 constexpr double MAX_SPACING = 5.0;
 
 // The number of steps of `spacing` over `extent`, or -1 when they do not fit
 // a whole number of times.
-long steps_over(double extent, double spacing) {
+long steps_over(double extent, double spacing)
+{
     const double n = extent / spacing;
     const double whole = std::round(n);
     return std::fabs(n - whole) <= 1e-9 * whole ? static_cast<long>(whole) : -1;
@@ -32,14 +33,16 @@ struct EdgeIds {
 
 }  // namespace
 
-std::string region_warning(double latitude, double longitude) {
+std::string region_warning(double latitude, double longitude)
+{
     if (latitude >= MAP_SOUTH && latitude <= MAP_NORTH && longitude >= MAP_WEST && longitude <= MAP_EAST) return {};
     return "the site (" + site_text(latitude, longitude) +
            ") lies outside the region the model is meant for (latitude 35 to 60, longitude -15 to 30 degrees "
            "east)";
 }
 
-FieldMap field_map(const Model& model, double epoch, double spacing, unsigned threads) {
+FieldMap field_map(const Model& model, double epoch, double spacing, unsigned threads)
+{
     if (!(epoch >= FIRST_EPOCH && epoch <= LAST_EPOCH)) {
         throw Error("the epoch must lie in [0, 1900] years AD, got " + fixed(epoch, 2));
     }
@@ -72,7 +75,8 @@ FieldMap field_map(const Model& model, double epoch, double spacing, unsigned th
     return map;
 }
 
-std::string map_csv(const Provenance& provenance, const FieldMap& map) {
+std::string map_csv(const Provenance& provenance, const FieldMap& map)
+{
     std::string text;
     for (const std::string& line :
          provenance_header(provenance, "field over the grid at epoch " + fixed(map.epoch, 2) + " AD", nullptr, "#")) {
@@ -94,7 +98,8 @@ std::string map_csv(const Provenance& provenance, const FieldMap& map) {
 }
 
 std::vector<Polyline> contour_lines(const std::vector<double>& lats, const std::vector<double>& lons,
-                                    const std::vector<double>& v, double level) {
+                                    const std::vector<double>& v, double level)
+{
     const long rows = static_cast<long>(lats.size());
     const long columns = static_cast<long>(lons.size());
     const EdgeIds ids{columns};
@@ -129,14 +134,35 @@ std::vector<Polyline> contour_lines(const std::vector<double>& lats, const std::
             if (se != ne) cross(east, i, j + 1, i + 1, j + 1);
             const int code = (sw ? 1 : 0) | (se ? 2 : 0) | (ne ? 4 : 0) | (nw ? 8 : 0);
             switch (code) {
-                case 0: case 15: break;
-                case 1: case 14: add(west, south); break;
-                case 2: case 13: add(south, east); break;
-                case 3: case 12: add(west, east); break;
-                case 4: case 11: add(east, north); break;
-                case 6: case 9: add(south, north); break;
-                case 7: case 8: add(west, north); break;
-                case 5: case 10: {
+                case 0:
+                case 15:
+                    break;
+                case 1:
+                case 14:
+                    add(west, south);
+                    break;
+                case 2:
+                case 13:
+                    add(south, east);
+                    break;
+                case 3:
+                case 12:
+                    add(west, east);
+                    break;
+                case 4:
+                case 11:
+                    add(east, north);
+                    break;
+                case 6:
+                case 9:
+                    add(south, north);
+                    break;
+                case 7:
+                case 8:
+                    add(west, north);
+                    break;
+                case 5:
+                case 10: {
                     // Saddle: the cell's mean decides which corners are joined.
                     const double mean = 0.25 * (value(i, j) + value(i, j + 1) + value(i + 1, j + 1) + value(i + 1, j));
                     if ((mean >= level) == (code == 5)) {

@@ -10,7 +10,7 @@
 
 namespace arven {
 
-inline constexpr double MAP_WEST = model::GRID_FIRST_LONGITUDE;    // the model's grid, degrees
+inline constexpr double MAP_WEST = model::GRID_FIRST_LONGITUDE;  // the model's grid, degrees
 inline constexpr double MAP_EAST = model::GRID_LAST_LONGITUDE;
 inline constexpr double MAP_SOUTH = model::GRID_FIRST_LATITUDE;
 inline constexpr double MAP_NORTH = model::GRID_LAST_LATITUDE;
@@ -23,10 +23,10 @@ std::string region_warning(double latitude, double longitude);
 // Declination, inclination and their errors on a regular grid of nodes,
 // longitude west to east, latitude south to north, `spacing` degrees apart.
 struct FieldMap {
-    double epoch = 0.0;       // years AD
-    double spacing = 1.0;     // degrees
-    std::vector<double> lats;   // ascending
-    std::vector<double> lons;   // ascending
+    double epoch = 0.0;        // years AD
+    double spacing = 1.0;      // degrees
+    std::vector<double> lats;  // ascending
+    std::vector<double> lons;  // ascending
     // node (i, j) = latitude lats[i], longitude lons[j] at index i * lons.size() + j
     std::vector<Direction> nodes;
 };

@@ -15,7 +15,8 @@ constexpr std::size_t MAX_EPOCHS = 200001;
 
 }  // namespace
 
-std::string resolve_coefficient_file(const std::string& given, const std::string& bundled) {
+std::string resolve_coefficient_file(const std::string& given, const std::string& bundled)
+{
     if (!given.empty()) return given;
     // Anything under the default name, even a link to nothing, is the file
     // meant: it is read (and a fault in it reported), never passed over for
@@ -29,21 +30,22 @@ std::string resolve_coefficient_file(const std::string& given, const std::string
     return model::COEFFICIENT_FILE;
 }
 
-Model Model::load(const std::string& path) {
+Model Model::load(const std::string& path)
+{
     Model loaded;
     loaded.history_ = model::CoefficientHistory::load(path);
     loaded.columns_ = std::make_shared<const RecordColumns>(record_columns(loaded.history_.records()));
     return loaded;
 }
 
-std::vector<double> epochs_of(const EpochRange& range, double first, double last) {
+std::vector<double> epochs_of(const EpochRange& range, double first, double last)
+{
     if (!(range.from >= first && range.from <= last && range.to >= first && range.to <= last)) {
         throw Error("epochs must lie in [" + fixed(first, 0) + ", " + fixed(last, 0) + "] years AD, got " +
                     fixed(range.from, 2) + " to " + fixed(range.to, 2));
     }
     if (range.from > range.to) {
-        throw Error("the first epoch (" + fixed(range.from, 2) + ") is after the last (" +
-                    fixed(range.to, 2) + ")");
+        throw Error("the first epoch (" + fixed(range.from, 2) + ") is after the last (" + fixed(range.to, 2) + ")");
     }
     if (!(range.step > 0.0 && std::isfinite(range.step))) {
         throw Error("the epoch step must be positive, got " + fixed(range.step, 4));
@@ -60,7 +62,8 @@ std::vector<double> epochs_of(const EpochRange& range, double first, double last
     return out;
 }
 
-EpochTable epoch_table(const Model& model, const std::vector<double>& epochs) {
+EpochTable epoch_table(const Model& model, const std::vector<double>& epochs)
+{
     EpochTable table;
     table.epochs = epochs;
     table.placement = place_epochs(epochs);
@@ -68,11 +71,13 @@ EpochTable epoch_table(const Model& model, const std::vector<double>& epochs) {
     return table;
 }
 
-void curve_columns(const Site& site, const EpochTable& table, CurveWorkspace& work, SiteCurve& curve) {
+void curve_columns(const Site& site, const EpochTable& table, CurveWorkspace& work, SiteCurve& curve)
+{
     site_curve(*table.columns, table.placement, site, work, curve);
 }
 
-std::vector<Direction> curve_at(const Site& site, const EpochTable& table) {
+std::vector<Direction> curve_at(const Site& site, const EpochTable& table)
+{
     CurveWorkspace work;
     SiteCurve c;
     curve_columns(site, table, work, c);

@@ -54,10 +54,14 @@ using Direction = model::Direction;
 
 // The site at geodetic latitude and longitude (degrees) inside the model's
 // cap; throws Error otherwise.
-inline Site make_site(double latitude, double longitude) { return model::site_basis(latitude, longitude); }
+inline Site make_site(double latitude, double longitude)
+{
+    return model::site_basis(latitude, longitude);
+}
 
 // The direction at `site` for the interpolated coefficients COEF of `epoch`.
-inline Direction direction_at(const Site& site, const model::CoefficientRecord& COEF, double epoch) {
+inline Direction direction_at(const Site& site, const model::CoefficientRecord& COEF, double epoch)
+{
     return model::direction(model::field(site, COEF), epoch);
 }
 
@@ -77,9 +81,9 @@ std::vector<double> epochs_of(const EpochRange& range, double first = FIRST_EPOC
 // The epochs of a computation with where they fall among the model's
 // records, formed once and shared by every site and sample that uses them.
 struct EpochTable {
-    std::vector<double> epochs;                      // years AD
-    EpochPlacement placement;                        // of epochs[i]
-    std::shared_ptr<const RecordColumns> columns;    // the model's records
+    std::vector<double> epochs;                    // years AD
+    EpochPlacement placement;                      // of epochs[i]
+    std::shared_ptr<const RecordColumns> columns;  // the model's records
 };
 
 // The epochs (years AD, each in [0, 1900]) placed among the model's records.

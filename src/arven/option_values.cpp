@@ -10,7 +10,8 @@ namespace {
 constexpr std::size_t SHOWN_CHARS = 40;
 
 // The text as given, quoted, cut and with control bytes escaped.
-std::string quoted(const std::string& text) {
+std::string quoted(const std::string& text)
+{
     std::string shown = "'";
     for (std::size_t i = 0; i < text.size() && i < SHOWN_CHARS; ++i) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
@@ -27,7 +28,8 @@ std::string quoted(const std::string& text) {
 }
 
 // A bound as a person writes it: 90, -360, 0.
-std::string bound(double x) {
+std::string bound(double x)
+{
     char text[32];
     std::snprintf(text, sizeof text, "%g", x);
     return text;
@@ -35,7 +37,8 @@ std::string bound(double x) {
 
 }  // namespace
 
-std::string number_problem(const std::string& text, const NumberRange& range) {
+std::string number_problem(const std::string& text, const NumberRange& range)
+{
     // The decimal forms of from_chars, with an optional leading '+'.
     const char* first = text.data();
     const char* const last = text.data() + text.size();
@@ -65,7 +68,8 @@ std::string number_problem(const std::string& text, const NumberRange& range) {
     return "";
 }
 
-double wrapped_declination(double degrees) {
+double wrapped_declination(double degrees)
+{
     double d = std::fmod(degrees, 360.0);
     if (d > 180.0) d -= 360.0;
     if (d <= -180.0) d += 360.0;

@@ -18,14 +18,14 @@ struct NumberRange {
 // Ranges of the tool's options.
 inline constexpr NumberRange LATITUDE_RANGE{-90.0, 90.0};
 inline constexpr NumberRange LONGITUDE_RANGE{-180.0, 180.0};
-inline constexpr NumberRange DECLINATION_RANGE{-360.0, 360.0};       // then wrapped into (-180, 180]
-inline constexpr NumberRange REGION_RANGE{-360.0, 360.0};            // bounds of a map region, degrees
+inline constexpr NumberRange DECLINATION_RANGE{-360.0, 360.0};  // then wrapped into (-180, 180]
+inline constexpr NumberRange REGION_RANGE{-360.0, 360.0};       // bounds of a map region, degrees
 inline constexpr NumberRange INCLINATION_RANGE{-90.0, 90.0, true, true};
 inline constexpr NumberRange ALPHA95_RANGE{0.0, 180.0, true, true};
 inline constexpr double LARGEST = std::numeric_limits<double>::max();
-inline constexpr NumberRange ANY_FINITE{-LARGEST, LARGEST};          // epochs: the model checks its own range
-inline constexpr NumberRange POSITIVE{0.0, LARGEST, true, false};    // steps, spacings, intensities
-inline constexpr NumberRange NOT_NEGATIVE{0.0, LARGEST};             // stated uncertainties
+inline constexpr NumberRange ANY_FINITE{-LARGEST, LARGEST};        // epochs: the model checks its own range
+inline constexpr NumberRange POSITIVE{0.0, LARGEST, true, false};  // steps, spacings, intensities
+inline constexpr NumberRange NOT_NEGATIVE{0.0, LARGEST};           // stated uncertainties
 
 // Empty when `text` is a number within `range`; otherwise what is wrong, with
 // the text quoted as given (cut to about 40 characters, control bytes escaped),

@@ -9,7 +9,7 @@
 namespace arven {
 namespace {
 
-constexpr double SIGMA_95 = model::SIGMA_PER_95;   // a 95 % error is 1.96 standard deviations
+constexpr double SIGMA_95 = model::SIGMA_PER_95;  // a 95 % error is 1.96 standard deviations
 
 const char* const CONVENTIONS[] = {
     "conventions: declination = true declination, degrees east of north in (-180, 180],",
@@ -20,7 +20,8 @@ const char* const CONVENTIONS[] = {
     "  epochs in years AD; sites geodetic (WGS84), height 0.",
 };
 
-std::string joined(const std::vector<std::string>& lines) {
+std::string joined(const std::vector<std::string>& lines)
+{
     std::string text;
     for (const auto& line : lines) text += line + "\n";
     return text;
@@ -28,14 +29,19 @@ std::string joined(const std::vector<std::string>& lines) {
 
 }  // namespace
 
-std::string version() { return ARVEN_VERSION; }
+std::string version()
+{
+    return ARVEN_VERSION;
+}
 
-Provenance provenance_of(const Model& model, const std::string& command) {
+Provenance provenance_of(const Model& model, const std::string& command)
+{
     return Provenance{command, model.path(), model.sha256(), model.sha256() == DEMONSTRATION_SHA256};
 }
 
-std::vector<std::string> provenance_header(const Provenance& provenance, const std::string& what,
-                                           const Site* site, const std::string& comment) {
+std::vector<std::string> provenance_header(const Provenance& provenance, const std::string& what, const Site* site,
+                                           const std::string& comment)
+{
     std::vector<std::string> lines;
     const std::string c = comment + " ";
     lines.push_back(c + "arven " + version() + ": " + what + ", regional archaeomagnetic model ARVEN.MA.3");
@@ -51,11 +57,13 @@ std::vector<std::string> provenance_header(const Provenance& provenance, const s
     return lines;
 }
 
-std::string site_text(double latitude, double longitude, int decimals) {
+std::string site_text(double latitude, double longitude, int decimals)
+{
     return "latitude " + fixed(latitude, decimals) + ", longitude " + fixed(longitude, decimals);
 }
 
-std::string p_value_text(double p) {
+std::string p_value_text(double p)
+{
     if (p >= 0.001) return "p = " + fixed(p, 3);
     if (!(p >= 1e-15)) return "p < 1e-15";
     char buffer[32];
@@ -63,25 +71,28 @@ std::string p_value_text(double p) {
     return buffer;
 }
 
-CurveFormat curve_format(const std::string& name) {
+CurveFormat curve_format(const std::string& name)
+{
     if (name == "csv") return CurveFormat::Csv;
     if (name == "chronomodel") return CurveFormat::Chronomodel;
     if (name == "magic") return CurveFormat::Magic;
     throw Error("unknown format '" + name + "'; expected csv, chronomodel or magic");
 }
 
-std::string curve_csv(const Provenance& provenance, const Site& site, const std::vector<Direction>& curve) {
+std::string curve_csv(const Provenance& provenance, const Site& site, const std::vector<Direction>& curve)
+{
     std::vector<std::string> lines = provenance_header(provenance, "field curve at a site", &site, "#");
     lines.push_back("epoch,dec,inc,edec,einc,north,east,down");
     for (const Direction& d : curve) {
-        lines.push_back(fixed(d.epoch, 2) + "," + fixed(d.dec, 2) + "," + fixed(d.inc, 2) + "," +
-                        fixed(d.edec, 2) + "," + fixed(d.einc, 2) + "," + fixed(d.north, 1) + "," +
-                        fixed(d.east, 1) + "," + fixed(d.down, 1));
+        lines.push_back(fixed(d.epoch, 2) + "," + fixed(d.dec, 2) + "," + fixed(d.inc, 2) + "," + fixed(d.edec, 2) +
+                        "," + fixed(d.einc, 2) + "," + fixed(d.north, 1) + "," + fixed(d.east, 1) + "," +
+                        fixed(d.down, 1));
     }
     return joined(lines);
 }
 
-const std::vector<CurveComponent>& reference_components() {
+const std::vector<CurveComponent>& reference_components()
+{
     static const std::vector<CurveComponent> components = {
         {"dec", "declination (degrees)", [](const Direction& d) { return d.dec; },
          [](const Direction& d) { return d.edec; }},
@@ -91,7 +102,8 @@ const std::vector<CurveComponent>& reference_components() {
     return components;
 }
 
-void check_whole_year_epochs(const EpochRange& range) {
+void check_whole_year_epochs(const EpochRange& range)
+{
     for (const auto& [value, name] : {std::pair{range.from, "--from"}, std::pair{range.step, "--step"}}) {
         if (value != std::floor(value)) {
             throw Error(std::string("reference curves take whole-year epochs; ") + name + " " + fixed(value, 4) +
@@ -101,7 +113,8 @@ void check_whole_year_epochs(const EpochRange& range) {
 }
 
 std::string curve_reference(const Provenance& provenance, const Site& site, const std::vector<Direction>& curve,
-                            const CurveComponent& component) {
+                            const CurveComponent& component)
+{
     std::vector<std::string> lines =
         provenance_header(provenance, component.description + " reference curve", &site, "#");
     lines.push_back("# columns: epoch (calendar years AD), " + component.description + ", error (one sigma)");
@@ -112,7 +125,8 @@ std::string curve_reference(const Provenance& provenance, const Site& site, cons
     return joined(lines);
 }
 
-std::string reference_file_name(const std::string& out, const CurveComponent& component) {
+std::string reference_file_name(const std::string& out, const CurveComponent& component)
+{
     std::string base = out;
     for (const char* suffix : {".ref", ".csv"}) {
         if (base.size() > 4 && base.compare(base.size() - 4, 4, suffix) == 0) base.resize(base.size() - 4);

@@ -22,10 +22,10 @@ inline constexpr char DEMONSTRATION_LABEL[] =
 
 // What a result was computed from, so that it can be reproduced.
 struct Provenance {
-    std::string command;              // the command line, words joined by blanks
-    std::string coefficient_file;     // as read
-    std::string coefficient_sha256;   // 64 hexadecimal digits
-    bool demonstration = false;       // the coefficients are the bundled demonstration fit
+    std::string command;             // the command line, words joined by blanks
+    std::string coefficient_file;    // as read
+    std::string coefficient_sha256;  // 64 hexadecimal digits
+    bool demonstration = false;      // the coefficients are the bundled demonstration fit
 };
 
 Provenance provenance_of(const Model& model, const std::string& command);
@@ -35,8 +35,8 @@ Provenance provenance_of(const Model& model, const std::string& command);
 // version, `what` the file holds, the command, the coefficient file and its
 // checksum, the demonstration label (for the bundled fit), the site (when
 // given) and the conventions.
-std::vector<std::string> provenance_header(const Provenance& provenance, const std::string& what,
-                                           const Site* site, const std::string& comment);
+std::vector<std::string> provenance_header(const Provenance& provenance, const std::string& what, const Site* site,
+                                           const std::string& comment);
 
 // A site as "latitude 48.8500, longitude -3.7000": signed degrees north and
 // east, `decimals` decimals.
@@ -61,8 +61,8 @@ std::string curve_csv(const Provenance& provenance, const Site& site, const std:
 // One component of a reference curve: its name in file names and headers,
 // and its value and 95 % error at a curve point.
 struct CurveComponent {
-    std::string name;          // "dec", "inc"
-    std::string description;   // "declination (degrees)"
+    std::string name;         // "dec", "inc"
+    std::string description;  // "declination (degrees)"
     double (*value)(const Direction&);
     double (*error95)(const Direction&);
 };

@@ -14,7 +14,8 @@ namespace arven {
 // the workers share the tasks among themselves.  An exception escaping a
 // worker is rethrown here once all have finished (the first thread's first).
 template <typename Worker>
-void run_workers(const Worker& worker, unsigned threads, std::size_t tasks) {
+void run_workers(const Worker& worker, unsigned threads, std::size_t tasks)
+{
     if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
     const std::size_t count = std::max<std::size_t>(1, std::min<std::size_t>(threads, tasks));
     std::vector<std::exception_ptr> failures(count);

@@ -8,7 +8,8 @@
 
 namespace arven {
 
-RecordColumns record_columns(const model::CoefficientRecords& COEFTAB) {
+RecordColumns record_columns(const model::CoefficientRecords& COEFTAB)
+{
     RecordColumns c;
     for (std::size_t r = 0; r < PADDED_RECORDS; ++r) {
         const model::CoefficientRecord& base = COEFTAB[std::min(r, std::size_t{model::NRECORDS - 1})];
@@ -27,7 +28,8 @@ RecordColumns record_columns(const model::CoefficientRecords& COEFTAB) {
     return c;
 }
 
-EpochPlacement place_epochs(const std::vector<double>& epochs) {
+EpochPlacement place_epochs(const std::vector<double>& epochs)
+{
     EpochPlacement p;
     p.record.resize(epochs.size());
     p.weight.resize(epochs.size());
@@ -43,7 +45,8 @@ EpochPlacement place_epochs(const std::vector<double>& epochs) {
 }
 
 void site_curve(const RecordColumns& columns, const EpochPlacement& placement, const model::SiteBasis& basis,
-                CurveWorkspace& work, SiteCurve& curve) {
+                CurveWorkspace& work, SiteCurve& curve)
+{
     // The basis turned into the local geodetic frame, and its squares carried
     // through the same rotations as the variances.
     std::array<double, model::NBASIS> gx{}, gy{}, gz{}, wx{}, wy{}, wz{};

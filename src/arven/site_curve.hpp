@@ -28,10 +28,10 @@ inline constexpr std::size_t PADDED_RECORDS = model::NRECORDS + 1;
 // The coefficient history arranged for sums over records, formed once per
 // model and shared by every site: entry [j][r] for basis term j and record r.
 struct RecordColumns {
-    std::array<std::array<double, PADDED_RECORDS>, model::NBASIS> coef{};    // coefficient, nT
-    std::array<std::array<double, PADDED_RECORDS>, model::NBASIS> err2{};    // a_j^2, nT^2
-    std::array<std::array<double, PADDED_RECORDS>, model::NBASIS> cross{};   // a_j d_j, nT^2
-    std::array<std::array<double, PADDED_RECORDS>, model::NBASIS> diff2{};   // d_j^2, nT^2
+    std::array<std::array<double, PADDED_RECORDS>, model::NBASIS> coef{};   // coefficient, nT
+    std::array<std::array<double, PADDED_RECORDS>, model::NBASIS> err2{};   // a_j^2, nT^2
+    std::array<std::array<double, PADDED_RECORDS>, model::NBASIS> cross{};  // a_j d_j, nT^2
+    std::array<std::array<double, PADDED_RECORDS>, model::NBASIS> diff2{};  // d_j^2, nT^2
 };
 
 RecordColumns record_columns(const model::CoefficientRecords& COEFTAB);

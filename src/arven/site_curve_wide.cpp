@@ -3,7 +3,6 @@
 // curve_loops_available() says so.
 #include "arven/site_curve_wide.hpp"
 
-
 #if ARVEN_WIDE_CURVE_LOOPS
 #include <immintrin.h>
 #endif
@@ -11,12 +10,14 @@
 namespace arven::wide {
 
 #if ARVEN_WIDE_CURVE_LOOPS
-bool curve_loops_available() {
+bool curve_loops_available()
+{
     static const bool available = __builtin_cpu_supports("avx2");
     return available;
 }
 
-std::size_t record_sums(const RecordColumns& columns, const BasisWeights& weights, CurveWorkspace& work) {
+std::size_t record_sums(const RecordColumns& columns, const BasisWeights& weights, CurveWorkspace& work)
+{
     std::size_t r = 0;
     for (; r + 4 <= PADDED_RECORDS; r += 4) {
         __m256d field[3], s0[3], s1[3], s2[3];
@@ -51,12 +52,15 @@ std::size_t record_sums(const RecordColumns& columns, const BasisWeights& weight
 }
 
 std::size_t interpolate(const std::uint32_t* record, const double* weight, std::size_t n, const double* field,
-                        const double* s0, const double* s1, const double* s2, double* out, double* vout) {
+                        const double* s0, const double* s1, const double* s2, double* out, double* vout)
+{
     const __m256d two = _mm256_set1_pd(2.0);
     const __m256d zero = _mm256_setzero_pd();
     const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
     // Reads the four entries of `column` at the lanes' records.
-    const auto gather = [&](const double* column, __m128i i) { return _mm256_mask_i32gather_pd(zero, column, i, all, 8); };
+    const auto gather = [&](const double* column, __m128i i) {
+        return _mm256_mask_i32gather_pd(zero, column, i, all, 8);
+    };
     std::size_t k = 0;
     for (; k + 4 <= n; k += 4) {
         const __m128i i = _mm_loadu_si128(reinterpret_cast<const __m128i*>(record + k));
@@ -73,9 +77,10 @@ std::size_t interpolate(const std::uint32_t* record, const double* weight, std::
     return k;
 }
 
-std::size_t finish(std::size_t n, const double* X, const double* Y, const double* Z, const double* VX,
-                   const double* VY, const double* VZ, double* north, double* east, double* down, double* tangent,
-                   double* edec, double* einc) {
+std::size_t finish(std::size_t n, const double* X, const double* Y, const double* Z, const double* VX, const double* VY,
+                   const double* VZ, double* north, double* east, double* down, double* tangent, double* edec,
+                   double* einc)
+{
     const __m256d sign = _mm256_set1_pd(-0.0);
     const __m256d half_turn = _mm256_set1_pd(180.0);
     const __m256d pi = _mm256_set1_pd(model::ANGLE_PI);
@@ -99,7 +104,8 @@ std::size_t finish(std::size_t n, const double* X, const double* Y, const double
     return k;
 }
 
-std::size_t to_degrees(std::size_t n, double* dec, double* inc) {
+std::size_t to_degrees(std::size_t n, double* dec, double* inc)
+{
     const __m256d degree = _mm256_set1_pd(geometry::DEGREE);
     const __m256d half_turn = _mm256_set1_pd(180.0);
     const __m256d low = _mm256_set1_pd(-180.0);
@@ -117,17 +123,28 @@ std::size_t to_degrees(std::size_t n, double* dec, double* inc) {
     return k;
 }
 #else
-bool curve_loops_available() { return false; }
-std::size_t record_sums(const RecordColumns&, const BasisWeights&, CurveWorkspace&) { return 0; }
-std::size_t interpolate(const std::uint32_t*, const double*, std::size_t, const double*, const double*,
-                        const double*, const double*, double*, double*) {
+bool curve_loops_available()
+{
+    return false;
+}
+std::size_t record_sums(const RecordColumns&, const BasisWeights&, CurveWorkspace&)
+{
+    return 0;
+}
+std::size_t interpolate(const std::uint32_t*, const double*, std::size_t, const double*, const double*, const double*,
+                        const double*, double*, double*)
+{
     return 0;
 }
 std::size_t finish(std::size_t, const double*, const double*, const double*, const double*, const double*,
-                   const double*, double*, double*, double*, double*, double*, double*) {
+                   const double*, double*, double*, double*, double*, double*, double*)
+{
     return 0;
 }
-std::size_t to_degrees(std::size_t, double*, double*) { return 0; }
+std::size_t to_degrees(std::size_t, double*, double*)
+{
+    return 0;
+}
 #endif
 
 }  // namespace arven::wide

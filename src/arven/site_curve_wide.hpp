@@ -26,9 +26,9 @@ std::size_t interpolate(const std::uint32_t* record, const double* weight, std::
 
 // The components, the tangent of the inclination and the two errors
 // (degrees) from the interpolated components and variances.
-std::size_t finish(std::size_t n, const double* X, const double* Y, const double* Z, const double* VX,
-                   const double* VY, const double* VZ, double* north, double* east, double* down, double* tangent,
-                   double* edec, double* einc);
+std::size_t finish(std::size_t n, const double* X, const double* Y, const double* Z, const double* VX, const double* VY,
+                   const double* VZ, double* north, double* east, double* down, double* tangent, double* edec,
+                   double* einc);
 
 // dec[k] (radians in) to degrees in (-180, 180]; inc[k] (arctangent of the
 // tangent in) to the inclination in degrees.

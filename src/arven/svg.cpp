@@ -19,32 +19,45 @@ constexpr double ALPHA95_PER_SIGMA = model::ALPHA95_PER_SIGMA;
 constexpr double DEGREE = geometry::DEGREE;
 const char* const FONT = "font-family=\"DejaVu Sans, Arial, Helvetica, sans-serif\"";
 
-std::string num(double x) {
+std::string num(double x)
+{
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%.2f", x);
     return buffer;
 }
 
-std::string escaped(const std::string& text) {
+std::string escaped(const std::string& text)
+{
     std::string out;
     for (char c : text) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += c;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
 }
 
-std::string text(double x, double y, const std::string& content, const std::string& attributes = "") {
+std::string text(double x, double y, const std::string& content, const std::string& attributes = "")
+{
     return "<text x=\"" + num(x) + "\" y=\"" + num(y) + "\" " + attributes + ">" + escaped(content) + "</text>\n";
 }
 
 // The document's opening: size, white background, provenance as metadata.
-std::string begin_document(double width, double height, const Provenance& provenance, const std::string& what) {
+std::string begin_document(double width, double height, const Provenance& provenance, const std::string& what)
+{
     std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
     s += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + num(width) + "\" height=\"" + num(height) +
          "\" viewBox=\"0 0 " + num(width) + " " + num(height) + "\" " + FONT + " font-size=\"13\">\n";
@@ -56,7 +69,8 @@ std::string begin_document(double width, double height, const Provenance& proven
 }
 
 // A step of 1, 2 or 5 times a power of ten giving about `count` ticks over span.
-double nice_step(double span, double count) {
+double nice_step(double span, double count)
+{
     const double raw = span / count;
     const double power = std::pow(10.0, std::floor(std::log10(raw)));
     for (double m : {1.0, 2.0, 5.0}) {
@@ -67,14 +81,15 @@ double nice_step(double span, double count) {
 
 // One rectangular plot area with linear axes.
 struct Panel {
-    double left, top, width, height;     // pixels
-    double xmin, xmax, ymin, ymax;       // data
+    double left, top, width, height;  // pixels
+    double xmin, xmax, ymin, ymax;    // data
 
     double px(double x) const { return left + (x - xmin) / (xmax - xmin) * width; }
     double py(double y) const { return top + (ymax - y) / (ymax - ymin) * height; }
 
     // Frame, grid, ticks and labels.
-    std::string axes(const std::string& xlabel, const std::string& ylabel, const std::string& title) const {
+    std::string axes(const std::string& xlabel, const std::string& ylabel, const std::string& title) const
+    {
         std::string s;
         s += "<rect x=\"" + num(left) + "\" y=\"" + num(top) + "\" width=\"" + num(width) + "\" height=\"" +
              num(height) + "\" fill=\"none\" stroke=\"#333\"/>\n";
@@ -92,14 +107,15 @@ struct Panel {
                       "text-anchor=\"end\"");
         }
         if (!xlabel.empty()) s += text(left + width / 2, top + height + 34, xlabel, "text-anchor=\"middle\"");
-        s += text(left - 52, top + height / 2, ylabel,
-                  "text-anchor=\"middle\" transform=\"rotate(-90 " + num(left - 52) + " " + num(top + height / 2) +
-                      ")\"");
+        s += text(
+            left - 52, top + height / 2, ylabel,
+            "text-anchor=\"middle\" transform=\"rotate(-90 " + num(left - 52) + " " + num(top + height / 2) + ")\"");
         s += text(left, top - 8, title, "font-weight=\"bold\"");
         return s;
     }
 
-    std::string polyline(const std::vector<double>& x, const std::vector<double>& y, const std::string& style) const {
+    std::string polyline(const std::vector<double>& x, const std::vector<double>& y, const std::string& style) const
+    {
         std::string s = "<polyline fill=\"none\" " + style + " points=\"";
         for (std::size_t i = 0; i < x.size(); ++i) s += num(px(x[i])) + "," + num(py(y[i])) + " ";
         return s + "\"/>\n";
@@ -107,26 +123,30 @@ struct Panel {
 
     // The region between lower and upper along x.
     std::string band(const std::vector<double>& x, const std::vector<double>& lower, const std::vector<double>& upper,
-                     const std::string& style) const {
+                     const std::string& style) const
+    {
         std::string s = "<polygon " + style + " points=\"";
         for (std::size_t i = 0; i < x.size(); ++i) s += num(px(x[i])) + "," + num(py(upper[i])) + " ";
         for (std::size_t i = x.size(); i-- > 0;) s += num(px(x[i])) + "," + num(py(lower[i])) + " ";
         return s + "\"/>\n";
     }
 
-    std::string rect_x(double x0, double x1, const std::string& style) const {
+    std::string rect_x(double x0, double x1, const std::string& style) const
+    {
         return "<rect x=\"" + num(px(x0)) + "\" y=\"" + num(top) + "\" width=\"" + num(std::max(px(x1) - px(x0), 1.0)) +
                "\" height=\"" + num(height) + "\" " + style + "/>\n";
     }
 
-    std::string rect_y(double y0, double y1, const std::string& style) const {
+    std::string rect_y(double y0, double y1, const std::string& style) const
+    {
         return "<rect x=\"" + num(left) + "\" y=\"" + num(py(y1)) + "\" width=\"" + num(width) + "\" height=\"" +
                num(py(y0) - py(y1)) + "\" " + style + "/>\n";
     }
 };
 
 // The colour at t in [0, 1] along `count` evenly spaced RGB stops.
-std::array<std::uint8_t, 3> along(const double (*stops)[3], int count, double t) {
+std::array<std::uint8_t, 3> along(const double (*stops)[3], int count, double t)
+{
     t = std::isfinite(t) ? std::clamp(t, 0.0, 1.0) : 0.5;
     const double at = t * (count - 1);
     const int k = std::min(static_cast<int>(at), count - 2);
@@ -139,7 +159,8 @@ std::array<std::uint8_t, 3> along(const double (*stops)[3], int count, double t)
 }
 
 // Data limits with a margin, never empty.
-std::pair<double, double> limits(const std::vector<double>& lo, const std::vector<double>& hi) {
+std::pair<double, double> limits(const std::vector<double>& lo, const std::vector<double>& hi)
+{
     double a = *std::min_element(lo.begin(), lo.end());
     double b = *std::max_element(hi.begin(), hi.end());
     if (!(b > a)) {
@@ -157,7 +178,8 @@ struct Series {
 // The curve's declination or inclination with its band.  Declinations are
 // unwrapped (whole turns added) so that a curve crossing 180 degrees stays
 // one line.
-Series series(const std::vector<Direction>& curve, bool dec) {
+Series series(const std::vector<Direction>& curve, bool dec)
+{
     Series s;
     for (const Direction& d : curve) {
         double v = dec ? d.dec : d.inc;
@@ -177,36 +199,42 @@ const char* const MEASURED_BAND = "fill=\"#fdae6b\" fill-opacity=\"0.45\" stroke
 const char* const MEASURED_LINE = "stroke=\"#d94801\" stroke-width=\"1.5\" stroke-dasharray=\"6 3\"";
 
 // The site for a title: signed degrees north and east.
-std::string site_title(const Site& site) { return site_text(site.latitude, site.longitude, 2); }
+std::string site_title(const Site& site)
+{
+    return site_text(site.latitude, site.longitude, 2);
+}
 
 // A colour for t in [0, 1] along a blue - white - red scale.
-std::array<std::uint8_t, 3> diverging_rgb(double t) {
+std::array<std::uint8_t, 3> diverging_rgb(double t)
+{
     static const double STOPS[3][3] = {{33, 102, 172}, {247, 247, 247}, {178, 24, 43}};
     return along(STOPS, 3, t);
 }
 
 // A colour for t in [0, 1] along a sequential scale, dark blue through green
 // to yellow, its lightness rising throughout.
-std::array<std::uint8_t, 3> sequential_rgb(double t) {
+std::array<std::uint8_t, 3> sequential_rgb(double t)
+{
     static const double STOPS[5][3] = {{68, 1, 84}, {59, 82, 139}, {33, 145, 140}, {94, 201, 98}, {253, 231, 37}};
     return along(STOPS, 5, t);
 }
 
 // The title of a picture, and under it the demonstration label when the
 // coefficients are the bundled demonstration fit.
-std::string title_block(double width, const std::string& title, const Provenance& provenance) {
+std::string title_block(double width, const std::string& title, const Provenance& provenance)
+{
     std::string s = text(width / 2, 26, title, "text-anchor=\"middle\" font-size=\"17\" font-weight=\"bold\"");
     if (provenance.demonstration) {
         std::string label = DEMONSTRATION_LABEL;
         label[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(label[0])));
-        s += text(width / 2, 44, label,
-                  "text-anchor=\"middle\" font-size=\"12\" fill=\"#a50f15\"");
+        s += text(width / 2, 44, label, "text-anchor=\"middle\" font-size=\"12\" fill=\"#a50f15\"");
     }
     return s;
 }
 
 // A map panel's frame with its longitude and latitude ticks outside it.
-std::string map_frame(const Panel& p, const std::string& title) {
+std::string map_frame(const Panel& p, const std::string& title)
+{
     std::string s = "<rect x=\"" + num(p.left) + "\" y=\"" + num(p.top) + "\" width=\"" + num(p.width) +
                     "\" height=\"" + num(p.height) + "\" fill=\"none\" stroke=\"#333\"/>\n";
     for (double lon = MAP_WEST; lon <= MAP_EAST; lon += 5) {
@@ -230,7 +258,8 @@ std::string map_frame(const Panel& p, const std::string& title) {
 
 }  // namespace
 
-std::string curve_svg(const Provenance& provenance, const Site& site, const std::vector<Direction>& curve) {
+std::string curve_svg(const Provenance& provenance, const Site& site, const std::vector<Direction>& curve)
+{
     const double width = 900, height = 660;
     std::string s = begin_document(width, height, provenance, "field curve at a site");
     s += title_block(width, "ARVEN.MA.3 field at " + site_title(site), provenance);
@@ -248,13 +277,15 @@ std::string curve_svg(const Provenance& provenance, const Site& site, const std:
     }
     s += "<rect x=\"90\" y=\"" + num(height - 28) + "\" width=\"18\" height=\"10\" " + BAND_STYLE + "/>\n";
     s += text(114, height - 19, "model's 95 % error band");
-    s += "<line x1=\"300\" y1=\"" + num(height - 23) + "\" x2=\"320\" y2=\"" + num(height - 23) + "\" " + CURVE_STYLE + "/>\n";
+    s += "<line x1=\"300\" y1=\"" + num(height - 23) + "\" x2=\"320\" y2=\"" + num(height - 23) + "\" " + CURVE_STYLE +
+         "/>\n";
     s += text(326, height - 19, "model curve");
     return s + "</svg>\n";
 }
 
 std::string dating_svg(const Provenance& provenance, const Site& site, const Measurement& m,
-                       const std::vector<Direction>& curve, const DatingResult& result) {
+                       const std::vector<Direction>& curve, const DatingResult& result)
+{
     const double width = 900, height = 860;
     std::string s = begin_document(width, height, provenance, "dating");
     s += title_block(width,
@@ -286,7 +317,8 @@ std::string dating_svg(const Provenance& provenance, const Site& site, const Mea
         auto [y0, y1] = limits(lo, hi);
         const Panel p{90, 70.0 + k * 230.0, 780, 180, t0, t1, y0, y1};
         s += shade_hpd(p);
-        s += p.rect_y(std::max(measured[k] - half_band[k], y0), std::min(measured[k] + half_band[k], y1), MEASURED_BAND);
+        s +=
+            p.rect_y(std::max(measured[k] - half_band[k], y0), std::min(measured[k] + half_band[k], y1), MEASURED_BAND);
         s += p.band(sr.t, sr.lower, sr.upper, BAND_STYLE);
         s += p.polyline(sr.t, sr.value, CURVE_STYLE);
         s += p.polyline({t0, t1}, {measured[k], measured[k]}, MEASURED_LINE);
@@ -316,23 +348,28 @@ std::string dating_svg(const Provenance& provenance, const Site& site, const Mea
         y += 15;
     }
     s += p.axes("Epoch (years AD)", "Probability density (per year)",
-                "Densities; combined " + level_text(result.level) + " % highest-density intervals: " +
-                    intervals_text(result.combined.hpd, result.epoch_decimals));
+                "Densities; combined " + level_text(result.level) +
+                    " % highest-density intervals: " + intervals_text(result.combined.hpd, result.epoch_decimals));
     const double ly = height - 30;
-    s += "<line x1=\"90\" y1=\"" + num(ly) + "\" x2=\"110\" y2=\"" + num(ly) + "\" stroke=\"#006d2c\" stroke-width=\"2\"/>\n";
+    s += "<line x1=\"90\" y1=\"" + num(ly) + "\" x2=\"110\" y2=\"" + num(ly) +
+         "\" stroke=\"#006d2c\" stroke-width=\"2\"/>\n";
     s += text(116, ly + 4, "combined");
-    s += "<line x1=\"200\" y1=\"" + num(ly) + "\" x2=\"220\" y2=\"" + num(ly) + "\" stroke=\"#756bb1\" stroke-width=\"1.3\"/>\n";
+    s += "<line x1=\"200\" y1=\"" + num(ly) + "\" x2=\"220\" y2=\"" + num(ly) +
+         "\" stroke=\"#756bb1\" stroke-width=\"1.3\"/>\n";
     s += text(226, ly + 4, "declination");
-    s += "<line x1=\"320\" y1=\"" + num(ly) + "\" x2=\"340\" y2=\"" + num(ly) + "\" stroke=\"#e6550d\" stroke-width=\"1.3\"/>\n";
+    s += "<line x1=\"320\" y1=\"" + num(ly) + "\" x2=\"340\" y2=\"" + num(ly) +
+         "\" stroke=\"#e6550d\" stroke-width=\"1.3\"/>\n";
     s += text(346, ly + 4, "inclination");
-    s += "<rect x=\"440\" y=\"" + num(ly - 6) + "\" width=\"18\" height=\"10\" fill=\"#74c476\" fill-opacity=\"0.4\"/>\n";
+    s += "<rect x=\"440\" y=\"" + num(ly - 6) +
+         "\" width=\"18\" height=\"10\" fill=\"#74c476\" fill-opacity=\"0.4\"/>\n";
     s += text(464, ly + 4, level_text(result.level) + " % HPD (combined)");
     s += "<rect x=\"630\" y=\"" + num(ly - 6) + "\" width=\"18\" height=\"10\" " + std::string(MEASURED_BAND) + "/>\n";
     s += text(654, ly + 4, "measured value, 95 %");
     return s + "</svg>\n";
 }
 
-std::string map_svg(const Provenance& provenance, const FieldMap& map) {
+std::string map_svg(const Provenance& provenance, const FieldMap& map)
+{
     const double panel_w = 520;
     // Equirectangular: degrees of longitude shortened by the cosine of the
     // middle latitude, where the scale is true.
@@ -370,7 +407,8 @@ std::string map_svg(const Provenance& provenance, const FieldMap& map) {
 
         // The field as one raster: each pixel takes the value interpolated
         // bilinearly between the four nodes around its centre.
-        RgbImage image{raster_w, raster_h, std::vector<std::uint8_t>(static_cast<std::size_t>(raster_w) * raster_h * 3)};
+        RgbImage image{raster_w, raster_h,
+                       std::vector<std::uint8_t>(static_cast<std::size_t>(raster_w) * raster_h * 3)};
         const double last_i = static_cast<double>(map.lats.size() - 1);
         const double last_j = static_cast<double>(nlon - 1);
         for (int y = 0; y < raster_h; ++y) {
@@ -384,8 +422,8 @@ std::string map_svg(const Provenance& provenance, const FieldMap& map) {
                 const std::size_t j0 = std::min(static_cast<std::size_t>(fj), nlon - 2);
                 const double w = fj - static_cast<double>(j0);
                 const std::size_t a = i0 * nlon + j0;
-                const double value = (1 - u) * ((1 - w) * v[a] + w * v[a + 1]) +
-                                     u * ((1 - w) * v[a + nlon] + w * v[a + nlon + 1]);
+                const double value =
+                    (1 - u) * ((1 - w) * v[a] + w * v[a + 1]) + u * ((1 - w) * v[a + nlon] + w * v[a + nlon + 1]);
                 const auto rgb = colour_of(value);
                 std::uint8_t* pixel = &image.pixels[(static_cast<std::size_t>(y) * raster_w + x) * 3];
                 for (int c = 0; c < 3; ++c) pixel[c] = rgb[c];
@@ -429,7 +467,7 @@ std::string map_svg(const Provenance& provenance, const FieldMap& map) {
                 }
             }
         }
-        s += labels;   // above the graticule, coastlines and contours
+        s += labels;  // above the graticule, coastlines and contours
         s += "</g>\n";
         s += map_frame(p, dec ? "Declination (degrees, true, east of north)" : "Inclination (degrees, positive down)");
 

@@ -9,13 +9,15 @@
 
 namespace arven {
 
-std::string fixed(double x, int decimals) {
+std::string fixed(double x, int decimals)
+{
     std::string text;
     append_fixed(text, x, decimals);
     return text;
 }
 
-void append_fixed(std::string& text, double x, int decimals) {
+void append_fixed(std::string& text, double x, int decimals)
+{
     // The exact value rounded to `decimals` places, as "%.*f" gives it.
     char buffer[64];
     const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::fixed, decimals);
@@ -35,6 +37,9 @@ void append_fixed(std::string& text, double x, int decimals) {
     text.append(first, last);
 }
 
-void write_text_file(const std::string& path, const std::string& text) { replace_file(path, text); }
+void write_text_file(const std::string& path, const std::string& text)
+{
+    replace_file(path, text);
+}
 
 }  // namespace arven

@@ -16,7 +16,8 @@ namespace {
 
 #if ARVEN_HAVE_SLEEF
 // True when the processor and the operating system support 256-bit vectors.
-bool have_wide() {
+bool have_wide()
+{
     static const bool wide = __builtin_cpu_supports("avx");
     return wide;
 }
@@ -24,7 +25,8 @@ bool have_wide() {
 // out[i] = f(x[i], y[i]) two at a time (y may be null for one argument); an
 // odd last value is padded with `pad_x` and `pad_y`.
 template <typename F>
-void by_pairs(F f, const double* x, const double* y, double* out, std::size_t n, double pad_x, double pad_y) {
+void by_pairs(F f, const double* x, const double* y, double* out, std::size_t n, double pad_x, double pad_y)
+{
     std::size_t i = 0;
     for (; i + 2 <= n; i += 2) {
         _mm_storeu_pd(out + i, f(_mm_loadu_pd(x + i), y != nullptr ? _mm_loadu_pd(y + i) : _mm_setzero_pd()));
@@ -41,7 +43,8 @@ void by_pairs(F f, const double* x, const double* y, double* out, std::size_t n,
 
 }  // namespace
 
-void atan2_all(const double* y, const double* x, double* out, std::size_t n) {
+void atan2_all(const double* y, const double* x, double* out, std::size_t n)
+{
 #if ARVEN_HAVE_SLEEF
     if (have_wide()) return wide::atan2_all(y, x, out, n);
     by_pairs([](__m128d a, __m128d b) { return Sleef_atan2d2_u35sse2(a, b); }, y, x, out, n, 0.0, 1.0);
@@ -50,7 +53,8 @@ void atan2_all(const double* y, const double* x, double* out, std::size_t n) {
 #endif
 }
 
-void atan_all(const double* x, double* out, std::size_t n) {
+void atan_all(const double* x, double* out, std::size_t n)
+{
 #if ARVEN_HAVE_SLEEF
     if (have_wide()) return wide::atan_all(x, out, n);
     by_pairs([](__m128d a, __m128d) { return Sleef_atand2_u35sse2(a); }, x, nullptr, out, n, 0.0, 0.0);
@@ -59,7 +63,8 @@ void atan_all(const double* x, double* out, std::size_t n) {
 #endif
 }
 
-void exp_all(const double* x, double* out, std::size_t n) {
+void exp_all(const double* x, double* out, std::size_t n)
+{
 #if ARVEN_HAVE_SLEEF
     if (have_wide()) return wide::exp_all(x, out, n);
     by_pairs([](__m128d a, __m128d) { return Sleef_expd2_u10sse2(a); }, x, nullptr, out, n, 0.0, 0.0);

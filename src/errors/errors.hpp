@@ -16,8 +16,8 @@ void XERROR(std::string_view MSG, int NMSG, int NERR, int LEVEL);
 
 // As XERROR, also printing up to two integer values (NIV of IV1, IV2) and
 // two double values (NRV of RV1, RV2) after the message.
-void XERRVAL(std::string_view MSG, int NMSG, int NERR, int LEVEL,
-             int NIV, int IV1, int IV2, int NRV, double RV1, double RV2);
+void XERRVAL(std::string_view MSG, int NMSG, int NERR, int LEVEL, int NIV, int IV1, int IV2, int NRV, double RV1,
+             double RV2);
 
 // NMSG > 0: records the message, COUNT = its occurrence count.
 // NMSG = 0: prints the summary and clears the table; NMSG < 0: prints it and keeps it.

@@ -13,6 +13,9 @@ HandlerState& handler_state()
 
 namespace errors {
 
-void XERRESET() { detail::handler_state() = detail::HandlerState{}; }
+void XERRESET()
+{
+    detail::handler_state() = detail::HandlerState{};
+}
 
 }  // namespace errors

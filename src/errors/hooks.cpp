@@ -5,8 +5,7 @@
 
 namespace errors {
 
-void XERHOOK(std::string_view /*MSG20*/, int /*NMSG20*/, int /*NMSG*/, int /*NERR*/, int /*LEVEL*/,
-             int& /*CTL*/)
+void XERHOOK(std::string_view /*MSG20*/, int /*NMSG20*/, int /*NMSG*/, int /*NERR*/, int /*LEVEL*/, int& /*CTL*/)
 {
     // This program adjusts no report.
 }

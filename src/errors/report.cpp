@@ -15,7 +15,10 @@ namespace {
 
 using namespace detail;
 
-void print_text(std::string_view text) { XERTEXT(text, static_cast<int>(text.size())); }
+void print_text(std::string_view text)
+{
+    XERTEXT(text, static_cast<int>(text.size()));
+}
 
 // The summary of the occurrence table; NMSG = 0 also clears it.
 void summary(int nmsg)
@@ -48,8 +51,8 @@ void XERROR(std::string_view MSG, int NMSG, int NERR, int LEVEL)
     XERRVAL(MSG, NMSG, NERR, LEVEL, 0, 0, 0, 0, 0.0, 0.0);
 }
 
-void XERRVAL(std::string_view MSG, int NMSG, int NERR, int LEVEL,
-             int NIV, int IV1, int IV2, int NRV, double RV1, double RV2)
+void XERRVAL(std::string_view MSG, int NMSG, int NERR, int LEVEL, int NIV, int IV1, int IV2, int NRV, double RV1,
+             double RV2)
 {
     int ctl = XERPARM(SLOT_CONTROL, 0, 0);
     const int lim = XERPARM(SLOT_LIMIT, 0, 0);
@@ -74,10 +77,8 @@ void XERRVAL(std::string_view MSG, int NMSG, int NERR, int LEVEL,
     ctl = std::clamp(ctl, CONTROL_MIN, CONTROL_MAX);
     const int mag = std::abs(ctl);
 
-    const bool silent = (LEVEL < 2 && ctl == 0) ||
-                        (LEVEL == -1 && count > std::min(1, lim)) ||
-                        (LEVEL == 0 && count > lim) ||
-                        (LEVEL == 1 && count > lim && mag == 1) ||
+    const bool silent = (LEVEL < 2 && ctl == 0) || (LEVEL == -1 && count > std::min(1, lim)) ||
+                        (LEVEL == 0 && count > lim) || (LEVEL == 1 && count > lim && mag == 1) ||
                         (LEVEL == 2 && count > std::max(1, lim));
     if (!silent) {
         if (ctl > 0) {

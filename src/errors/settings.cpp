@@ -34,8 +34,7 @@ std::vector<int> output_units()
     int n = 0;
     XERUNITS(units, n);
     std::vector<int> out;
-    for (int i = 0; i < n; ++i)
-        out.push_back(units[i] == 0 ? legendre::MACHINT(MACHINT_ERROR_UNIT) : units[i]);
+    for (int i = 0; i < n; ++i) out.push_back(units[i] == 0 ? legendre::MACHINT(MACHINT_ERROR_UNIT) : units[i]);
     return out;
 }
 

@@ -49,8 +49,7 @@ ValueWidths value_widths()
     // precision, as the machine constants describe a single number.
     const float single_span = std::pow(static_cast<float>(legendre::MACHINT(MACHINT_RADIX)),
                                        static_cast<float>(legendre::MACHINT(MACHINT_SINGLE_DIGITS)));
-    return {static_cast<int>(std::log10(largest)) + 1,
-            static_cast<int>(std::log10(single_span)) + 1};
+    return {static_cast<int>(std::log10(largest)) + 1, static_cast<int>(std::log10(single_span)) + 1};
 }
 
 std::string exponent_field(double x, int digits)

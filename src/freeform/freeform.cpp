@@ -139,12 +139,14 @@ const char* parse_short_number(const char* p, const char* last, double& value)
     if (p < last && (*p == '+' || *p == '-')) minus = *p++ == '-';
     std::uint64_t significand = 0;
     const char* const first = p;
-    for (; p < last && static_cast<unsigned>(*p - '0') < 10; ++p) significand = significand * 10 + static_cast<unsigned>(*p - '0');
+    for (; p < last && static_cast<unsigned>(*p - '0') < 10; ++p)
+        significand = significand * 10 + static_cast<unsigned>(*p - '0');
     long digits = p - first;
     long fraction_digits = 0;
     if (p < last && *p == '.') {
         const char* const fraction = ++p;
-        for (; p < last && static_cast<unsigned>(*p - '0') < 10; ++p) significand = significand * 10 + static_cast<unsigned>(*p - '0');
+        for (; p < last && static_cast<unsigned>(*p - '0') < 10; ++p)
+            significand = significand * 10 + static_cast<unsigned>(*p - '0');
         fraction_digits = p - fraction;
         digits += fraction_digits;
     }
@@ -317,9 +319,9 @@ private:
         }
         in_.ends_with_newline = false;
         if (++in_.column > TERMINAL_LINE_LIMIT && terminal_) {
-            throw ReadError(Fault::LongLine,
-                         "line " + std::to_string(in_.line) + " of the console input is longer than " +
-                             std::to_string(TERMINAL_LINE_LIMIT) + " characters");
+            throw ReadError(Fault::LongLine, "line " + std::to_string(in_.line) +
+                                                 " of the console input is longer than " +
+                                                 std::to_string(TERMINAL_LINE_LIMIT) + " characters");
         }
     }
 
@@ -377,8 +379,7 @@ private:
     {
         const char* data = in_.buffer.get();
         const std::size_t start = in_.pos;
-        const std::size_t limit =
-            in_.len - start > MAX_VALUE_CHARS ? start + MAX_VALUE_CHARS + 1 : in_.len;
+        const std::size_t limit = in_.len - start > MAX_VALUE_CHARS ? start + MAX_VALUE_CHARS + 1 : in_.len;
         std::size_t p = start;
         while (p < limit && !ends_value(data[p])) ++p;
         if ((p == in_.len && !in_.at_end) || p - start > MAX_VALUE_CHARS) return false;
@@ -397,9 +398,9 @@ private:
         for (int c = peek(); c != END; c = peek()) {
             if (ends_value(static_cast<char>(c))) break;
             if (token_.size() == MAX_VALUE_CHARS) {
-                throw ReadError(Fault::BadValue,
-                             "a value longer than " + std::to_string(MAX_VALUE_CHARS) +
-                                 " characters is not a number: " + shown_token(token_) + where(line, index, wanted));
+                throw ReadError(Fault::BadValue, "a value longer than " + std::to_string(MAX_VALUE_CHARS) +
+                                                     " characters is not a number: " + shown_token(token_) +
+                                                     where(line, index, wanted));
             }
             token_.push_back(static_cast<char>(c));
             advance();
@@ -417,8 +418,7 @@ private:
         }
         const std::size_t wanted = variables.size();
         if (token.front() == '\'' || token.front() == '"') {
-            input_failure("a text constant " + shown_token(token) + " where a number is expected", line, index,
-                          wanted);
+            input_failure("a text constant " + shown_token(token) + " where a number is expected", line, index, wanted);
         }
         std::size_t repeat = 1;
         std::string_view value = token;
@@ -431,8 +431,8 @@ private:
                 if (valid && repeat <= wanted) repeat = repeat * 10 + static_cast<std::size_t>(c - '0');
             }
             if (!valid || repeat == 0) {
-                input_failure(shown_token(token) + " has no valid repeat count (a positive integer before '*')",
-                              line, index, wanted);
+                input_failure(shown_token(token) + " has no valid repeat count (a positive integer before '*')", line,
+                              index, wanted);
             }
             value = value.substr(star + 1);
             if (value.empty()) return index + repeat < wanted ? index + repeat : wanted;  // r null values
@@ -453,7 +453,8 @@ private:
 
     std::string where(std::int64_t line, std::size_t index, std::size_t wanted) const
     {
-        std::string text = " (" + std::string(console_ ? "" : "file '" + name_ + "', ") + "line " + std::to_string(line);
+        std::string text =
+            " (" + std::string(console_ ? "" : "file '" + name_ + "', ") + "line " + std::to_string(line);
         if (wanted > 1) text += ", value " + std::to_string(index + 1) + " of " + std::to_string(wanted);
         return text + ")";
     }
@@ -466,15 +467,16 @@ private:
 
     [[noreturn]] void end_of_input(std::size_t filled, std::size_t wanted)
     {
-        std::string text = (console_ ? "end of input" : "end of file '" + name_ + "'") + " after " +
-                           count_of(filled, wanted);
+        std::string text =
+            (console_ ? "end of input" : "end of file '" + name_ + "'") + " after " + count_of(filled, wanted);
         if (ctrl_z_line_ > 0) {
             text += " (Ctrl-Z on line " + std::to_string(ctrl_z_line_) + ")";
         } else if (in_.buffer_offset + static_cast<std::int64_t>(in_.pos) == 0) {
             text += console_ ? " (the input is empty)" : " (the file is empty)";
         } else {
             const std::int64_t lines = in_.line - (in_.ends_with_newline ? 1 : 0);
-            text += " (the " + std::string(console_ ? "input" : "file") + " ends after line " + std::to_string(lines) + ")";
+            text +=
+                " (the " + std::string(console_ ? "input" : "file") + " ends after line " + std::to_string(lines) + ")";
         }
         throw ReadError(Fault::EndOfInput, text);
     }

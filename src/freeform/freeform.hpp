@@ -21,17 +21,17 @@
 
 namespace freeform {
 
-inline constexpr std::size_t BUFFER_BYTES = 64 * 1024;   // bytes taken from the source at a time
-inline constexpr std::size_t MAX_VALUE_CHARS = 512;      // longest value a read accepts
-inline constexpr long TERMINAL_LINE_LIMIT = 130;         // characters of a line typed at a terminal
-inline constexpr std::size_t SHOWN_TOKEN_CHARS = 40;     // characters of a bad value quoted in a message
+inline constexpr std::size_t BUFFER_BYTES = 64 * 1024;  // bytes taken from the source at a time
+inline constexpr std::size_t MAX_VALUE_CHARS = 512;     // longest value a read accepts
+inline constexpr long TERMINAL_LINE_LIMIT = 130;        // characters of a line typed at a terminal
+inline constexpr std::size_t SHOWN_TOKEN_CHARS = 40;    // characters of a bad value quoted in a message
 
 // One input and the position the reads have reached in it.  The source is a
 // descriptor (fd >= 0) or, with fd < 0, the bytes of `memory`.
 struct Input {
     int fd = -1;
-    std::string_view memory;            // the source when fd < 0
-    std::size_t memory_taken = 0;       // bytes of `memory` already moved into the buffer
+    std::string_view memory;       // the source when fd < 0
+    std::size_t memory_taken = 0;  // bytes of `memory` already moved into the buffer
     // Called with every chunk of bytes as it is taken from the source, in order
     // (for a checksum of exactly what was read); may be empty.
     std::function<void(std::string_view)> on_bytes;
@@ -50,9 +50,9 @@ struct Input {
 // the console ("standard input"), where a Ctrl-Z ending a line ends the input,
 // and a line typed at a terminal may not exceed TERMINAL_LINE_LIMIT.
 struct Origin {
-    std::string name;        // the file's name, or the console's name
+    std::string name;  // the file's name, or the console's name
     bool console = false;
-    bool terminal = false;   // console only
+    bool terminal = false;  // console only
 };
 
 // What went wrong in a read.

@@ -15,7 +15,8 @@ namespace geometry {
 // gets the console warning and is returned as its bare value part, without its
 // binary exponent: the run carries on with it rather than stopping.  Invalid
 // arguments are reported by the Legendre entry, which ends the run.
-double LEGPNM(double degree, std::int32_t m, double theta, int* troubles) {
+double LEGPNM(double degree, std::int32_t m, double theta, int* troubles)
+{
     std::array<double, 1> res{};
     std::array<std::int32_t, 1> ires{};
     legendre::XDLEGF(degree, 0, m, m, theta, detail::LEGENDRE_FIRST_KIND_POSITIVE_ORDER, res, ires);
@@ -33,7 +34,8 @@ namespace {
 
 // The semi-normalised function of order m > 0: S(n, m) (-1)^m P_n^m, which
 // removes the phase factor the Legendre entry carries.
-double semi_normalised(double n, std::int32_t m, double p) {
+double semi_normalised(double n, std::int32_t m, double p)
+{
     double log_s = 0.0;
     double s = 0.0;
     CAPNRM(n, m, log_s, s);
@@ -51,8 +53,9 @@ double semi_normalised(double n, std::int32_t m, double p) {
 // for m = 0.  The derivative comes from the degree n - 1 function through
 // sin theta dP~_n/dtheta = n cos theta P~_n - sqrt(n^2 - m^2) P~_(n-1),
 // exact for real n with this normalisation.
-void CAPBAS(std::int32_t m, double n, double colatitude,
-            double& p, double& dp_dtheta, double& m_p_over_sin, int* troubles) {
+void CAPBAS(std::int32_t m, double n, double colatitude, double& p, double& dp_dtheta, double& m_p_over_sin,
+            int* troubles)
+{
     const double pi = std::acos(-1.0);
     const double theta = pi * colatitude / 180.0;
 

@@ -12,7 +12,8 @@ namespace {
 
 // Brings a longitude difference (degrees) once into [-180, 180); exact for
 // differences of less than 540 degrees.
-double wrap_once(double longitude) {
+double wrap_once(double longitude)
+{
     if (longitude >= 180.0) longitude -= 360.0;
     if (longitude < -180.0) longitude += 360.0;
     return longitude;
@@ -24,7 +25,8 @@ double wrap_once(double longitude) {
 // rotation for good (CAPPOS leaves it alone there): identity for the North
 // Pole, a half turn for the South Pole.  Any other pole keeps the rotation of
 // the latest CAPPOS until the next one.
-void CAPTRN::CAPSET(double pole_latitude, double pole_longitude) {
+void CAPTRN::CAPSET(double pole_latitude, double pole_longitude)
+{
     pole_latitude_ = pole_latitude;
     pole_longitude_ = pole_longitude;
     sin_pole_ = std::sin(pole_latitude * DEGREE);
@@ -46,7 +48,8 @@ void CAPTRN::CAPSET(double pole_latitude, double pole_longitude) {
 // seen from the point) for CAPINV, except for a pole on a geographic pole.
 // Every degenerate geometry (point on a geographic pole, point on the cap pole
 // or its antipode) has its own result, so no division by zero occurs.
-void CAPTRN::CAPPOS(double latitude, double longitude, double& cap_latitude, double& cap_longitude) {
+void CAPTRN::CAPPOS(double latitude, double longitude, double& cap_latitude, double& cap_longitude)
+{
     const double d = longitude - pole_longitude_;
     if (pole_latitude_ >= 90.0) {
         cap_latitude = latitude;
@@ -137,7 +140,8 @@ void CAPTRN::CAPPOS(double latitude, double longitude, double& cap_latitude, dou
 
 // (north towards the cap pole, east) in the local cap frame -> (north, east)
 // in the local geographic frame, by the rotation recorded last.
-void CAPTRN::CAPINV(double north_cap, double east_cap, double& north, double& east) const {
+void CAPTRN::CAPINV(double north_cap, double east_cap, double& north, double& east) const
+{
     north = north_cap * cos_rho_ + east_cap * sin_rho_;
     east = east_cap * cos_rho_ - north_cap * sin_rho_;
 }

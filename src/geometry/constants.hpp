@@ -18,8 +18,8 @@ inline constexpr double DEGREE_K2_M2 = static_cast<double>(4.090469f);
 
 // Lanczos approximation of ln Gamma (gamma = 5, six terms).
 inline constexpr double LANCZOS_C[6] = {
-    76.18009172947146,     -86.50532032941678,     24.01409824083091,
-    -1.231739572450155,    0.001208650973866179,   -5.395239384953e-06,
+    76.18009172947146,  -86.50532032941678,   24.01409824083091,
+    -1.231739572450155, 0.001208650973866179, -5.395239384953e-06,
 };
 inline constexpr double LANCZOS_SERIES_START = 1.000000000190015;
 inline constexpr double LANCZOS_SQRT_2PI = 2.5066282746310007;

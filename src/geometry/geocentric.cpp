@@ -6,13 +6,13 @@
 
 namespace geometry {
 
-
 // latitude: geodetic, degrees; height: above the ellipsoid, km.
 // geocentric_latitude: degrees; radius: distance from the Earth's centre, km.
 // Records delta = geodetic - geocentric latitude (radians; positive in the
 // northern hemisphere) for GEOINV.  No input is checked: outside +-90 degrees
 // the result is meaningless but defined.
-void GEOCEN::GEOPOS(double latitude, double height, double& geocentric_latitude, double& radius) {
+void GEOCEN::GEOPOS(double latitude, double height, double& geocentric_latitude, double& radius)
+{
     const double phi = latitude * DEGREE;
     const double s = std::sin(phi);
     const double c = std::cos(phi);
@@ -40,7 +40,8 @@ void GEOCEN::GEOPOS(double latitude, double height, double& geocentric_latitude,
 // (north, down) in the local geocentric frame -> the local geodetic frame,
 // rotated by the delta of the latest GEOPOS.  Before any GEOPOS both stored
 // values are zero and the result is (0, 0).
-void GEOCEN::GEOINV(double north, double down, double& north_geodetic, double& down_geodetic) const {
+void GEOCEN::GEOINV(double north, double down, double& north_geodetic, double& down_geodetic) const
+{
     north_geodetic = north * cos_delta_ + down * sin_delta_;
     down_geodetic = down * cos_delta_ - north * sin_delta_;
 }

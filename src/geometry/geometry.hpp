@@ -81,8 +81,8 @@ void CAPTAB(DegreeTable& NK);
 // `colatitude` (degrees, 0 < colatitude <= 90): the semi-normalised P~_n^m,
 // its derivative dP~/dtheta (per radian) and m P~ / sin theta (0 for m = 0).
 // `troubles`: as for LEGPNM, for both Legendre values the function needs.
-void CAPBAS(std::int32_t m, double n, double colatitude,
-            double& p, double& dp_dtheta, double& m_p_over_sin, int* troubles = nullptr);
+void CAPBAS(std::int32_t m, double n, double colatitude, double& p, double& dp_dtheta, double& m_p_over_sin,
+            int* troubles = nullptr);
 
 // P_n^m(cos theta) of real degree through the Legendre entry (with the factor
 // (-1)^m); theta in radians.  A value out of ordinary range is returned as its

@@ -4,15 +4,16 @@
 
 namespace global {
 
-std::size_t bspline_basis(const std::vector<double>& knots, int order, double t,
-                          double* values, double* scratch) {
+std::size_t bspline_basis(const std::vector<double>& knots, int order, double t, double* values, double* scratch)
+{
     const auto k = static_cast<std::size_t>(order);
     const std::size_t n = knots.size() - k;
     // The knot interval [knots[i], knots[i+1]) holding t, with the span's
     // right end closed so that the last epoch is inside.
-    std::size_t i = static_cast<std::size_t>(
-                        std::upper_bound(knots.begin(), knots.begin() + static_cast<std::ptrdiff_t>(n) + 1, t) -
-                        knots.begin()) - 1;
+    std::size_t i =
+        static_cast<std::size_t>(
+            std::upper_bound(knots.begin(), knots.begin() + static_cast<std::ptrdiff_t>(n) + 1, t) - knots.begin()) -
+        1;
     if (i >= n) {
         i = n - 1;
         while (knots[i] == knots[i + 1]) --i;

@@ -13,7 +13,6 @@ namespace global {
 // the values of splines first, first + 1, ..., first + order - 1 into
 // `values` (order entries) and returns first.  `scratch` holds 2 * order
 // entries.
-std::size_t bspline_basis(const std::vector<double>& knots, int order, double t,
-                          double* values, double* scratch);
+std::size_t bspline_basis(const std::vector<double>& knots, int order, double t, double* values, double* scratch);
 
 }  // namespace global

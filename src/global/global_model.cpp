@@ -13,9 +13,10 @@
 namespace global {
 namespace {
 
-constexpr double DEGREE = 0.017453292519943295;   // pi/180
+constexpr double DEGREE = 0.017453292519943295;  // pi/180
 
-std::string value_text(double value) {
+std::string value_text(double value)
+{
     char text[40];
     std::snprintf(text, sizeof text, "%.17g", value);
     return text;
@@ -24,13 +25,15 @@ std::string value_text(double value) {
 // Index of the (n, m) term in GeographicLib's column-major layout of the
 // cosine coefficients for maximum degree `degree`; the sine layout is the
 // same less the m = 0 column.
-std::size_t cosine_index(int degree, int n, int m) {
+std::size_t cosine_index(int degree, int n, int m)
+{
     return static_cast<std::size_t>(m * degree - m * (m - 1) / 2 + n);
 }
 
 }  // namespace
 
-Site make_site(double latitude, double longitude) {
+Site make_site(double latitude, double longitude)
+{
     if (!std::isfinite(latitude) || latitude < -90.0 || latitude > 90.0)
         throw ModelError("latitude " + value_text(latitude) + " is outside [-90, 90] degrees");
     if (!std::isfinite(longitude)) throw ModelError("longitude " + value_text(longitude) + " is not a finite number");
@@ -43,7 +46,8 @@ Site make_site(double latitude, double longitude) {
     return site;
 }
 
-GlobalModel GlobalModel::load(const std::string& path) {
+GlobalModel GlobalModel::load(const std::string& path)
+{
     ModelFile file = read_model_file(path);
     GlobalModel model;
     model.path_ = path;
@@ -57,13 +61,15 @@ GlobalModel GlobalModel::load(const std::string& path) {
     return model;
 }
 
-void GlobalModel::check_epoch(double epoch) const {
+void GlobalModel::check_epoch(double epoch) const
+{
     if (!std::isfinite(epoch) || epoch < first_epoch_ || epoch > last_epoch_)
         throw ModelError("epoch " + value_text(epoch) + " is outside the span of " + path_ + ", " +
                          value_text(first_epoch_) + " to " + value_text(last_epoch_) + " (years AD)");
 }
 
-void GlobalModel::coefficients_into(double epoch, double* c) const {
+void GlobalModel::coefficients_into(double epoch, double* c) const
+{
     std::array<double, 2 * ORDER_LIMIT> scratch{};
     std::array<double, ORDER_LIMIT> basis{};
     const std::size_t first = bspline_basis(knots_, order_, epoch, basis.data(), scratch.data());
@@ -76,14 +82,16 @@ void GlobalModel::coefficients_into(double epoch, double* c) const {
     }
 }
 
-std::vector<double> GlobalModel::coefficients(double epoch) const {
+std::vector<double> GlobalModel::coefficients(double epoch) const
+{
     check_epoch(epoch);
     std::vector<double> c(static_cast<std::size_t>(max_degree_) * static_cast<std::size_t>(max_degree_ + 2));
     coefficients_into(epoch, c.data());
     return c;
 }
 
-Field GlobalModel::field(const Site& site, double epoch) const {
+Field GlobalModel::field(const Site& site, double epoch) const
+{
     check_epoch(epoch);
     const int degree = max_degree_;
     const std::vector<double> gauss = coefficients(epoch);
@@ -122,7 +130,7 @@ Field GlobalModel::field(const Site& site, double epoch) const {
     field.east = east;
     field.down = -up;
     field.declination = std::atan2(east, north) / DEGREE;
-    if (field.declination == -180.0) field.declination = 180.0;   // the range is (-180, 180]
+    if (field.declination == -180.0) field.declination = 180.0;  // the range is (-180, 180]
     field.inclination = std::atan2(field.down, std::hypot(north, east)) / DEGREE;
     field.intensity = std::hypot(north, east, field.down);
     // Coefficients or knots near the limits of double precision can overflow

@@ -43,21 +43,21 @@ public:
 
 // The geomagnetic field at one site and epoch.
 struct Field {
-    double north = 0.0;          // nT, towards geographic north
-    double east = 0.0;           // nT
-    double down = 0.0;           // nT, along the ellipsoid's inward normal
-    double declination = 0.0;    // degrees east of north, (-180, 180]
-    double inclination = 0.0;    // degrees, positive downwards, [-90, 90]
-    double intensity = 0.0;      // F, nT
+    double north = 0.0;        // nT, towards geographic north
+    double east = 0.0;         // nT
+    double down = 0.0;         // nT, along the ellipsoid's inward normal
+    double declination = 0.0;  // degrees east of north, (-180, 180]
+    double inclination = 0.0;  // degrees, positive downwards, [-90, 90]
+    double intensity = 0.0;    // F, nT
 };
 
 // A site prepared once for many epochs: its geocentric position and the
 // rotation from the local east, north, up frame to the geocentric frame.
 struct Site {
-    double latitude = 0.0;       // geodetic, degrees north, as given
-    double longitude = 0.0;      // degrees east, as given
-    double x = 0.0, y = 0.0, z = 0.0;        // geocentric Cartesian, metres
-    double rotation[9] = {};                 // east/north/up -> geocentric, row-major
+    double latitude = 0.0;             // geodetic, degrees north, as given
+    double longitude = 0.0;            // degrees east, as given
+    double x = 0.0, y = 0.0, z = 0.0;  // geocentric Cartesian, metres
+    double rotation[9] = {};           // east/north/up -> geocentric, row-major
 };
 
 // The site at geodetic latitude in [-90, 90] and any finite longitude
@@ -79,7 +79,8 @@ public:
     // when the file's values overflow the sums (the field is never returned
     // with a value that is not finite).
     Field field(const Site& site, double epoch) const;
-    Field field(double latitude, double longitude, double epoch) const {
+    Field field(double latitude, double longitude, double epoch) const
+    {
         return field(make_site(latitude, longitude), epoch);
     }
 
@@ -90,12 +91,12 @@ public:
     const std::string& path() const { return path_; }
     // Line 1 of the file, as read (trailing white space removed).
     const std::string& header() const { return header_; }
-    double first_epoch() const { return first_epoch_; }   // years AD
-    double last_epoch() const { return last_epoch_; }     // years AD
+    double first_epoch() const { return first_epoch_; }  // years AD
+    double last_epoch() const { return last_epoch_; }    // years AD
     int max_degree() const { return max_degree_; }
     int spline_order() const { return order_; }
     std::size_t spline_count() const { return knots_.size() - static_cast<std::size_t>(order_); }
-    const std::vector<double>& knots() const { return knots_; }   // years AD
+    const std::vector<double>& knots() const { return knots_; }  // years AD
 
 private:
     // Fills `c` (max_degree()(max_degree()+2) values) with the coefficients at
@@ -110,7 +111,7 @@ private:
     int order_ = 0;
     int max_degree_ = 0;
     std::vector<double> knots_;
-    std::vector<double> gauss_;   // spline_count() blocks of max_degree()(max_degree()+2)
+    std::vector<double> gauss_;  // spline_count() blocks of max_degree()(max_degree()+2)
 };
 
 }  // namespace global

@@ -23,7 +23,8 @@ constexpr std::size_t TOKEN_LIMIT = 64;
 constexpr std::size_t HEADER_LIMIT = 4096;
 
 // Shortens a token for a diagnostic, so a hostile file cannot make it long.
-std::string excerpt(const std::string& token) {
+std::string excerpt(const std::string& token)
+{
     constexpr std::size_t shown = 40;
     if (token.size() <= shown) return "'" + token + "'";
     return "'" + token.substr(0, shown) + "...'";
@@ -35,10 +36,12 @@ public:
     Tokens(std::streambuf& in, const std::string& path) : in_(in), path_(path) {}
 
     // Line 1, as text; the stream is then at the start of line 2.
-    std::string header_line() {
+    std::string header_line()
+    {
         std::string line;
         for (int c = in_.sbumpc(); c != EOF && c != '\n'; c = in_.sbumpc()) {
-            if (line.size() == HEADER_LIMIT) fail(1, "the first line is longer than " + std::to_string(HEADER_LIMIT) + " characters");
+            if (line.size() == HEADER_LIMIT)
+                fail(1, "the first line is longer than " + std::to_string(HEADER_LIMIT) + " characters");
             line.push_back(static_cast<char>(c));
         }
         line_ = 2;
@@ -47,7 +50,8 @@ public:
     }
 
     // The next token, or false at the end of the stream.
-    bool next(std::string& token) {
+    bool next(std::string& token)
+    {
         token.clear();
         int c = in_.sgetc();
         while (c != EOF && std::isspace(c)) {
@@ -57,7 +61,9 @@ public:
         if (c == EOF) return false;
         token_line_ = line_;
         while (c != EOF && !std::isspace(c)) {
-            if (token.size() == TOKEN_LIMIT) fail(token_line_, "a token longer than " + std::to_string(TOKEN_LIMIT) + " characters, " + excerpt(token));
+            if (token.size() == TOKEN_LIMIT)
+                fail(token_line_,
+                     "a token longer than " + std::to_string(TOKEN_LIMIT) + " characters, " + excerpt(token));
             token.push_back(static_cast<char>(c));
             c = in_.snextc();
         }
@@ -66,7 +72,8 @@ public:
 
     long token_line() const { return token_line_; }
 
-    [[noreturn]] void fail(long line, const std::string& what) const {
+    [[noreturn]] void fail(long line, const std::string& what) const
+    {
         throw ModelError(path_ + ": line " + std::to_string(line) + ": " + what);
     }
 
@@ -79,32 +86,37 @@ private:
 
 // The value of a number token; Fortran's exponent letters D and d read as E.
 // Throws through `tokens` when the token is not a finite number.
-double number(std::string token, const Tokens& tokens, const char* what) {
+double number(std::string token, const Tokens& tokens, const char* what)
+{
     for (char& c : token)
         if (c == 'D' || c == 'd') c = 'e';
     const char* first = token.data();
     const char* last = first + token.size();
-    if (first != last && *first == '+') ++first;   // from_chars takes no plus sign
+    if (first != last && *first == '+') ++first;  // from_chars takes no plus sign
     double value = 0.0;
     const auto [end, error] = std::from_chars(first, last, value, std::chars_format::general);
     if (error == std::errc::result_out_of_range)
-        tokens.fail(tokens.token_line(), std::string(what) + " " + excerpt(token) + " is out of the range of double precision");
+        tokens.fail(tokens.token_line(),
+                    std::string(what) + " " + excerpt(token) + " is out of the range of double precision");
     if (error != std::errc() || end != last || !std::isfinite(value))
         tokens.fail(tokens.token_line(), std::string(what) + " " + excerpt(token) + " is not a finite number");
     return value;
 }
 
 // A count: a whole number in [low, high].
-long count(const std::string& token, const Tokens& tokens, const char* what, long low, long high) {
+long count(const std::string& token, const Tokens& tokens, const char* what, long low, long high)
+{
     const double value = number(token, tokens, what);
     if (value != std::floor(value) || value < static_cast<double>(low) || value > static_cast<double>(high))
-        tokens.fail(tokens.token_line(), std::string(what) + " is " + excerpt(token) + ", expected " +
-                                             (low == high ? std::to_string(low)
-                                                          : "a whole number from " + std::to_string(low) + " to " + std::to_string(high)));
+        tokens.fail(tokens.token_line(),
+                    std::string(what) + " is " + excerpt(token) + ", expected " +
+                        (low == high ? std::to_string(low)
+                                     : "a whole number from " + std::to_string(low) + " to " + std::to_string(high)));
     return static_cast<long>(value);
 }
 
-std::string years(double value) {
+std::string years(double value)
+{
     char text[32];
     std::snprintf(text, sizeof text, "%g", value);
     return text;
@@ -112,9 +124,11 @@ std::string years(double value) {
 
 }  // namespace
 
-ModelFile read_model_file(const std::string& path) {
+ModelFile read_model_file(const std::string& path)
+{
     std::error_code status_error;
-    if (std::filesystem::is_directory(path, status_error)) throw ModelError(path + ": is a directory, not a model file");
+    if (std::filesystem::is_directory(path, status_error))
+        throw ModelError(path + ": is a directory, not a model file");
     std::ifstream file(path, std::ios::binary);
     if (!file) throw ModelError(path + ": cannot open the model file: " + std::strerror(errno));
     Tokens tokens(*file.rdbuf(), path);
@@ -127,7 +141,8 @@ ModelFile read_model_file(const std::string& path) {
         std::string words[3];
         for (auto& word : words) {
             at = model.header.find_first_not_of(" \t\r\v\f", at);
-            if (at == std::string::npos) tokens.fail(1, "the first line must begin with the first epoch, the last epoch and the spline order");
+            if (at == std::string::npos)
+                tokens.fail(1, "the first line must begin with the first epoch, the last epoch and the spline order");
             const std::size_t end = std::min(model.header.find_first_of(" \t\r\v\f", at), model.header.size());
             word = model.header.substr(at, end - at);
             at = end;
@@ -135,7 +150,8 @@ ModelFile read_model_file(const std::string& path) {
         model.first_epoch = number(words[0], tokens, "the first epoch");
         model.last_epoch = number(words[1], tokens, "the last epoch");
         if (!(model.first_epoch < model.last_epoch))
-            tokens.fail(1, "the span " + years(model.first_epoch) + " to " + years(model.last_epoch) + " is empty, expected the first epoch before the last");
+            tokens.fail(1, "the span " + years(model.first_epoch) + " to " + years(model.last_epoch) +
+                               " is empty, expected the first epoch before the last");
         model.order = static_cast<int>(count(words[2], tokens, "the spline order", 1, ORDER_LIMIT));
     }
 
@@ -152,17 +168,20 @@ ModelFile read_model_file(const std::string& path) {
     const long splines = count(token, tokens, "the number of splines", model.order, SPLINE_COUNT_LIMIT);
     const long per_spline = static_cast<long>(model.max_degree) * (model.max_degree + 2);
     if (splines > COEFFICIENT_LIMIT / per_spline)
-        tokens.fail(tokens.token_line(), std::to_string(splines) + " splines of degree " + std::to_string(model.max_degree) +
-                                             " would need more than " + std::to_string(COEFFICIENT_LIMIT) + " coefficients");
+        tokens.fail(tokens.token_line(), std::to_string(splines) + " splines of degree " +
+                                             std::to_string(model.max_degree) + " would need more than " +
+                                             std::to_string(COEFFICIENT_LIMIT) + " coefficients");
 
     const long knot_count = splines + model.order;
     while (static_cast<long>(model.knots.size()) < knot_count) {
         next(("knot " + std::to_string(model.knots.size() + 1) + " of the " + std::to_string(knot_count) +
-              " (splines plus order)").c_str());
+              " (splines plus order)")
+                 .c_str());
         const double knot = number(token, tokens, "a knot");
         if (!model.knots.empty() && knot < model.knots.back())
             tokens.fail(tokens.token_line(), "knot " + std::to_string(model.knots.size() + 1) + " (" + years(knot) +
-                                                 ") is smaller than the one before it (" + years(model.knots.back()) + ")");
+                                                 ") is smaller than the one before it (" + years(model.knots.back()) +
+                                                 ")");
         model.knots.push_back(knot);
     }
     const double basis_first = model.knots[static_cast<std::size_t>(model.order) - 1];

@@ -9,13 +9,13 @@ namespace global {
 // A model file's content, checked: the counts add up, the knots are
 // non-decreasing and give a complete spline basis over the span.
 struct ModelFile {
-    std::string header;             // line 1, trailing white space removed
-    double first_epoch = 0.0;       // years AD
-    double last_epoch = 0.0;        // years AD
-    int order = 0;                  // spline order
+    std::string header;        // line 1, trailing white space removed
+    double first_epoch = 0.0;  // years AD
+    double last_epoch = 0.0;   // years AD
+    int order = 0;             // spline order
     int max_degree = 0;
-    std::vector<double> knots;      // years AD, splines + order of them
-    std::vector<double> gauss;      // splines blocks of max_degree(max_degree+2), nT
+    std::vector<double> knots;  // years AD, splines + order of them
+    std::vector<double> gauss;  // splines blocks of max_degree(max_degree+2), nT
 };
 
 // Largest maximum degree, spline order and spline count a file may declare;

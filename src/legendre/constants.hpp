@@ -43,9 +43,9 @@ inline constexpr double ENTRY_COUNT_SLACK = static_cast<double>(0.1f);
 // B(2k)/(2k), k = 1..12, B the Bernoulli numbers, as numerator over
 // denominator: the asymptotic coefficients of the digamma function.  Twelve
 // cover a series length of up to 120 bits.
-inline constexpr std::array<double, 12> BNUM = {
-    1.0, -1.0, 1.0, -1.0, 1.0, -691.0, 1.0, -3617.0, 43867.0, -174611.0, 77683.0, -236364091.0};
-inline constexpr std::array<double, 12> BDEN = {
-    12.0, 120.0, 252.0, 240.0, 132.0, 32760.0, 12.0, 8160.0, 14364.0, 6600.0, 276.0, 65520.0};
+inline constexpr std::array<double, 12> BNUM = {1.0, -1.0,    1.0,     -1.0,      1.0,     -691.0,
+                                                1.0, -3617.0, 43867.0, -174611.0, 77683.0, -236364091.0};
+inline constexpr std::array<double, 12> BDEN = {12.0, 120.0,  252.0,   240.0,  132.0, 32760.0,
+                                                12.0, 8160.0, 14364.0, 6600.0, 276.0, 65520.0};
 
 }  // namespace legendre::detail

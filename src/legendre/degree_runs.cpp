@@ -9,8 +9,8 @@
 
 namespace legendre {
 
-void XDQNURNG(double DNU1, double DNU2, std::int32_t MU1, double THETA, double x, double c,
-              std::int32_t ID, std::span<double> RES, std::span<std::int32_t> IRES)
+void XDQNURNG(double DNU1, double DNU2, std::int32_t MU1, double THETA, double x, double c, std::int32_t ID,
+              std::span<double> RES, std::span<std::int32_t> IRES)
 {
     const auto slots = static_cast<std::int64_t>(std::min(RES.size(), IRES.size()));
     std::int64_t K = 1;
@@ -24,8 +24,7 @@ void XDQNURNG(double DNU1, double DNU2, std::int32_t MU1, double THETA, double x
     if (MU1 != 1) {
         XDFIXMU(DNU1, DNU2, order, THETA, ID, RES, IRES);
         if (MU1 == 0) return;
-        K = std::clamp(static_cast<std::int64_t>(std::trunc(DNU2 - DNU1 + 1.5)), std::int64_t{1},
-                       slots);
+        K = std::clamp(static_cast<std::int64_t>(std::trunc(DNU2 - DNU1 + 1.5)), std::int64_t{1}, slots);
         q0_top = RES[K - 1];
         iq0_top = IRES[K - 1];
         if (K >= 2) {

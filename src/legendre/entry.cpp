@@ -18,8 +18,8 @@ namespace {
 
 void report_invalid()
 {
-    errors::XERROR(detail::MSG_XDLEGF_INVALID, static_cast<int>(detail::MSG_XDLEGF_INVALID.size()),
-                   1, detail::LEVEL_RECOVERABLE);
+    errors::XERROR(detail::MSG_XDLEGF_INVALID, static_cast<int>(detail::MSG_XDLEGF_INVALID.size()), 1,
+                   detail::LEVEL_RECOVERABLE);
 }
 
 bool is_whole(double degree)
@@ -36,8 +36,8 @@ double first_kind_degree(double degree)
 
 }  // namespace
 
-void XDFLIPMU(double DNU1, double DNU2, std::int32_t MU1, std::int32_t MU2,
-              std::span<double> RES, std::span<std::int32_t> IRES)
+void XDFLIPMU(double DNU1, double DNU2, std::int32_t MU1, std::int32_t MU2, std::span<double> RES,
+              std::span<std::int32_t> IRES)
 {
     // Order 0 throughout: P^0 = P^-0 and nothing changes.  (The factor's
     // degree step below would divide 0 by 0 on leaving degree -1.)
@@ -45,8 +45,7 @@ void XDFLIPMU(double DNU1, double DNU2, std::int32_t MU1, std::int32_t MU2,
 
     const auto slots = static_cast<std::int64_t>(std::min(RES.size(), IRES.size()));
     const std::int64_t N = std::min(
-        static_cast<std::int64_t>(std::trunc(DNU2 - DNU1 + detail::ENTRY_COUNT_SLACK)) +
-            (std::int64_t{MU2} - MU1) + 1,
+        static_cast<std::int64_t>(std::trunc(DNU2 - DNU1 + detail::ENTRY_COUNT_SLACK)) + (std::int64_t{MU2} - MU1) + 1,
         slots);
     double nu = DNU1;
     const std::int64_t mu_first = MU1;
@@ -98,8 +97,7 @@ void XDFLIPMU(double DNU1, double DNU2, std::int32_t MU1, std::int32_t MU2,
     }
 }
 
-void XDLEGF(double DNU1, std::int32_t NUDIFF, std::int32_t MU1, std::int32_t MU2,
-            double THETA, std::int32_t ID,
+void XDLEGF(double DNU1, std::int32_t NUDIFF, std::int32_t MU1, std::int32_t MU2, double THETA, std::int32_t ID,
             std::span<double> RES, std::span<std::int32_t> IRES)
 {
     XDSET(0, 0, 0.0, 0);
@@ -122,8 +120,8 @@ void XDLEGF(double DNU1, std::int32_t NUDIFF, std::int32_t MU1, std::int32_t MU2
     if (MU1 < 0) return report_invalid();
     if (!(THETA > 0.0 && THETA <= HALFPI)) {
         textio::LSTWRITE(textio::CONSOLE, {detail::THETA_PREFIX, THETA});
-        errors::XERROR(detail::MSG_XDLEGF_THETA, static_cast<int>(detail::MSG_XDLEGF_THETA.size()),
-                       2, detail::LEVEL_RECOVERABLE);
+        errors::XERROR(detail::MSG_XDLEGF_THETA, static_cast<int>(detail::MSG_XDLEGF_THETA.size()), 2,
+                       detail::LEVEL_RECOVERABLE);
         return;
     }
     if (ID < 1 || ID > 4) return report_invalid();

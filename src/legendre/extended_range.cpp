@@ -31,8 +31,7 @@ struct SetUpDone {
 
 void report(std::string_view message, int error_number)
 {
-    errors::XERROR(message, static_cast<int>(message.size()), error_number,
-                   detail::LEVEL_RECOVERABLE);
+    errors::XERROR(message, static_cast<int>(message.size()), error_number, detail::LEVEL_RECOVERABLE);
 }
 
 void report_overflow()
@@ -97,11 +96,21 @@ void XDSET(std::int32_t IRAD, std::int32_t NRADPL, double DZERO, std::int32_t NB
     if (p.NBITS == 0) p.NBITS = MACHINT(detail::MACHINT_INTEGER_DIGITS);
 
     switch (p.IRAD) {
-    case 2: p.LG2RAD = 1; break;
-    case 4: p.LG2RAD = 2; break;
-    case 8: p.LG2RAD = 3; break;
-    case 16: p.LG2RAD = 4; break;
-    default: report(detail::MSG_XDSET_IRAD, 1); return;
+        case 2:
+            p.LG2RAD = 1;
+            break;
+        case 4:
+            p.LG2RAD = 2;
+            break;
+        case 8:
+            p.LG2RAD = 3;
+            break;
+        case 16:
+            p.LG2RAD = 4;
+            break;
+        default:
+            report(detail::MSG_XDSET_IRAD, 1);
+            return;
     }
 
     p.NBITM = p.NRADPL * p.LG2RAD;
@@ -114,9 +123,7 @@ void XDSET(std::int32_t IRAD, std::int32_t NRADPL, double DZERO, std::int32_t NB
         // A negative or non-finite DZERO has no usable size: it gets the L
         // that the check below rejects.
         const double half_places = std::trunc(0.5 * std::log10(p.DZERO) / p.RLOG10);
-        p.L = (std::isfinite(half_places) && half_places >= 4.0)
-                  ? static_cast<std::int32_t>(half_places) - 1
-                  : 0;
+        p.L = (std::isfinite(half_places) && half_places >= 4.0) ? static_cast<std::int32_t>(half_places) - 1 : 0;
     }
     p.TWOL = 2 * p.L;
     if (p.L < 4) {
@@ -242,10 +249,18 @@ void XDSUM(double X, std::int32_t IX, double Y, std::int32_t IY, double& Z, std:
                 j = n1 - 2 + t_class;
             }
             switch (t_class) {
-            case 0: t = t * integer_power(p.RADR, -n2) / p.RADLSQ; break;
-            case 1: t = t * integer_power(p.RADR, -n2) / p.RADL; break;
-            case 2: t = t * integer_power(p.RADR, -n2); break;
-            default: t = t * integer_power(p.RADR, p.L - n2); break;
+                case 0:
+                    t = t * integer_power(p.RADR, -n2) / p.RADLSQ;
+                    break;
+                case 1:
+                    t = t * integer_power(p.RADR, -n2) / p.RADL;
+                    break;
+                case 2:
+                    t = t * integer_power(p.RADR, -n2);
+                    break;
+                default:
+                    t = t * integer_power(p.RADR, p.L - n2);
+                    break;
             }
             if (j > 0) {
                 // s may take as many factors RADL as keep it finite.

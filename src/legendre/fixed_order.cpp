@@ -23,8 +23,7 @@ struct Extended {
 class Slots {
 public:
     Slots(double DNU1, double DNU2, std::span<double> RES, std::span<std::int32_t> IRES)
-        : first_(DNU1 - 0.5), last_(DNU2 - 0.5), res_(RES), ires_(IRES),
-          size_(std::min(RES.size(), IRES.size()))
+        : first_(DNU1 - 0.5), last_(DNU2 - 0.5), res_(RES), ires_(IRES), size_(std::min(RES.size(), IRES.size()))
     {
     }
 
@@ -52,10 +51,10 @@ private:
 
 // The per-call quantities of the first kind.
 struct FirstKind {
-    double nu0;          // degree of the first pass
-    double DMU;          // the order as a double
+    double nu0;  // degree of the first pass
+    double DMU;  // the order as a double
     std::int32_t MU;
-    double F;            // MU! (with exponent IF)
+    double F;  // MU! (with exponent IF)
     std::int32_t IF;
     double x, s, t;      // cos THETA, sin^2(THETA/2), tan(THETA/2)
     std::int32_t NTERM;  // series length
@@ -163,8 +162,8 @@ Extended first_kind_series(double nu, const FirstKind& k)
 
 // Q^MU_nu(x) for MU = 0 or 1: the logarithmic series with digamma
 // coefficients, summed over all NTERM terms.
-Extended second_kind_series(double nu, double DMU, std::int32_t MU, double THETA, double s,
-                            double t, std::int32_t NTERM, std::int32_t KPSI, std::int32_t NPSI)
+Extended second_kind_series(double nu, double DMU, std::int32_t MU, double THETA, double s, double t,
+                            std::int32_t NTERM, std::int32_t KPSI, std::int32_t NPSI)
 {
     const double w = -std::log(t);
     const double psi1 = XDDIGAM(nu + 1, KPSI, NPSI);
@@ -207,8 +206,8 @@ Extended second_kind_series(double nu, double DMU, std::int32_t MU, double THETA
 
 }  // namespace
 
-void XDFIXMU(double DNU1, double DNU2, std::int32_t MU, double THETA, std::int32_t ID,
-             std::span<double> RES, std::span<std::int32_t> IRES, Evaluation evaluation)
+void XDFIXMU(double DNU1, double DNU2, std::int32_t MU, double THETA, std::int32_t ID, std::span<double> RES,
+             std::span<std::int32_t> IRES, Evaluation evaluation)
 {
     const ExtendedRangeParameters& params = XDPARAMS();
     const std::int32_t NTERM = params.NBITM;

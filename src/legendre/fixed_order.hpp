@@ -32,9 +32,8 @@ enum class Evaluation { quick, literal };
 // for k = 0, 1, ..., one extended-range pair per degree in increasing order,
 // not folded to ordinary form, and nothing beyond the spans' size.  The
 // request arrives validated; nothing is checked here.
-void XDFIXMU(double DNU1, double DNU2, std::int32_t MU, double THETA, std::int32_t ID,
-             std::span<double> RES, std::span<std::int32_t> IRES,
-             Evaluation evaluation = Evaluation::quick);
+void XDFIXMU(double DNU1, double DNU2, std::int32_t MU, double THETA, std::int32_t ID, std::span<double> RES,
+             std::span<std::int32_t> IRES, Evaluation evaluation = Evaluation::quick);
 
 // psi(X), the logarithmic derivative of the gamma function, for X > 0: the
 // argument is shifted up to at least NPSI and KPSI - 1 asymptotic terms are

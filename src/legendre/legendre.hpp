@@ -24,8 +24,7 @@ namespace legendre {
 // not finite, a last degree above 1e6, and family 2 at DNU1 = -1), error 2
 // for THETA, after the console line "THETA: " and its value.  The first kind
 // at whole degree -1 has the values of degree 0.
-void XDLEGF(double DNU1, std::int32_t NUDIFF, std::int32_t MU1, std::int32_t MU2,
-            double THETA, std::int32_t ID,
+void XDLEGF(double DNU1, std::int32_t NUDIFF, std::int32_t MU1, std::int32_t MU2, double THETA, std::int32_t ID,
             std::span<double> RES, std::span<std::int32_t> IRES);
 
 // A number that may lie outside the double range: value * 2^exponent, with

@@ -8,9 +8,8 @@
 
 namespace legendre {
 
-void XDPMURNG(double DNU1, double DNU2, std::int32_t MU1, std::int32_t MU2, double THETA,
-              double x, double c, std::int32_t ID, std::span<double> RES,
-              std::span<std::int32_t> IRES, Evaluation evaluation)
+void XDPMURNG(double DNU1, double DNU2, std::int32_t MU1, std::int32_t MU2, double THETA, double x, double c,
+              std::int32_t ID, std::span<double> RES, std::span<std::int32_t> IRES, Evaluation evaluation)
 {
     XDFIXMU(DNU1, DNU2, MU2, THETA, ID, RES, IRES, evaluation);
     const double top = RES[0];
@@ -41,8 +40,8 @@ void XDPMURNG(double DNU1, double DNU2, std::int32_t MU1, std::int32_t MU2, doub
     }
 }
 
-void raise_q_order(double nu, std::int32_t mu, double x, double c, double& Q0,
-                   std::int32_t& IQ0, double& Q1, std::int32_t& IQ1)
+void raise_q_order(double nu, std::int32_t mu, double x, double c, double& Q0, std::int32_t& IQ0, double& Q1,
+                   std::int32_t& IQ1)
 {
     const double m = mu;
     const double rise = -(c * x * m * Q1 * 2);
@@ -57,9 +56,8 @@ void raise_q_order(double nu, std::int32_t mu, double x, double c, double& Q0,
     IQ1 = IQ2;
 }
 
-void XDQMURNG(double DNU1, double DNU2, std::int32_t MU1, std::int32_t MU2, double THETA,
-              double x, double c, std::int32_t ID, std::span<double> RES,
-              std::span<std::int32_t> IRES)
+void XDQMURNG(double DNU1, double DNU2, std::int32_t MU1, std::int32_t MU2, double THETA, double x, double c,
+              std::int32_t ID, std::span<double> RES, std::span<std::int32_t> IRES)
 {
     // The starting orders travel in a scratch variable, never in MU1 or MU2.
     std::int32_t order = 0;

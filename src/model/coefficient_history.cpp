@@ -25,15 +25,21 @@ struct OpenFile {
     }
 };
 
-std::string cannot_read(const std::string& name) { return "cannot read coefficient file '" + name + "': "; }
+std::string cannot_read(const std::string& name)
+{
+    return "cannot read coefficient file '" + name + "': ";
+}
 
 LoadError::Kind kind_of(freeform::Fault fault)
 {
     switch (fault) {
-        case freeform::Fault::EndOfInput: return LoadError::Kind::Short;
-        case freeform::Fault::SourceError: return LoadError::Kind::Read;
+        case freeform::Fault::EndOfInput:
+            return LoadError::Kind::Short;
+        case freeform::Fault::SourceError:
+            return LoadError::Kind::Read;
         case freeform::Fault::BadValue:
-        case freeform::Fault::LongLine: break;
+        case freeform::Fault::LongLine:
+            break;
     }
     return LoadError::Kind::BadValue;
 }
@@ -57,10 +63,9 @@ std::shared_ptr<const CoefficientRecords> read_records(freeform::Input& in, cons
             if (!(std::fabs(value) <= LARGEST_ENTRY)) {
                 char shown[32];
                 std::snprintf(shown, sizeof shown, "%.6g", value);
-                throw LoadError(LoadError::Kind::BadValue,
-                                cannot_read(name) + "record " + std::to_string(r + 1) + ", entry " +
-                                    std::to_string(e + 1) + " holds " + shown +
-                                    ", beyond the magnitude the model can carry (1e100 nT)");
+                throw LoadError(LoadError::Kind::BadValue, cannot_read(name) + "record " + std::to_string(r + 1) +
+                                                               ", entry " + std::to_string(e + 1) + " holds " + shown +
+                                                               ", beyond the magnitude the model can carry (1e100 nT)");
             }
         }
     }
@@ -72,8 +77,11 @@ std::shared_ptr<const CoefficientRecords> read_records(freeform::Input& in, cons
 CoefficientHistory CoefficientHistory::load(const std::string& path)
 {
     const auto refuse = [&](const std::string& message) { throw LoadError(LoadError::Kind::Open, message); };
-    const auto cannot_open = [&](int err) { refuse("cannot open coefficient file '" + path + "': " + std::strerror(err)); };
-    if (path.find('\0') != std::string::npos) refuse("coefficient file name " + freeform::shown_token(path) + " holds a NUL byte");
+    const auto cannot_open = [&](int err) {
+        refuse("cannot open coefficient file '" + path + "': " + std::strerror(err));
+    };
+    if (path.find('\0') != std::string::npos)
+        refuse("coefficient file name " + freeform::shown_token(path) + " holds a NUL byte");
     const auto device = [&](const struct stat& info) { return S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode); };
     const auto refuse_device = [&] { refuse("coefficient file '" + path + "' is a device, not a regular file"); };
     struct stat info {};
@@ -150,7 +158,7 @@ CoefficientRecord CoefficientHistory::at(double epoch) const
     }
 
     const CoefficientRecord& base = record[static_cast<std::size_t>(i - 1)];
-    if (i == NRECORDS) return base;   // there is no record after the last
+    if (i == NRECORDS) return base;  // there is no record after the last
     const CoefficientRecord& next = record[static_cast<std::size_t>(i)];
     const double weight = x - static_cast<double>(i);
 

@@ -9,7 +9,10 @@ namespace {
 
 // Radians to degrees as the report's angles are formed: times 180, then
 // divided by the 15-digit pi.
-double to_degrees(double radians) { return radians * 180.0 / ANGLE_PI; }
+double to_degrees(double radians)
+{
+    return radians * 180.0 / ANGLE_PI;
+}
 
 }  // namespace
 
@@ -27,7 +30,7 @@ Field field(const SiteBasis& basis, const CoefficientRecord& COEF)
     basis.captrn.CAPINV(Xc, Yc, Xg, Yg);
     double X = 0.0, Z = 0.0;
     basis.geocen.GEOINV(Xg, Zc, X, Z);
-    const double Y = Yg;   // the east component is the same in both frames
+    const double Y = Yg;  // the east component is the same in both frames
 
     // Variances in the cap frame, from the same basis values as the field.
     double VXc = 0.0, VYc = 0.0, VZc = 0.0;

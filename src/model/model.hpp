@@ -41,9 +41,9 @@ inline constexpr double CAP_HALF_ANGLE = 40.0;
 inline constexpr double FIRST_EPOCH = 0.0;
 inline constexpr double LAST_EPOCH = 1900.0;
 inline constexpr double RECORD_SPACING = 5.0;
-inline constexpr int NRECORDS = 381;   // (LAST_EPOCH - FIRST_EPOCH) / RECORD_SPACING + 1
-inline constexpr int NBASIS = 9;       // basis functions, in the model's basis order
-inline constexpr int NENTRIES = 18;    // per record: nine coefficients, then their nine errors
+inline constexpr int NRECORDS = 381;  // (LAST_EPOCH - FIRST_EPOCH) / RECORD_SPACING + 1
+inline constexpr int NBASIS = 9;      // basis functions, in the model's basis order
+inline constexpr int NENTRIES = 18;   // per record: nine coefficients, then their nine errors
 // The largest magnitude of a coefficient or error (nT) a history may hold:
 // beyond it the field's sums or its variances could overflow.  The field
 // itself is some 1e5 nT.
@@ -89,12 +89,12 @@ public:
 class LoadError : public Error {
 public:
     enum class Kind {
-        Open,       // the file cannot be opened (missing, a directory, a device,
-                    // no permission)
-        BadValue,   // a value that is not a number, beyond the double range, too long,
-                    // a text constant or a bad repeat count
-        Short,      // the file ends before the last number
-        Read,       // the system refused a read
+        Open,      // the file cannot be opened (missing, a directory, a device,
+                   // no permission)
+        BadValue,  // a value that is not a number, beyond the double range, too long,
+                   // a text constant or a bad repeat count
+        Short,     // the file ends before the last number
+        Read,      // the system refused a read
     };
     LoadError(Kind kind, const std::string& message) : Error(message), kind_(kind) {}
     Kind kind() const { return kind_; }
@@ -171,28 +171,28 @@ double cap_distance(double latitude, double longitude);
 // north, east and vertical components in the cap frame, and the rotations
 // back to the geodetic frame.
 struct SiteBasis {
-    double latitude = 0.0;    // geodetic, degrees north, as given
-    double longitude = 0.0;   // degrees east, as given
-    double FLAT = 0.0;    // latitude as evaluated: 45.0 becomes 45.001
-    double FLON = 0.0;    // longitude as evaluated: 8.0 becomes 8.001
-    double GCLAT = 0.0;   // geocentric latitude, degrees
-    double RGEO = 0.0;    // geocentric radius, km
-    double CLAT = 0.0;    // cap latitude, degrees
-    double CLON = 0.0;    // cap longitude, degrees
-    std::array<double, NBASIS> BX{};   // along the cap meridian, towards the cap pole
-    std::array<double, NBASIS> BY{};   // along the cap parallel
-    std::array<double, NBASIS> BZ{};   // vertical, downward
-    geometry::GEOCEN geocen;   // this point's deflection of the vertical
-    geometry::CAPTRN captrn;   // this point's cap rotation
+    double latitude = 0.0;            // geodetic, degrees north, as given
+    double longitude = 0.0;           // degrees east, as given
+    double FLAT = 0.0;                // latitude as evaluated: 45.0 becomes 45.001
+    double FLON = 0.0;                // longitude as evaluated: 8.0 becomes 8.001
+    double GCLAT = 0.0;               // geocentric latitude, degrees
+    double RGEO = 0.0;                // geocentric radius, km
+    double CLAT = 0.0;                // cap latitude, degrees
+    double CLON = 0.0;                // cap longitude, degrees
+    std::array<double, NBASIS> BX{};  // along the cap meridian, towards the cap pole
+    std::array<double, NBASIS> BY{};  // along the cap parallel
+    std::array<double, NBASIS> BZ{};  // vertical, downward
+    geometry::GEOCEN geocen;          // this point's deflection of the vertical
+    geometry::CAPTRN captrn;          // this point's cap rotation
     // The same two rotations as the variances take them: squared cosine and
     // sine of the angle between the cap and geographic frames, and cosine and
     // sine of the deflection of the vertical in closed form.
     double cos2_alpha = 0.0, sin2_alpha = 0.0;
     double cd = 0.0, sd = 0.0;
-    int terms = 0;      // basis terms formed (NBASIS with the model's degree table)
-    int troubles = 0;   // Legendre values out of ordinary range met on the way
-                        // (returned as their bare value part; the grid program
-                        // warns once for each)
+    int terms = 0;     // basis terms formed (NBASIS with the model's degree table)
+    int troubles = 0;  // Legendre values out of ordinary range met on the way
+                       // (returned as their bare value part; the grid program
+                       // warns once for each)
 };
 
 // The basis at geodetic latitude in [-90, 90] and longitude in [-180, 180]
@@ -218,12 +218,12 @@ Field field(const SiteBasis& basis, const CoefficientRecord& COEF);
 
 // The physical field at a site and epoch.
 struct Direction {
-    double epoch = 0.0;   // years AD
-    double dec = 0.0;     // true declination atan2(-Y, -X), degrees east of north, (-180, 180]
-    double inc = 0.0;     // inclination, degrees, positive down
-    double edec = 0.0;    // 95 % error of dec, degrees
-    double einc = 0.0;    // 95 % error of inc, degrees
-    double north = 0.0;   // physical components, nT: -X, -Y, -Z
+    double epoch = 0.0;  // years AD
+    double dec = 0.0;    // true declination atan2(-Y, -X), degrees east of north, (-180, 180]
+    double inc = 0.0;    // inclination, degrees, positive down
+    double edec = 0.0;   // 95 % error of dec, degrees
+    double einc = 0.0;   // 95 % error of inc, degrees
+    double north = 0.0;  // physical components, nT: -X, -Y, -Z
     double east = 0.0;
     double down = 0.0;
 };
@@ -235,8 +235,8 @@ Direction direction(const Field& f, double epoch);
 // The epochs of a computation with the coefficients interpolated to each,
 // formed once and shared by every site that uses them.
 struct EpochTable {
-    std::vector<double> epochs;             // years AD
-    std::vector<CoefficientRecord> COEF;    // COEF[i] at epochs[i]
+    std::vector<double> epochs;           // years AD
+    std::vector<CoefficientRecord> COEF;  // COEF[i] at epochs[i]
 };
 
 // Interpolates `history` to every epoch (each in [FIRST_EPOCH, LAST_EPOCH],

@@ -47,8 +47,8 @@ void set_variance_rotations(SiteBasis& basis)
     // its squared cosine and sine enter, so its sign does not matter.
     const double theta_g = (90.0 - basis.GCLAT) * DTOR;
     const double theta_k = (90.0 - basis.CLAT) * DTOR;
-    const double cos_alpha = (std::cos(POLE_COLATITUDE * DTOR) - std::cos(theta_k) * std::cos(theta_g))
-                             / (std::sin(theta_k) * std::sin(theta_g));
+    const double cos_alpha = (std::cos(POLE_COLATITUDE * DTOR) - std::cos(theta_k) * std::cos(theta_g)) /
+                             (std::sin(theta_k) * std::sin(theta_g));
     const double alpha = std::acos(cos_alpha);
     basis.cos2_alpha = std::cos(alpha) * std::cos(alpha);
     basis.sin2_alpha = std::sin(alpha) * std::sin(alpha);
@@ -87,8 +87,8 @@ SiteBasis evaluate_basis(double latitude, double longitude)
     basis.captrn.CAPPOS(basis.GCLAT, basis.FLON, basis.CLAT, basis.CLON);
 
     const double a_over_r = REFRAD / basis.RGEO;
-    const double cap_colatitude = 90.0 - basis.CLAT;                 // degrees
-    const double cap_longitude = basis.CLON * geometry::DEGREE;      // radians
+    const double cap_colatitude = 90.0 - basis.CLAT;             // degrees
+    const double cap_longitude = basis.CLON * geometry::DEGREE;  // radians
 
     // The constant basis function: degree 0, Legendre factor 1, vertical only.
     int NBAS = 1;
@@ -165,9 +165,9 @@ SiteBasis site_basis(double latitude, double longitude)
     }
     const double distance = cap_distance(latitude, longitude);
     if (!(distance <= CAP_HALF_ANGLE)) {
-        throw Error("site (" + decimal(latitude, 4) + ", " + decimal(longitude, 4) + ") lies " +
-                    decimal(distance, 2) + " degrees from the cap pole (" + decimal(CAP_POLE_LATITUDE, 0) +
-                    " N, " + decimal(CAP_POLE_LONGITUDE, 0) + " E); the model covers only sites within " +
+        throw Error("site (" + decimal(latitude, 4) + ", " + decimal(longitude, 4) + ") lies " + decimal(distance, 2) +
+                    " degrees from the cap pole (" + decimal(CAP_POLE_LATITUDE, 0) + " N, " +
+                    decimal(CAP_POLE_LONGITUDE, 0) + " E); the model covers only sites within " +
                     decimal(CAP_HALF_ANGLE, 0) + " degrees of it");
     }
     return evaluate_basis(latitude, longitude);

@@ -63,7 +63,7 @@ void run_sequence()
 {
     write_report_title();
     write_banner();
-    double TIME = 0.0;   // the accepted epoch, years AD
+    double TIME = 0.0;  // the accepted epoch, years AD
     ask_epoch(TIME);
 
     const model::CoefficientHistory history = load_history();
@@ -86,6 +86,9 @@ void run_sequence()
 
 }  // namespace
 
-int GRIDRUN() { return textio::run_program(run_sequence); }
+int GRIDRUN()
+{
+    return textio::run_program(run_sequence);
+}
 
 }  // namespace run

@@ -169,7 +169,10 @@ Layer& layer()
     return state;
 }
 
-bool is_console_unit(int unit) { return unit == CONSOLE || unit == 0 || unit == 6; }
+bool is_console_unit(int unit)
+{
+    return unit == CONSOLE || unit == 0 || unit == 6;
+}
 
 int write_all(int fd, const char* data, std::size_t size)
 {
@@ -279,7 +282,10 @@ void STOPCODE(std::string_view digits, int code)
     throw end;
 }
 
-void bind_console(const ConsoleBinding& binding) { detail::bound().value = binding; }
+void bind_console(const ConsoleBinding& binding)
+{
+    detail::bound().value = binding;
+}
 
 namespace {
 
@@ -289,8 +295,10 @@ namespace {
 // (the report would otherwise receive the console's bytes).
 void hold_closed_console_descriptors(const ConsoleBinding& binding)
 {
-    const struct { int fd; int flags; } descriptors[] = {
-        {binding.input_fd, O_WRONLY}, {binding.output_fd, O_RDONLY}, {binding.error_fd, O_RDONLY}};
+    const struct {
+        int fd;
+        int flags;
+    } descriptors[] = {{binding.input_fd, O_WRONLY}, {binding.output_fd, O_RDONLY}, {binding.error_fd, O_RDONLY}};
     for (const auto& d : descriptors) {
         if (d.fd < 0 || ::fcntl(d.fd, F_GETFD) != -1 || errno != EBADF) continue;
         const int holder = ::open("/dev/null", d.flags | O_CLOEXEC);

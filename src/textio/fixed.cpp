@@ -50,15 +50,14 @@ Digits decimal_digits(double x)
     // on either side of the half (or on it, which rounds up here but to even in
     // the conversion), so the exact expansion decides.
     char probe[40];
-    auto [end, ec] = std::to_chars(probe, probe + sizeof probe, ax, std::chars_format::scientific,
-                                   PROBE_DIGITS - 1);
+    auto [end, ec] = std::to_chars(probe, probe + sizeof probe, ax, std::chars_format::scientific, PROBE_DIGITS - 1);
     char digits[PROBE_DIGITS];
     int exponent = scan_scientific(probe, end, digits, PROBE_DIGITS);
     char tail = digits[FIRST_ROUNDING_DIGITS];
     if (digits[17] == '5' && digits[18] == '0') {
         char exact[EXACT_DIGITS + 16];
-        auto [xend, xec] = std::to_chars(exact, exact + sizeof exact, ax, std::chars_format::scientific,
-                                         EXACT_DIGITS - 1);
+        auto [xend, xec] =
+            std::to_chars(exact, exact + sizeof exact, ax, std::chars_format::scientific, EXACT_DIGITS - 1);
         char exact_digits[FIRST_ROUNDING_DIGITS + 1];
         exponent = scan_scientific(exact, xend, exact_digits, FIRST_ROUNDING_DIGITS + 1);
         std::memcpy(digits, exact_digits, FIRST_ROUNDING_DIGITS);

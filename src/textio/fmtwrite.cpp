@@ -50,8 +50,8 @@ struct RecordBuilder {
 
 [[noreturn]] void bad_format(std::string_view format, std::size_t at, const std::string& why)
 {
-    throw std::logic_error("record layer: format " + std::string(format) + " at position " + std::to_string(at) +
-                           ": " + why);
+    throw std::logic_error("record layer: format " + std::string(format) + " at position " + std::to_string(at) + ": " +
+                           why);
 }
 
 using detail::FormatCache;

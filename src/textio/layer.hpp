@@ -39,23 +39,23 @@ using InputChannel = freeform::Input;
 struct FileUnit {
     int unit = 0;
     std::string name;
-    bool missing = false;      // the name did not exist at the open: reads see an empty file
-    bool reading = false;      // in.fd is open on the named file (or the file is missing)
-    bool written = false;      // a first write has started the replacement
-    int replacement = -1;      // slot of the replacement file (replacement_path), or -1
-    OutputChannel out;         // the replacement file once written
-    InputChannel in;           // the named file
+    bool missing = false;  // the name did not exist at the open: reads see an empty file
+    bool reading = false;  // in.fd is open on the named file (or the file is missing)
+    bool written = false;  // a first write has started the replacement
+    int replacement = -1;  // slot of the replacement file (replacement_path), or -1
+    OutputChannel out;     // the replacement file once written
+    InputChannel in;       // the named file
 };
 
 // One parsed item of a format literal.
 struct FormatOp {
     enum class Kind { Text, Skip, Slash, Fixed, Integer, Alpha };
     Kind kind = Kind::Text;
-    int repeat = 1;        // values taken by a value descriptor; Skip: the columns
-    int width = 0;         // Fixed, Integer and a sized Alpha
-    int decimals = 0;      // Fixed
-    bool sized = false;    // Alpha: Aw rather than A
-    std::size_t at = 0;    // position of the item in the format, for diagnostics
+    int repeat = 1;              // values taken by a value descriptor; Skip: the columns
+    int width = 0;               // Fixed, Integer and a sized Alpha
+    int decimals = 0;            // Fixed
+    bool sized = false;          // Alpha: Aw rather than A
+    std::size_t at = 0;          // position of the item in the format, for diagnostics
     std::size_t text_begin = 0;  // Text: its characters in FormatCache::texts
     std::size_t text_end = 0;
 };

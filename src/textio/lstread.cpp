@@ -10,10 +10,14 @@ namespace {
 int error_code(freeform::Fault fault)
 {
     switch (fault) {
-        case freeform::Fault::BadValue: return ERR_INPUT;
-        case freeform::Fault::EndOfInput: return ERR_END_OF_FILE;
-        case freeform::Fault::LongLine: return ERR_CONSOLE_LINE;
-        case freeform::Fault::SourceError: return ERR_READ_IO;
+        case freeform::Fault::BadValue:
+            return ERR_INPUT;
+        case freeform::Fault::EndOfInput:
+            return ERR_END_OF_FILE;
+        case freeform::Fault::LongLine:
+            return ERR_CONSOLE_LINE;
+        case freeform::Fault::SourceError:
+            return ERR_READ_IO;
     }
     return ERR_INPUT;
 }

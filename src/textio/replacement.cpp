@@ -44,7 +44,10 @@ bool fill_path(char* out, const std::string& name)
     return n > 0 && static_cast<std::size_t>(n) < PATH_CHARS;
 }
 
-void release(int slot) { slots[slot].state.store(0); }
+void release(int slot)
+{
+    slots[slot].state.store(0);
+}
 
 extern "C" void on_interrupt(int signal_number)
 {
@@ -108,7 +111,10 @@ NewReplacement create_replacement(const std::string& name, unsigned mode)
     return result;
 }
 
-const char* replacement_path(int slot) { return slots[slot].path; }
+const char* replacement_path(int slot)
+{
+    return slots[slot].path;
+}
 
 int install_replacement(int slot, const std::string& name, bool keep_existing)
 {

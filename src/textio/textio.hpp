@@ -105,10 +105,10 @@ std::string render_fixed_field(double x, int width, int decimals);
 struct RunEnd {
     int exit_status = 0;
     bool failure = false;
-    int error_code = 0;        // the layer's own code, after "run-time error "
-    std::string operation;     // "READ", "WRITE", "OPEN" or "CLOSE"
-    std::string file_name;     // the unit's file name, "CON" for the console
-    std::string description;   // what went wrong, for a person
+    int error_code = 0;       // the layer's own code, after "run-time error "
+    std::string operation;    // "READ", "WRITE", "OPEN" or "CLOSE"
+    std::string file_name;    // the unit's file name, "CON" for the console
+    std::string description;  // what went wrong, for a person
 };
 
 // The layer's error codes (RunEnd::error_code), with the operation each

@@ -37,7 +37,10 @@ int open_without_waiting(const std::string& name)
     return fd;
 }
 
-bool is_device(mode_t mode) { return S_ISCHR(mode) || S_ISBLK(mode); }
+bool is_device(mode_t mode)
+{
+    return S_ISCHR(mode) || S_ISBLK(mode);
+}
 
 [[noreturn]] void device_failure(const std::string& name)
 {

@@ -20,7 +20,8 @@ struct Read {
 };
 
 // Every record of `text`, read as the batch command reads a file.
-Read read_all(const std::string& text) {
+Read read_all(const std::string& text)
+{
     std::istringstream in(text);
     arven::BatchReader reader(in, "samples.csv");
     Read read;
@@ -31,23 +32,36 @@ Read read_all(const std::string& text) {
 }
 
 // The same two samples, Paris and Madrid, in the forms users' files take.
-TEST(BatchReader, ReadsTheFormsUsersFilesTake) {
-    struct Case { const char* name; std::string text; std::size_t first_line; };
+TEST(BatchReader, ReadsTheFormsUsersFilesTake)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        std::size_t first_line;
+    };
     const Case cases[] = {
         {"comma, LF", "id,lat,lon,dec,inc,a95\nparis,48.85,2.35,5,62,2.5\nmadrid,40.42,-3.7,3,55,3\n", 2},
-        {"CR LF, blanks, no final line end", "id, lat, lon, dec, inc, a95\r\nparis , 48.85,2.35, 5,62,2.5\r\n"
-                                             "madrid,40.42,-3.7,3,55,3", 2},
+        {"CR LF, blanks, no final line end",
+         "id, lat, lon, dec, inc, a95\r\nparis , 48.85,2.35, 5,62,2.5\r\n"
+         "madrid,40.42,-3.7,3,55,3",
+         2},
         {"CR only", "id,lat,lon,dec,inc,a95\rparis,48.85,2.35,5,62,2.5\rmadrid,40.42,-3.7,3,55,3\r", 2},
         {"byte-order mark, semicolons, aliases in capitals",
-         "\xEF\xBB\xBFSample;Latitude;LONGITUDE;D;I;Alpha95\r\nparis;48.85;2.35;5;62;2.5\r\nmadrid;40.42;-3.7;3;55;3\r\n",
+         "\xEF\xBB\xBFSample;Latitude;LONGITUDE;D;I;Alpha95\r\nparis;48.85;2.35;5;62;2.5\r\nmadrid;40.42;-3.7;3;55;"
+         "3\r\n",
          2},
         {"tabs, columns reordered, comments and empty rows",
          "# exported\nname\ta95\tinc\tdec\tlong\tlat\n\t\t\t\t\t\nparis\t2.5\t62\t5\t2.35\t48.85\n\n"
-         "# next\nmadrid\t3\t55\t3\t-3.7\t40.42\n", 4},
-        {"MagIC sites table", "tab\tsites\nsite\tlocation\tlat\tlon\tdir_dec\tdir_inc\tdir_alpha95\n"
-                              "paris\tFrance\t48.85\t2.35\t5\t62\t2.5\nmadrid\tSpain\t40.42\t-3.7\t3\t55\t3\n", 3},
-        {"quoted fields", "\"id\",\"lat\",\"lon\",\"dec\",\"inc\",\"a95\"\n\"paris\",\"48.85\",2.35,5,62,2.5\n"
-                          "madrid,40.42,\"-3.7\",3,55,3\n", 2},
+         "# next\nmadrid\t3\t55\t3\t-3.7\t40.42\n",
+         4},
+        {"MagIC sites table",
+         "tab\tsites\nsite\tlocation\tlat\tlon\tdir_dec\tdir_inc\tdir_alpha95\n"
+         "paris\tFrance\t48.85\t2.35\t5\t62\t2.5\nmadrid\tSpain\t40.42\t-3.7\t3\t55\t3\n",
+         3},
+        {"quoted fields",
+         "\"id\",\"lat\",\"lon\",\"dec\",\"inc\",\"a95\"\n\"paris\",\"48.85\",2.35,5,62,2.5\n"
+         "madrid,40.42,\"-3.7\",3,55,3\n",
+         2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -69,7 +83,8 @@ TEST(BatchReader, ReadsTheFormsUsersFilesTake) {
     }
 }
 
-TEST(BatchReader, OtherColumnsAreCarriedAndQuotingRoundTrips) {
+TEST(BatchReader, OtherColumnsAreCarriedAndQuotingRoundTrips)
+{
     const std::string ids[] = {"kiln 3, floor", "the \"red\" hearth", " padded ", "plain", "semi;colon"};
     std::string text = "context,id,lat,lon,dec,inc,a95,note\n";
     for (const std::string& id : ids) {
@@ -92,20 +107,29 @@ TEST(BatchReader, OtherColumnsAreCarriedAndQuotingRoundTrips) {
 
 // Rows that cannot be read are problems with their line; the message shows
 // at most about 40 characters of the field.
-TEST(BatchReader, BadRowsAreProblemsWithTheirLine) {
+TEST(BatchReader, BadRowsAreProblemsWithTheirLine)
+{
     const std::string long_word(500, 'x');
-    const std::string text = "id;lat;lon;dec;inc;a95\n"
-                             "a;48,85;2.35;5;62;2.5\n"
-                             "b;48.85;2.35;5;62\n"
-                             "c;48.85;" + long_word + ";5;62;2.5\n"
-                             "d;48.85;2.35;;62;2.5\n"
-                             "\"e;48.85;2.35;5;62;2.5\n"
-                             "\"f\"x;48.85;2.35;5;62;2.5\n"
-                             "g;48.85;2.35;5;62;2.5;" + std::string(70000, '9') + "\n"
-                             ";48.85;2.35;5;62;2.5\n"
-                             "ok;48.85;2.35;5;62;2.5\n";
+    const std::string text =
+        "id;lat;lon;dec;inc;a95\n"
+        "a;48,85;2.35;5;62;2.5\n"
+        "b;48.85;2.35;5;62\n"
+        "c;48.85;" +
+        long_word +
+        ";5;62;2.5\n"
+        "d;48.85;2.35;;62;2.5\n"
+        "\"e;48.85;2.35;5;62;2.5\n"
+        "\"f\"x;48.85;2.35;5;62;2.5\n"
+        "g;48.85;2.35;5;62;2.5;" +
+        std::string(70000, '9') +
+        "\n"
+        ";48.85;2.35;5;62;2.5\n"
+        "ok;48.85;2.35;5;62;2.5\n";
     const Read read = read_all(text);
-    struct Expected { std::size_t line; std::string problem; };
+    struct Expected {
+        std::size_t line;
+        std::string problem;
+    };
     const Expected expected[] = {
         {2, "lat '48,85' has a decimal comma; write numbers with a decimal point"},
         {3, "expected 6 fields as in the header, found 5"},
@@ -129,18 +153,24 @@ TEST(BatchReader, BadRowsAreProblemsWithTheirLine) {
               "expected 6 fields as in the header, found 9 (decimal commas? numbers need a decimal point)");
 }
 
-TEST(BatchReader, FilesWithoutAUsableHeaderAreRefused) {
-    struct Case { std::string text, message; };
+TEST(BatchReader, FilesWithoutAUsableHeaderAreRefused)
+{
+    struct Case {
+        std::string text, message;
+    };
     const Case cases[] = {
         {"", "samples.csv: no header row; expected a header row such as id,lat,lon,dec,inc,a95"},
         {"# only a comment\n\n", "samples.csv: no header row"},
-        {"paris,48.85,2.35,5,62,2.5\n", "samples.csv:1: the first line \"paris,48.85,2.35,5,62,2.5\" is not a "
-                                        "header row; expected a header row such as id,lat,lon,dec,inc,a95"},
-        {"id,lat,lon,dec,inc,alpha\n", "samples.csv:1: the header has no a95 column (accepted names: a95, alpha95, "
-                                       "dir_alpha95)"},
+        {"paris,48.85,2.35,5,62,2.5\n",
+         "samples.csv:1: the first line \"paris,48.85,2.35,5,62,2.5\" is not a "
+         "header row; expected a header row such as id,lat,lon,dec,inc,a95"},
+        {"id,lat,lon,dec,inc,alpha\n",
+         "samples.csv:1: the header has no a95 column (accepted names: a95, alpha95, "
+         "dir_alpha95)"},
         {"site,name,lat,lon,dec,inc,a95\n", "samples.csv:1: the header names two id columns, 'site' and 'name'"},
-        {"tab\tspecimens\nspecimen\tdir_dec\n", "samples.csv:1: a MagIC 'specimens' table; batch dating reads a "
-                                                "MagIC sites table"},
+        {"tab\tspecimens\nspecimen\tdir_dec\n",
+         "samples.csv:1: a MagIC 'specimens' table; batch dating reads a "
+         "MagIC sites table"},
         {std::string(70000, 'i') + "\n", "samples.csv:1: the line is longer than 64 KiB"},
     };
     for (const Case& c : cases) {
@@ -172,9 +202,17 @@ const char* const BATCH =
 // Samples of one site scattered through the file, bad rows and sites outside
 // the cap among them: the output is in input order and the same bytes for any
 // number of threads, and each row is the dating of its sample alone.
-TEST(Batch, SameOutputInInputOrderForAnyNumberOfThreads) {
-    const double sites[][2] = {{48.85, 2.35}, {41.9, 12.5}, {52.5, 13.4}, {37.98, 23.73}, {35.7, 139.7},
-                               {55.7, 12.6},  {40.4, -3.7}, {48.85, 2.3500000000000001}, {48.850000000000001, 2.35}};
+TEST(Batch, SameOutputInInputOrderForAnyNumberOfThreads)
+{
+    const double sites[][2] = {{48.85, 2.35},
+                               {41.9, 12.5},
+                               {52.5, 13.4},
+                               {37.98, 23.73},
+                               {35.7, 139.7},
+                               {55.7, 12.6},
+                               {40.4, -3.7},
+                               {48.85, 2.3500000000000001},
+                               {48.850000000000001, 2.35}};
     std::string text = "id,lat,lon,dec,inc,a95\n";
     for (int i = 0; i < 60; ++i) {
         const auto& s = sites[(i * 7) % 9];
@@ -226,7 +264,8 @@ TEST(Batch, SameOutputInInputOrderForAnyNumberOfThreads) {
     EXPECT_EQ(one.skipped, input.problems.size() + (input.samples.size() - dated));
 }
 
-TEST(Batch, EachGoodRowEqualsTheSingleSampleCommand) {
+TEST(Batch, EachGoodRowEqualsTheSingleSampleCommand)
+{
     arven_test::Scratch dir;
     arven_test::write_file(dir / "samples.csv", BATCH);
     arven::DateOptions batch;
@@ -242,14 +281,16 @@ TEST(Batch, EachGoodRowEqualsTheSingleSampleCommand) {
                   "8: row skipped: inclination must lie strictly between -90 and 90 degrees, got 91.0000\n");
     EXPECT_NE(err.find(prefix + "9: row skipped: site (35.7000, 139.7000) lies"), std::string::npos) << err;
     EXPECT_NE(err.find(prefix + "10: warning: the measured direction is far from the model at every epoch"),
-              std::string::npos) << err;
+              std::string::npos)
+        << err;
     EXPECT_NE(err.find(prefix + "12: warning: the site (latitude 33.9000, longitude 10.1000) lies outside the "
                                 "region the model is meant for"),
-              std::string::npos) << err;
+              std::string::npos)
+        << err;
 
     std::vector<std::string> rows;
-    for (std::size_t start = outcome.out.find("\nid,") + 1, end; (end = outcome.out.find('\n', start)) != std::string::npos;
-         start = end + 1) {
+    for (std::size_t start = outcome.out.find("\nid,") + 1, end;
+         (end = outcome.out.find('\n', start)) != std::string::npos; start = end + 1) {
         rows.push_back(outcome.out.substr(start, end - start));
     }
     ASSERT_EQ(rows.size(), 6u);
@@ -284,7 +325,8 @@ TEST(Batch, EachGoodRowEqualsTheSingleSampleCommand) {
 
 // Datings as MagIC sites tables, one sample and a batch read from a sites
 // table, load in the database's reader with the archaeomagnetic age columns.
-TEST(Batch, MagicDatingTablesLoadInTheDatabasesReader) {
+TEST(Batch, MagicDatingTablesLoadInTheDatabasesReader)
+{
     arven_test::Scratch dir;
     auto common = arven_test::common_options();
     arven::DateOptions single = arven_test::paris_measurement();
@@ -322,7 +364,8 @@ TEST(Batch, MagicDatingTablesLoadInTheDatabasesReader) {
     EXPECT_EQ(table.rows[0].at("age_low"), table.rows[1].at("age_low"));
 }
 
-TEST(Batch, FailuresAreOneLineAndAFileWithNoSampleIsAnError) {
+TEST(Batch, FailuresAreOneLineAndAFileWithNoSampleIsAnError)
+{
     arven_test::Scratch dir;
     arven::DateOptions options;
     options.batch = "/nonexistent/samples.csv";
@@ -334,7 +377,10 @@ TEST(Batch, FailuresAreOneLineAndAFileWithNoSampleIsAnError) {
     EXPECT_EQ(outcome.status, 1);
     EXPECT_NE(outcome.err.find("leave out --lat"), std::string::npos);
 
-    struct Case { const char* text; const char* last_line; };
+    struct Case {
+        const char* text;
+        const char* last_line;
+    };
     const Case cases[] = {
         {"id,lat,lon,dec,inc,a95\n", "(it has no rows)"},
         {"id;lat;lon;dec;inc;a95\np;48,85;2,35;5;62;2,5\n", "(every row was skipped)"},

@@ -14,10 +14,11 @@ namespace {
 
 struct Invocation {
     int status = -1;
-    std::string out;   // standard output and standard error together
+    std::string out;  // standard output and standard error together
 };
 
-Invocation arven(const std::string& arguments) {
+Invocation arven(const std::string& arguments)
+{
     Invocation run;
     FILE* pipe = ::popen((std::string("'" ARVEN_BINARY "' ") + arguments + " 2>&1").c_str(), "r");
     if (pipe == nullptr) return run;
@@ -28,7 +29,8 @@ Invocation arven(const std::string& arguments) {
     return run;
 }
 
-TEST(Cli, HelpVersionAndErrors) {
+TEST(Cli, HelpVersionAndErrors)
+{
     for (const char* sub : {"", "curve ", "date ", "map "}) {
         const Invocation help = arven(std::string(sub) + "--help");
         EXPECT_EQ(help.status, 0) << sub;
@@ -56,11 +58,12 @@ TEST(Cli, HelpVersionAndErrors) {
     EXPECT_EQ(far.out.rfind("arven: error: site (10.0000, 100.0000) lies 84.39 degrees", 0), 0u) << far.out;
 }
 
-TEST(Cli, OptionsReachTheCommands) {
+TEST(Cli, OptionsReachTheCommands)
+{
     arven_test::Scratch dir;
     const std::string out = (dir / "c.csv").string();
     const Invocation run = arven("curve --lat 48.85 --lon 2.35 --from 1000 --to 1010 --step 5 --out '" + out +
-                          "' --coef '" ARVEN_BUNDLED_COEF "'");
+                                 "' --coef '" ARVEN_BUNDLED_COEF "'");
     EXPECT_EQ(run.status, 0) << run.out;
     EXPECT_EQ(run.out, "");
     const std::string text = arven_test::read_file(out);

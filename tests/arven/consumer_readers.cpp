@@ -10,7 +10,8 @@
 namespace arven_test {
 namespace {
 
-std::vector<std::string> split(const std::string& line, char separator) {
+std::vector<std::string> split(const std::string& line, char separator)
+{
     std::vector<std::string> fields;
     std::size_t start = 0;
     while (true) {
@@ -22,7 +23,8 @@ std::vector<std::string> split(const std::string& line, char separator) {
 }
 
 // The whole text as a double; a failure otherwise.
-double number(const std::string& text, const std::string& what) {
+double number(const std::string& text, const std::string& what)
+{
     char* end = nullptr;
     const double value = std::strtod(text.c_str(), &end);
     EXPECT_TRUE(!text.empty() && *end == '\0') << what << " '" << text << "' is not a number";
@@ -30,7 +32,8 @@ double number(const std::string& text, const std::string& what) {
 }
 
 // The epoch as the chronology program reads it: a whole number, else 0.
-long whole_number(const std::string& text) {
+long whole_number(const std::string& text)
+{
     std::size_t at = (!text.empty() && (text[0] == '-' || text[0] == '+')) ? 1 : 0;
     if (at == text.size()) return 0;
     for (std::size_t i = at; i < text.size(); ++i) {
@@ -41,7 +44,8 @@ long whole_number(const std::string& text) {
 
 }  // namespace
 
-std::vector<ReferencePoint> read_reference_curve(const std::filesystem::path& path) {
+std::vector<ReferencePoint> read_reference_curve(const std::filesystem::path& path)
+{
     EXPECT_EQ(path.extension(), ".ref") << path;
     std::istringstream lines(read_file(path));
     std::vector<ReferencePoint> points;
@@ -56,7 +60,8 @@ std::vector<ReferencePoint> read_reference_curve(const std::filesystem::path& pa
     return points;
 }
 
-MagicTable read_magic(const std::string& text) {
+MagicTable read_magic(const std::string& text)
+{
     MagicTable table;
     std::istringstream lines(text);
     std::string line;
@@ -77,15 +82,16 @@ MagicTable read_magic(const std::string& text) {
     return table;
 }
 
-void check_magic_sites(const MagicTable& table) {
+void check_magic_sites(const MagicTable& table)
+{
     EXPECT_EQ(table.table, "sites");
     for (const char* required : {"site", "location", "lat", "lon", "method_codes", "citations", "geologic_classes",
                                  "geologic_types", "lithologies"}) {
         EXPECT_NE(std::find(table.columns.begin(), table.columns.end(), required), table.columns.end()) << required;
     }
     for (const auto& row : table.rows) {
-        for (const char* required : {"site", "location", "method_codes", "citations", "geologic_classes",
-                                     "geologic_types", "lithologies"}) {
+        for (const char* required :
+             {"site", "location", "method_codes", "citations", "geologic_classes", "geologic_types", "lithologies"}) {
             EXPECT_FALSE(row.at(required).empty()) << required;
         }
         const double lat = number(row.at("lat"), "lat");

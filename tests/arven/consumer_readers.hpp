@@ -13,7 +13,7 @@ namespace arven_test {
 struct ReferencePoint {
     long epoch = 0;
     double value = 0.0;
-    double error = 0.0;   // one sigma
+    double error = 0.0;  // one sigma
 };
 
 // Reads a reference curve by the chronology program's rules: only files
@@ -26,7 +26,7 @@ std::vector<ReferencePoint> read_reference_curve(const std::filesystem::path& pa
 
 // A MagIC table as the database's reader takes it.
 struct MagicTable {
-    std::string table;                                  // "sites"
+    std::string table;  // "sites"
     std::vector<std::string> columns;
     std::vector<std::map<std::string, std::string>> rows;
 };

@@ -26,7 +26,8 @@ using arven_test::Scratch;
 
 // The grid program's report for `epoch`, run in-process in a scratch
 // directory, split into records.
-std::vector<std::string> grid_report(const std::string& epoch) {
+std::vector<std::string> grid_report(const std::string& epoch)
+{
     Scratch work, console;
     std::filesystem::copy_file(ARVEN_BUNDLED_COEF, work / "ARV_coeff_00.inp");
     arven_test::write_file(console / "in", epoch + "\n");
@@ -52,7 +53,8 @@ std::vector<std::string> grid_report(const std::string& epoch) {
 // Every node of the report equals the curve at that node and epoch to the
 // last printed digit; the declination wherever the true one lies in (-90, 90),
 // which over Europe is every node.
-TEST(Curve, EqualsTheGridReportAtEveryNode) {
+TEST(Curve, EqualsTheGridReportAtEveryNode)
+{
     const arven::Model& model = arven_test::bundled_model();
     for (const char* epoch : {"0", "1002.5", "1500", "1900"}) {
         SCOPED_TRACE(epoch);
@@ -81,7 +83,8 @@ TEST(Curve, EqualsTheGridReportAtEveryNode) {
     }
 }
 
-TEST(Curve, CsvWithProvenanceAndRowsOfTheModel) {
+TEST(Curve, CsvWithProvenanceAndRowsOfTheModel)
+{
     arven::CurveOptions options;
     options.lat = 48.85;
     options.lon = 2.35;
@@ -98,23 +101,25 @@ TEST(Curve, CsvWithProvenanceAndRowsOfTheModel) {
     EXPECT_NE(header.find("# coefficient file: " ARVEN_BUNDLED_COEF), std::string::npos);
     EXPECT_NE(header.find("sha256: 3e732c1360153fd6b11bd0fc34fa4e8527f36b614717c0324540f38913365e39"),
               std::string::npos);
-    EXPECT_NE(header.find("# site: latitude 48.8500, longitude 2.3500 (degrees north and east, west negative)"), std::string::npos);
+    EXPECT_NE(header.find("# site: latitude 48.8500, longitude 2.3500 (degrees north and east, west negative)"),
+              std::string::npos);
     EXPECT_NE(header.find("atan2(-Y, -X)"), std::string::npos);
     ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(rows[0], "epoch,dec,inc,edec,einc,north,east,down");
     const arven::Site site = arven::make_site(48.85, 2.35);
     const arven::Direction d = arven::direction_at(site, arven_test::bundled_model().history().at(1050), 1050);
-    EXPECT_EQ(rows[2], "1050.00," + arven::fixed(d.dec, 2) + "," + arven::fixed(d.inc, 2) + "," + arven::fixed(d.edec, 2) +
-                           "," + arven::fixed(d.einc, 2) + "," + arven::fixed(d.north, 1) + "," +
-                           arven::fixed(d.east, 1) + "," + arven::fixed(d.down, 1));
+    EXPECT_EQ(rows[2], "1050.00," + arven::fixed(d.dec, 2) + "," + arven::fixed(d.inc, 2) + "," +
+                           arven::fixed(d.edec, 2) + "," + arven::fixed(d.einc, 2) + "," + arven::fixed(d.north, 1) +
+                           "," + arven::fixed(d.east, 1) + "," + arven::fixed(d.down, 1));
 }
 
 // The reference curves load in the chronology program: every epoch arrives
 // as a distinct whole year with its value and one-sigma error.
-TEST(Curve, ReferenceCurvesLoadInTheChronologyProgram) {
+TEST(Curve, ReferenceCurvesLoadInTheChronologyProgram)
+{
     Scratch dir;
     auto common = arven_test::common_options();
-    common.out = (dir / "paris.csv").string();   // the suffix gives way to .ref
+    common.out = (dir / "paris.csv").string();  // the suffix gives way to .ref
     arven::CurveOptions options;
     options.lat = 48.85;
     options.lon = 2.35;
@@ -130,8 +135,7 @@ TEST(Curve, ReferenceCurvesLoadInTheChronologyProgram) {
         for (std::size_t k = 0; k < points.size(); ++k) {
             const double t = 1000.0 + static_cast<double>(k);
             EXPECT_EQ(points[k].epoch, static_cast<long>(t));
-            const arven::Direction d =
-                arven::direction_at(site, arven_test::bundled_model().history().at(t), t);
+            const arven::Direction d = arven::direction_at(site, arven_test::bundled_model().history().at(t), t);
             EXPECT_NEAR(points[k].value, dec ? d.dec : d.inc, 5e-4);
             EXPECT_NEAR(points[k].error, (dec ? d.edec : d.einc) / 1.96, 5e-4);
         }
@@ -143,7 +147,8 @@ TEST(Curve, ReferenceCurvesLoadInTheChronologyProgram) {
 
 // The curve as a MagIC sites table, read by the database's rules; a site
 // west of Greenwich has its longitude in [0, 360).
-TEST(Curve, MagicTableLoadsInTheDatabasesReader) {
+TEST(Curve, MagicTableLoadsInTheDatabasesReader)
+{
     arven::CurveOptions options;
     options.lat = 40.42;
     options.lon = -3.7;
@@ -162,18 +167,27 @@ TEST(Curve, MagicTableLoadsInTheDatabasesReader) {
     EXPECT_NE(table.rows[1].at("description").find("sha256 3e732c13"), std::string::npos);
 }
 
-TEST(Curve, ZeroThreeSixtyWrapsAfterRounding) {
-    struct Case { double x; int decimals; const char* text; };
-    const Case cases[] = {{-3.7, 4, "356.3000"}, {0.0, 2, "0.00"}, {-0.001, 2, "0.00"}, {359.996, 2, "0.00"},
+TEST(Curve, ZeroThreeSixtyWrapsAfterRounding)
+{
+    struct Case {
+        double x;
+        int decimals;
+        const char* text;
+    };
+    const Case cases[] = {{-3.7, 4, "356.3000"}, {0.0, 2, "0.00"},     {-0.001, 2, "0.00"}, {359.996, 2, "0.00"},
                           {-180.0, 2, "180.00"}, {180.0, 2, "180.00"}, {-0.004, 2, "0.00"}, {-0.006, 2, "359.99"}};
     for (const Case& c : cases) EXPECT_EQ(arven::degrees_0_360(c.x, c.decimals), c.text) << c.x;
 }
 
 // Every failure is one line on the error stream, non-zero status, nothing on
 // the output, and a missing coefficient file is not created.
-TEST(Curve, FailuresAreOneClearLine) {
+TEST(Curve, FailuresAreOneClearLine)
+{
     Scratch dir;
-    struct Case { double lat, lon, from, to, step; std::string coef, format, expected; };
+    struct Case {
+        double lat, lon, from, to, step;
+        std::string coef, format, expected;
+    };
     const std::string missing = (dir / "missing.inp").string();
     const std::string shortfile = (dir / "short.inp").string();
     arven_test::write_file(shortfile, "1.0 2.0 3.0\n");
@@ -214,7 +228,8 @@ TEST(Curve, FailuresAreOneClearLine) {
     EXPECT_FALSE(std::filesystem::exists(missing));
 }
 
-TEST(Curve, DefaultCoefficientFileIsTheWorkingDirectorysThenTheBundledOne) {
+TEST(Curve, DefaultCoefficientFileIsTheWorkingDirectorysThenTheBundledOne)
+{
     Scratch dir;
     const auto previous = std::filesystem::current_path();
     std::filesystem::current_path(dir.path());
@@ -228,13 +243,14 @@ TEST(Curve, DefaultCoefficientFileIsTheWorkingDirectorysThenTheBundledOne) {
 // Numbers in tables are printf's "%.*f" digits, without a minus sign on a
 // zero: halfway cases round as the exact binary value does, huge values keep
 // every digit.
-TEST(Output, FixedPointTextIsPrintfs) {
+TEST(Output, FixedPointTextIsPrintfs)
+{
     const struct {
         double x;
         int decimals;
-    } cases[] = {{0.125, 2},  {0.375, 2},   {2.675, 2},  {-0.004, 2}, {-0.0, 1},   {1e-300, 3},
-                 {-1e-300, 0}, {123456.5, 0}, {-2.5, 0},  {1e22, 2},   {1e300, 1},  {-1.7976931348623157e308, 0},
-                 {0.1, 17},   {59214.65, 1}, {-22.035, 2}};
+    } cases[] = {{0.125, 2},   {0.375, 2},    {2.675, 2},  {-0.004, 2}, {-0.0, 1},  {1e-300, 3},
+                 {-1e-300, 0}, {123456.5, 0}, {-2.5, 0},   {1e22, 2},   {1e300, 1}, {-1.7976931348623157e308, 0},
+                 {0.1, 17},    {59214.65, 1}, {-22.035, 2}};
     for (const auto& c : cases) {
         char expected[400];
         std::snprintf(expected, sizeof expected, "%.*f", c.decimals, c.x);

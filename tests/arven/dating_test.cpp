@@ -15,26 +15,33 @@
 
 namespace {
 
-std::vector<arven::Direction> model_curve(double lat, double lon, arven::EpochRange range) {
+std::vector<arven::Direction> model_curve(double lat, double lon, arven::EpochRange range)
+{
     const arven::EpochTable table = arven::epoch_table(arven_test::bundled_model(), arven::epochs_of(range));
     return arven::curve_at(arven::make_site(lat, lon), table);
 }
 
-double area(const std::vector<double>& t, const std::vector<double>& p) {
+double area(const std::vector<double>& t, const std::vector<double>& p)
+{
     double sum = 0.0;
     for (std::size_t i = 0; i + 1 < t.size(); ++i) sum += 0.5 * (t[i + 1] - t[i]) * (p[i] + p[i + 1]);
     return sum;
 }
 
-bool inside(const std::vector<arven::Interval>& intervals, double t) {
+bool inside(const std::vector<arven::Interval>& intervals, double t)
+{
     for (const auto& iv : intervals) {
         if (iv.from <= t && t <= iv.to) return true;
     }
     return false;
 }
 
-TEST(Dating, MeasurementFromTheModelIsDatedToItsEpoch) {
-    struct Case { double lat, lon, epoch, a95; arven::EpochRange range; };
+TEST(Dating, MeasurementFromTheModelIsDatedToItsEpoch)
+{
+    struct Case {
+        double lat, lon, epoch, a95;
+        arven::EpochRange range;
+    };
     const Case cases[] = {
         {48.85, 2.35, 1300, 2.0, {0, 1900, 1}},
         {41.9, 12.5, 250, 3.0, {0, 1900, 1}},
@@ -63,12 +70,13 @@ TEST(Dating, MeasurementFromTheModelIsDatedToItsEpoch) {
 // The densities follow their formulas: a hand-made curve whose declination
 // lies across the 180-degree line from the measurement's, so that the
 // difference must be wrapped.
-TEST(Dating, DensitiesFollowTheirFormulas) {
+TEST(Dating, DensitiesFollowTheirFormulas)
+{
     std::vector<arven::Direction> curve;
     for (int k = 0; k <= 20; ++k) {
         arven::Direction d;
         d.epoch = 100.0 + 10.0 * k;
-        d.dec = 175.0 + 0.5 * k;          // wraps past 180 at k = 10
+        d.dec = 175.0 + 0.5 * k;  // wraps past 180 at k = 10
         if (d.dec > 180.0) d.dec -= 360.0;
         d.inc = 50.0 + 0.3 * k;
         d.edec = 1.0 + 0.05 * k;
@@ -81,7 +89,7 @@ TEST(Dating, DensitiesFollowTheirFormulas) {
     const double sd = si / std::cos(m.inc * 0.017453292519943295);
     // Normal densities with the summed variances, normalising factor included.
     const auto log_dec = [&](const arven::Direction& c) {
-        const double diff = 182.0 - (c.dec < 0 ? c.dec + 360.0 : c.dec);   // measurement at 182 = -178
+        const double diff = 182.0 - (c.dec < 0 ? c.dec + 360.0 : c.dec);  // measurement at 182 = -178
         const double v = sd * sd + std::pow(c.edec / 1.96, 2);
         return -diff * diff / (2 * v) - 0.5 * std::log(v);
     };
@@ -95,7 +103,8 @@ TEST(Dating, DensitiesFollowTheirFormulas) {
         EXPECT_NEAR(std::log(r.dec.value[k] / r.dec.value[0]), log_dec(b) - log_dec(a), 1e-9) << k;
         EXPECT_NEAR(std::log(r.inc.value[k] / r.inc.value[0]), log_inc(b) - log_inc(a), 1e-9) << k;
         EXPECT_NEAR(std::log(r.combined.value[k] / r.combined.value[0]),
-                    log_dec(b) + log_inc(b) - log_dec(a) - log_inc(a), 1e-9) << k;
+                    log_dec(b) + log_inc(b) - log_dec(a) - log_inc(a), 1e-9)
+            << k;
     }
     EXPECT_NEAR(area(r.epochs, r.dec.value), 1.0, 1e-12);
     EXPECT_NEAR(area(r.epochs, r.combined.value), 1.0, 1e-12);
@@ -105,7 +114,8 @@ TEST(Dating, DensitiesFollowTheirFormulas) {
 
 // No hard rejection: a direction far from every epoch still gets densities
 // and intervals, with the minimum chi-square, its p-value and a warning.
-TEST(Dating, FarOffDirectionGetsIntervalsAndAWarning) {
+TEST(Dating, FarOffDirectionGetsIntervalsAndAWarning)
+{
     const auto curve = model_curve(48.85, 2.35, {0, 1900, 1});
     const arven::Measurement far{150.0, -30.0, 2.0};
     const arven::DatingResult r = arven::date_measurement(curve, far);
@@ -142,18 +152,21 @@ TEST(Dating, FarOffDirectionGetsIntervalsAndAWarning) {
 // values (zero model errors), so that the measurement's own sigmas set the
 // scale: delta = 1.96 sigma in one component is p = 0.05 with one degree of
 // freedom; the combined chi-square 5.991 is p = 0.05 with two.
-TEST(Dating, MinimumChiSquareAndPValue) {
+TEST(Dating, MinimumChiSquareAndPValue)
+{
     std::vector<arven::Direction> curve(11);
     for (std::size_t k = 0; k < curve.size(); ++k) {
         curve[k].epoch = 1000.0 + 10.0 * static_cast<double>(k);
         curve[k].dec = 0.0;
         curve[k].inc = 60.0;
     }
-    const double a95 = 2.448;   // sigma_I = 1 degree, sigma_D = 1 / cos I degrees
+    const double a95 = 2.448;  // sigma_I = 1 degree, sigma_D = 1 / cos I degrees
     // Differences in sigmas of each component.
-    struct Case { double k_dec, k_inc, p_dec, p_inc, p_combined; };
-    const double z95 = 1.959963984540054;    // chi-square 3.841 with 1 degree of freedom: p = 0.05
-    const double z2 = 1.7308183826022854;    // twice its square is 5.991, p = 0.05 with 2 degrees
+    struct Case {
+        double k_dec, k_inc, p_dec, p_inc, p_combined;
+    };
+    const double z95 = 1.959963984540054;  // chi-square 3.841 with 1 degree of freedom: p = 0.05
+    const double z2 = 1.7308183826022854;  // twice its square is 5.991, p = 0.05 with 2 degrees
     const Case cases[] = {
         {0.0, 0.0, 1.0, 1.0, 1.0},
         {0.0, z95, 1.0, 0.05, std::exp(-0.5 * z95 * z95)},
@@ -179,7 +192,8 @@ TEST(Dating, MinimumChiSquareAndPValue) {
 // sigma: a sigma of 10 years.  Mode and median are 1100; the 68 % interval
 // is about 1090 - 1110 and the 95 % one about 1080 - 1120; a range cut short
 // shows its cut end.
-TEST(Dating, LevelModeMedianAndCutEnds) {
+TEST(Dating, LevelModeMedianAndCutEnds)
+{
     std::vector<arven::Direction> curve;
     for (int t = 1000; t <= 1200; ++t) {
         arven::Direction d;
@@ -189,7 +203,10 @@ TEST(Dating, LevelModeMedianAndCutEnds) {
         curve.push_back(d);
     }
     const arven::Measurement m{3.0, 60.0, 2.448};
-    struct Case { double level; double from, to; };
+    struct Case {
+        double level;
+        double from, to;
+    };
     for (const Case& c : {Case{0.68, 1090, 1110}, Case{0.95, 1080, 1120}}) {
         const arven::DatingResult r = arven::date_measurement(curve, m, c.level);
         ASSERT_EQ(r.combined.hpd.size(), 1u);
@@ -222,8 +239,13 @@ TEST(Dating, LevelModeMedianAndCutEnds) {
 }
 
 // Interval texts: the cut ends marked, years with the precision of the step.
-TEST(Dating, IntervalTextsAndEpochPrecision) {
-    struct Case { std::vector<arven::Interval> intervals; int decimals; const char* text; };
+TEST(Dating, IntervalTextsAndEpochPrecision)
+{
+    struct Case {
+        std::vector<arven::Interval> intervals;
+        int decimals;
+        const char* text;
+    };
     const Case cases[] = {
         {{{1200, 1333, true, false}}, 0, "1200 (range start) - 1333 AD"},
         {{{1150, 1230}, {1580, 1900, false, true}}, 0, "1150 - 1230 AD, 1580 - 1900 AD (range end)"},
@@ -231,7 +253,10 @@ TEST(Dating, IntervalTextsAndEpochPrecision) {
         {{{0, 1900, true, true}}, 2, "0.00 (range start) - 1900.00 AD (range end)"},
     };
     for (const Case& c : cases) EXPECT_EQ(arven::intervals_text(c.intervals, c.decimals), c.text);
-    struct Step { double from, step; int decimals; };
+    struct Step {
+        double from, step;
+        int decimals;
+    };
     for (const Step& s : {Step{0, 1, 0}, Step{0, 5, 0}, Step{0, 2.5, 1}, Step{1000.5, 1, 1}, Step{0, 0.25, 2},
                           Step{0, 0.1, 1}, Step{100, 0.01, 2}}) {
         EXPECT_EQ(arven::epoch_decimals(s.from, s.step), s.decimals) << s.from << " " << s.step;
@@ -243,8 +268,11 @@ TEST(Dating, IntervalTextsAndEpochPrecision) {
 // the time, and every measurement gets intervals.  The epochs are drawn from
 // the epochs dated (a uniform prior over them), so the coverage is exact up
 // to the sampling error of 3000 draws (0.4 %).
-TEST(Dating, NinetyFivePercentIntervalsCoverTheTrueEpoch) {
-    struct Place { double lat, lon; };
+TEST(Dating, NinetyFivePercentIntervalsCoverTheTrueEpoch)
+{
+    struct Place {
+        double lat, lon;
+    };
     const Place places[] = {{48.85, 2.35}, {41.9, 12.5}, {40.42, -3.7}, {52.52, 13.4}, {37.98, 23.73}};
     std::mt19937_64 random(20261212);
     std::normal_distribution<double> normal;
@@ -272,7 +300,8 @@ TEST(Dating, NinetyFivePercentIntervalsCoverTheTrueEpoch) {
     EXPECT_NEAR(coverage, 0.95, 0.015);
 }
 
-TEST(Dating, HighestDensityRegionIsTheSmallestHoldingTheMass) {
+TEST(Dating, HighestDensityRegionIsTheSmallestHoldingTheMass)
+{
     // Two boxes on 0..100 (step 1) holding 33 and 31 of 64 parts of the mass:
     // half the mass is the tall box alone, 95 % needs both.
     std::vector<double> t(101), p(101, 0.0);
@@ -302,14 +331,16 @@ TEST(Dating, HighestDensityRegionIsTheSmallestHoldingTheMass) {
     EXPECT_LT((held - 2 * p[static_cast<int>(intervals[0].from)]) / total, 0.95) << "not the smallest";
 }
 
-TEST(Dating, MeasurementsOutsideTheirPhysicalRangesAreRejected) {
-    const arven::Measurement bad[] = {{0, 90, 2}, {0, -90, 2}, {0, 95, 2}, {0, 60, 0}, {0, 60, -1},
+TEST(Dating, MeasurementsOutsideTheirPhysicalRangesAreRejected)
+{
+    const arven::Measurement bad[] = {{0, 90, 2},   {0, -90, 2},           {0, 95, 2},          {0, 60, 0}, {0, 60, -1},
                                       {0, 60, 180}, {std::nan(""), 60, 2}, {0, std::nan(""), 2}};
     for (const auto& m : bad) EXPECT_THROW(arven::check_measurement(m), arven::Error);
     EXPECT_NO_THROW(arven::check_measurement({350, -89.9, 0.1}));
 }
 
-TEST(Dating, CommandWritesSummaryTableAndRejectsBadInput) {
+TEST(Dating, CommandWritesSummaryTableAndRejectsBadInput)
+{
     arven_test::Scratch dir;
     auto common = arven_test::common_options();
     common.out = (dir / "densities.csv").string();
@@ -342,7 +373,8 @@ TEST(Dating, CommandWritesSummaryTableAndRejectsBadInput) {
 
 // Storage reused from one dating to the next (as a batch reuses it) leaves
 // nothing behind: each result is that of a fresh dating of its measurement.
-TEST(Dating, ReusedStorageGivesTheResultOfAFreshDating) {
+TEST(Dating, ReusedStorageGivesTheResultOfAFreshDating)
+{
     const arven::EpochTable table = arven::epoch_table(arven_test::bundled_model(), arven::epochs_of({0, 1900, 1}));
     const arven::DatingEpochs epochs = arven::dating_epochs(table.epochs);
     arven::CurveWorkspace curve_work;
@@ -353,7 +385,7 @@ TEST(Dating, ReusedStorageGivesTheResultOfAFreshDating) {
         arven::Measurement m;
         double level;
     } cases[] = {{48.85, 2.35, {5.0, 62.0, 2.5}, 0.95},
-                 {48.85, 2.35, {150.0, -30.0, 2.0}, 0.95},   // far from every epoch
+                 {48.85, 2.35, {150.0, -30.0, 2.0}, 0.95},  // far from every epoch
                  {41.9, 12.5, {-2.0, 55.0, 3.0}, 0.68},
                  {52.5, 13.4, {-8.5, 70.2, 1.8}, 0.99}};
     for (const auto& c : cases) {

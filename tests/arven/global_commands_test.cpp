@@ -20,7 +20,8 @@ using arven_test::Outcome;
 
 const std::string DATA_DIR = std::filesystem::path(ARVEN_BUNDLED_COEF).parent_path().string();
 
-arven::CommonOptions global_options(const std::string& model) {
+arven::CommonOptions global_options(const std::string& model)
+{
     arven::CommonOptions common;
     common.bundled_coef = ARVEN_BUNDLED_COEF;
     common.command_line = "arven test";
@@ -29,7 +30,8 @@ arven::CommonOptions global_options(const std::string& model) {
 }
 
 // The data rows of a CSV table (lines not beginning with '#'), split at commas.
-std::vector<std::vector<std::string>> csv_rows(const std::string& text) {
+std::vector<std::vector<std::string>> csv_rows(const std::string& text)
+{
     std::vector<std::vector<std::string>> rows;
     std::istringstream lines(text);
     for (std::string line; std::getline(lines, line);) {
@@ -42,7 +44,8 @@ std::vector<std::vector<std::string>> csv_rows(const std::string& text) {
     return rows;
 }
 
-TEST(GlobalCommands, CurveAnywhereWithIntensityAndProvenance) {
+TEST(GlobalCommands, CurveAnywhereWithIntensityAndProvenance)
+{
     arven::CurveOptions options;
     options.lat = -33.9;
     options.lon = 18.4;
@@ -60,7 +63,7 @@ TEST(GlobalCommands, CurveAnywhereWithIntensityAndProvenance) {
         EXPECT_NE(run.out.find(line), std::string::npos) << line << run.out;
     }
     const auto rows = csv_rows(run.out);
-    ASSERT_EQ(rows.size(), 41u);   // the heading and 40 epochs
+    ASSERT_EQ(rows.size(), 41u);  // the heading and 40 epochs
     EXPECT_EQ(rows[0], (std::vector<std::string>{"epoch", "dec", "inc", "f", "north", "east", "down"}));
     EXPECT_EQ(rows[1][0], "-2000.00");
     EXPECT_EQ(rows[40][0], "1900.00");
@@ -78,7 +81,8 @@ TEST(GlobalCommands, CurveAnywhereWithIntensityAndProvenance) {
 // The exports load in their consumers with F: reference curves per
 // component (whole years, negative before 1 AD, the stated sigma as error)
 // and a MagIC sites table with int_abs in tesla.
-TEST(GlobalCommands, ExportsCarryTheIntensity) {
+TEST(GlobalCommands, ExportsCarryTheIntensity)
+{
     arven_test::Scratch dir;
     arven::CurveOptions options;
     options.lat = -33.9;
@@ -133,11 +137,12 @@ TEST(GlobalCommands, ExportsCarryTheIntensity) {
     EXPECT_EQ(table.rows.front().at("age"), "-2000.00");
 }
 
-TEST(GlobalCommands, MapOverARegionWithIntensity) {
+TEST(GlobalCommands, MapOverARegionWithIntensity)
+{
     arven::MapOptions options;
     options.epoch = -500.0;
     options.spacing = 5.0;
-    options.region = {170.0, 190.0, -90.0, -80.0};   // across the date line, down to the pole
+    options.region = {170.0, 190.0, -90.0, -80.0};  // across the date line, down to the pole
     const Outcome run = arven_test::run_map(global_options("CALS10k.2"), options);
     ASSERT_EQ(run.status, 0) << run.err;
     const auto rows = csv_rows(run.out);
@@ -152,7 +157,8 @@ TEST(GlobalCommands, MapOverARegionWithIntensity) {
     }
 }
 
-TEST(GlobalCommands, DatingWithIntensityStatesTheModelUncertainty) {
+TEST(GlobalCommands, DatingWithIntensityStatesTheModelUncertainty)
+{
     // The measurement is the model's own field at Paris in 1200 AD.
     const global::GlobalModel model = global::GlobalModel::load(DATA_DIR + "/ARCH10k.1");
     const global::Field truth = model.field(48.85, 2.35, 1200.0);
@@ -209,7 +215,8 @@ TEST(GlobalCommands, DatingWithIntensityStatesTheModelUncertainty) {
     EXPECT_NEAR(std::stod(rows[best][0]), 1200.0, 10.0);
 }
 
-TEST(GlobalCommands, OptionsOfTheOtherKindOfModelAreRefused) {
+TEST(GlobalCommands, OptionsOfTheOtherKindOfModelAreRefused)
+{
     arven_test::Scratch dir;
     dir.write("broken.model", "0 20 2\n1 0 3\n0 0 10 20\n");
     const auto regional = [] {
@@ -228,8 +235,7 @@ TEST(GlobalCommands, OptionsOfTheOtherKindOfModelAreRefused) {
         std::string message;
     };
     const std::vector<Case> cases = {
-        {"intensity with the regional model",
-         [&] { return arven_test::run_date(regional(), with_intensity()); },
+        {"intensity with the regional model", [&] { return arven_test::run_date(regional(), with_intensity()); },
          "--f and --f-error date an intensity, which needs a global model"},
         {"model sigma with the regional model",
          [&] {
@@ -327,7 +333,8 @@ TEST(GlobalCommands, OptionsOfTheOtherKindOfModelAreRefused) {
 // The bundled regional coefficient file was fitted to ARCH10k.1 over Europe;
 // at the grid nodes the two agree within the fit's misfit, a few degrees,
 // and mostly within the regional model's 95 % errors.
-TEST(GlobalCommands, RegionalAndGlobalModelsAgreeOverEurope) {
+TEST(GlobalCommands, RegionalAndGlobalModelsAgreeOverEurope)
+{
     const global::GlobalModel global_model = global::GlobalModel::load(DATA_DIR + "/ARCH10k.1");
     const arven::Model& regional = arven_test::bundled_model();
     const std::vector<double> epochs = {0.0, 500.0, 1000.0, 1500.0, 1900.0};

@@ -12,7 +12,8 @@ namespace {
 
 // F = 40 + 0.01 t microtesla for t = 0..2000 AD by years; the direction turns
 // uniformly: dec = -10 + 0.01 t, inc = 60 (degrees).
-std::vector<arven::FieldPoint> linear_curve() {
+std::vector<arven::FieldPoint> linear_curve()
+{
     std::vector<arven::FieldPoint> curve;
     for (int t = 0; t <= 2000; ++t) {
         arven::FieldPoint p;
@@ -25,13 +26,14 @@ std::vector<arven::FieldPoint> linear_curve() {
     return curve;
 }
 
-TEST(IntensityDating, IntensityAloneGivesTheGaussianInterval) {
+TEST(IntensityDating, IntensityAloneGivesTheGaussianInterval)
+{
     // F = 50 +/- 1 microtesla: a Gaussian in t about 1000 with sigma 100
     // years (sqrt(2) 100 with a stated model sigma of 1 microtesla), whose
     // 95 % interval is the mean +/- 1.96 sigma.
     const struct {
         double model_sigma_f;
-        double half_width;   // years
+        double half_width;  // years
     } cases[] = {{0.0, 196.0}, {1.0, 196.0 * std::sqrt(2.0)}};
     for (const auto& c : cases) {
         const arven::IntensityDatingResult r =
@@ -50,7 +52,8 @@ TEST(IntensityDating, IntensityAloneGivesTheGaussianInterval) {
     }
 }
 
-TEST(IntensityDating, DirectionAndIntensityCombine) {
+TEST(IntensityDating, DirectionAndIntensityCombine)
+{
     // Declination 0 at t = 1000; a95 2.448 gives sigma_I = 1 and sigma_D = 2
     // degrees (cos 60 = 1/2), so p_dec alone is a Gaussian of sigma 200
     // years, and with F (sigma 100 years) the product has sigma 89.4 years.
@@ -68,7 +71,8 @@ TEST(IntensityDating, DirectionAndIntensityCombine) {
     EXPECT_NEAR(r.combined.hpd[0].to, 1000.0 + 1.96 * sigma, 1.0);
 }
 
-TEST(IntensityDating, FarMeasurementsStillGetIntervalsAndAPoorFit) {
+TEST(IntensityDating, FarMeasurementsStillGetIntervalsAndAPoorFit)
+{
     // Each component fits somewhere, but never at the same epoch: the
     // combination keeps its density and intervals, with a p-value that says
     // how poor the best epoch is.  The p-values follow chi-square with one
@@ -86,8 +90,12 @@ TEST(IntensityDating, FarMeasurementsStillGetIntervalsAndAPoorFit) {
         double x;
         int dof;
         double p;
-    } points[] = {{3.841458820694124, 1, 0.05}, {5.991464547107979, 2, 0.05}, {7.814727903251178, 3, 0.05},
-                  {1.0, 3, 0.8012519569012008}, {0.0, 2, 1.0}, {-1e-13, 1, 1.0}};
+    } points[] = {{3.841458820694124, 1, 0.05},
+                  {5.991464547107979, 2, 0.05},
+                  {7.814727903251178, 3, 0.05},
+                  {1.0, 3, 0.8012519569012008},
+                  {0.0, 2, 1.0},
+                  {-1e-13, 1, 1.0}};
     for (const auto& c : points) EXPECT_NEAR(arven::chi_square_tail(c.x, c.dof), c.p, 1e-12) << c.x << " " << c.dof;
 
     // Mode and median of a symmetric density sit at its centre; a level of
@@ -100,10 +108,12 @@ TEST(IntensityDating, FarMeasurementsStillGetIntervalsAndAPoorFit) {
     EXPECT_NEAR(one_sigma.combined.hpd[0].to - one_sigma.combined.hpd[0].from, 200.0, 2.0);
 }
 
-TEST(IntensityDating, InvalidMeasurementsAreRefused) {
+TEST(IntensityDating, InvalidMeasurementsAreRefused)
+{
     EXPECT_THROW(arven::date_with_intensity(linear_curve(), std::nullopt, std::nullopt, {}), arven::Error);
-    EXPECT_THROW(arven::date_with_intensity(linear_curve(), std::nullopt, arven::IntensityMeasurement{50.0, 1.0}, {}, 1.0),
-                 arven::Error);
+    EXPECT_THROW(
+        arven::date_with_intensity(linear_curve(), std::nullopt, arven::IntensityMeasurement{50.0, 1.0}, {}, 1.0),
+        arven::Error);
     EXPECT_THROW(arven::check_intensity({0.0, 1.0}), arven::Error);
     EXPECT_THROW(arven::check_intensity({50.0, 0.0}), arven::Error);
     EXPECT_THROW(arven::check_intensity({NAN, 1.0}), arven::Error);

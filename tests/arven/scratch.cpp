@@ -4,12 +4,14 @@
 
 namespace arven_test {
 
-const arven::Model& bundled_model() {
+const arven::Model& bundled_model()
+{
     static const arven::Model model = arven::Model::load(ARVEN_BUNDLED_COEF);
     return model;
 }
 
-arven::DateOptions paris_measurement() {
+arven::DateOptions paris_measurement()
+{
     arven::DateOptions options;
     options.lat = 48.85;
     options.lon = 2.35;
@@ -19,7 +21,8 @@ arven::DateOptions paris_measurement() {
     return options;
 }
 
-arven::CommonOptions common_options() {
+arven::CommonOptions common_options()
+{
     arven::CommonOptions common;
     common.coef = ARVEN_BUNDLED_COEF;
     common.bundled_coef = ARVEN_BUNDLED_COEF;
@@ -29,7 +32,8 @@ arven::CommonOptions common_options() {
 
 namespace {
 template <class Options, class Command>
-Outcome captured(const arven::CommonOptions& common, const Options& options, Command command) {
+Outcome captured(const arven::CommonOptions& common, const Options& options, Command command)
+{
     std::ostringstream out, err;
     Outcome outcome;
     outcome.status = command(common, options, out, err);
@@ -39,8 +43,17 @@ Outcome captured(const arven::CommonOptions& common, const Options& options, Com
 }
 }  // namespace
 
-Outcome run_curve(const arven::CommonOptions& c, const arven::CurveOptions& o) { return captured(c, o, arven::curve_command); }
-Outcome run_date(const arven::CommonOptions& c, const arven::DateOptions& o) { return captured(c, o, arven::date_command); }
-Outcome run_map(const arven::CommonOptions& c, const arven::MapOptions& o) { return captured(c, o, arven::map_command); }
+Outcome run_curve(const arven::CommonOptions& c, const arven::CurveOptions& o)
+{
+    return captured(c, o, arven::curve_command);
+}
+Outcome run_date(const arven::CommonOptions& c, const arven::DateOptions& o)
+{
+    return captured(c, o, arven::date_command);
+}
+Outcome run_map(const arven::CommonOptions& c, const arven::MapOptions& o)
+{
+    return captured(c, o, arven::map_command);
+}
 
 }  // namespace arven_test

@@ -26,7 +26,8 @@ struct XmlCheck {
 };
 
 // Empty when `svg` is well-formed with an <svg> root, else the parser's complaint.
-std::string xml_problem(const std::string& svg) {
+std::string xml_problem(const std::string& svg)
+{
     XML_Parser parser = XML_ParserCreate("UTF-8");
     XmlCheck check;
     XML_SetUserData(parser, &check);
@@ -52,14 +53,16 @@ std::string xml_problem(const std::string& svg) {
 
 // Renders the file to PNG when rsvg-convert is installed; true if it rendered
 // (or cannot be tried here).
-bool renders(const std::filesystem::path& svg) {
+bool renders(const std::filesystem::path& svg)
+{
     if (!std::filesystem::exists("/usr/bin/rsvg-convert")) return true;
     const std::filesystem::path png = svg.string() + ".png";
     const std::string command = "/usr/bin/rsvg-convert -o '" + png.string() + "' '" + svg.string() + "' 2>/dev/null";
     return std::system(command.c_str()) == 0 && std::filesystem::file_size(png) > 1000;
 }
 
-TEST(Svg, EveryPictureIsWellFormedAndRenders) {
+TEST(Svg, EveryPictureIsWellFormedAndRenders)
+{
     arven_test::Scratch dir;
     auto common = arven_test::common_options();
     // A command line with characters that need escaping in XML ends up in the metadata.
@@ -108,7 +111,8 @@ TEST(Svg, EveryPictureIsWellFormedAndRenders) {
 // instead of a rectangle per node, under 2 MB, rendering in a real renderer;
 // the projection stated, the colour bars with units, the labels after the
 // graticule.
-TEST(Svg, FineMapIsOneRasterPerPanel) {
+TEST(Svg, FineMapIsOneRasterPerPanel)
+{
     arven_test::Scratch dir;
     auto common = arven_test::common_options();
     common.svg = (dir / "fine.svg").string();
@@ -137,7 +141,8 @@ TEST(Svg, FineMapIsOneRasterPerPanel) {
 
 // The PNG encoder's output decodes (libpng's reader) to the same pixels;
 // base64 follows the standard's test vectors.
-TEST(Svg, PngAndBase64RoundTrip) {
+TEST(Svg, PngAndBase64RoundTrip)
+{
     arven::RgbImage image{7, 3, {}};
     for (int k = 0; k < 7 * 3 * 3; ++k) image.pixels.push_back(static_cast<std::uint8_t>(k * 37 % 256));
     const std::string png = arven::png_bytes(image);
@@ -152,14 +157,19 @@ TEST(Svg, PngAndBase64RoundTrip) {
     EXPECT_EQ(pixels, image.pixels);
     EXPECT_THROW(arven::png_bytes({2, 2, std::vector<std::uint8_t>(5)}), arven::Error);
 
-    const std::pair<const char*, const char*> vectors[] = {{"", ""},         {"f", "Zg=="},     {"fo", "Zm8="},
-                                                           {"foo", "Zm9v"},  {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="},
+    const std::pair<const char*, const char*> vectors[] = {{"", ""},
+                                                           {"f", "Zg=="},
+                                                           {"fo", "Zm8="},
+                                                           {"foo", "Zm9v"},
+                                                           {"foob", "Zm9vYg=="},
+                                                           {"fooba", "Zm9vYmE="},
                                                            {"foobar", "Zm9vYmFy"}};
     for (const auto& [plain, encoded] : vectors) EXPECT_EQ(arven::base64(plain), encoded);
     EXPECT_EQ(arven::base64(std::string("\xff\xfe\x00", 3)), "//4A");
 }
 
-TEST(Map, ContoursFollowTheirLevel) {
+TEST(Map, ContoursFollowTheirLevel)
+{
     // v = lon + 2 lat on a 1-degree grid: the contour at level L is the line
     // lon + 2 lat = L, and marching squares with linear edges find it exactly.
     std::vector<double> lats, lons, v;
@@ -175,7 +185,8 @@ TEST(Map, ContoursFollowTheirLevel) {
     EXPECT_TRUE(arven::contour_lines(lats, lons, v, 500.0).empty());
 }
 
-TEST(Map, GridMatchesTheGridProgramsNodesAndRejectsBadSpacing) {
+TEST(Map, GridMatchesTheGridProgramsNodesAndRejectsBadSpacing)
+{
     const arven::FieldMap map = arven::field_map(arven_test::bundled_model(), 1500, 1.0);
     EXPECT_EQ(map.lats.size(), 26u);
     EXPECT_EQ(map.lons.size(), 46u);
@@ -187,7 +198,8 @@ TEST(Map, GridMatchesTheGridProgramsNodesAndRejectsBadSpacing) {
 
 // The nodes computed on several threads land where they belong: the same
 // table for any number of threads, each node the field at its own site.
-TEST(Map, SameNodesForAnyNumberOfThreads) {
+TEST(Map, SameNodesForAnyNumberOfThreads)
+{
     const arven::Model& model = arven_test::bundled_model();
     const arven::FieldMap one = arven::field_map(model, 1234.5, 0.5, 1);
     const arven::FieldMap two = arven::field_map(model, 1234.5, 0.5, 2);

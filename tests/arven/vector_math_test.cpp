@@ -9,7 +9,8 @@
 
 namespace {
 
-TEST(VectorMath, AgreeWithTheStandardFunctionsAtEveryPlace) {
+TEST(VectorMath, AgreeWithTheStandardFunctionsAtEveryPlace)
+{
     // Every quadrant, the axes, signed zeros, and values the curves meet.
     const std::vector<double> y{0.0, -0.0, 1.0, -1.0, 3e4, -2.2e4, 1e-300, 5.0, -7.5, 0.0, 1e300};
     const std::vector<double> x{1.0, 1.0, 0.0, -0.0, -1.9e4, 2.6e4, -1.0, -5.0, -7.5, -2.0, 1e-300};

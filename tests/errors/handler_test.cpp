@@ -82,29 +82,29 @@ protected:
     static std::string summary()
     {
         return run([] {
-            int count = 0;
-            errors::XERTALLY(" ", -1, 0, 0, count);
-        }).console;
+                   int count = 0;
+                   errors::XERTALLY(" ", -1, 0, 0, count);
+               })
+            .console;
     }
 };
 
 TEST_F(Handler, ThetaReportShowsTwelveLinesAndFailsTheRun)
 {
     const Outcome o = run([] { errors::XERROR("XDLEGF: THETA OUT OF RANGE", 26, 2, 1); });
-    const std::string expected =
-        std::string(" ") + CRLF +                                           // 1
-        "RECOVERABLE ERROR IN..." + CRLF +                                  // 2
-        "XDLEGF: THETA OUT OF RANGE" + CRLF +                               // 3
-        "ERROR NUMBER =" + std::string(9, ' ') + "2" + CRLF +               // 4
-        "JOB ABORT DUE TO UNRECOVERED ERROR." + CRLF +                      // 5
-        CRLF +                                                              // 6
-        "          ERROR MESSAGE SUMMARY" + CRLF +                          // 7
-        "MESSAGE START             NERR     LEVEL     COUNT" + CRLF +       // 8
-        "XDLEGF: THETA OUT OF" + std::string(9, ' ') + "2" + std::string(9, ' ') + "1" +
-        std::string(9, ' ') + "1" + CRLF +                                  // 9
-        CRLF +                                                              // 10
-        "Stop - Program terminated." + CRLF +                               // 11
-        CRLF;                                                               // 12
+    const std::string expected = std::string(" ") + CRLF +                                      // 1
+                                 "RECOVERABLE ERROR IN..." + CRLF +                             // 2
+                                 "XDLEGF: THETA OUT OF RANGE" + CRLF +                          // 3
+                                 "ERROR NUMBER =" + std::string(9, ' ') + "2" + CRLF +          // 4
+                                 "JOB ABORT DUE TO UNRECOVERED ERROR." + CRLF +                 // 5
+                                 CRLF +                                                         // 6
+                                 "          ERROR MESSAGE SUMMARY" + CRLF +                     // 7
+                                 "MESSAGE START             NERR     LEVEL     COUNT" + CRLF +  // 8
+                                 "XDLEGF: THETA OUT OF" + std::string(9, ' ') + "2" + std::string(9, ' ') + "1" +
+                                 std::string(9, ' ') + "1" + CRLF +     // 9
+                                 CRLF +                                 // 10
+                                 "Stop - Program terminated." + CRLF +  // 11
+                                 CRLF;                                  // 12
     EXPECT_EQ(o.console, expected);
     // A fatal report is a failed run.
     EXPECT_EQ(o.status, 1);
@@ -168,8 +168,8 @@ TEST_F(Handler, WarningsRespectTheirLimits)
         for (int i = 0; i < 3; ++i) errors::XERROR("ONCE ONLY", 9, 1, -1);
     });
     EXPECT_EQ(o.status, 0);
-    EXPECT_EQ(o.console, std::string(" ") + CRLF + "WARNING MESSAGE...THIS MESSAGE WILL ONLY BE PRINTED ONCE." +
-                             CRLF + "ONCE ONLY" + CRLF + "ERROR NUMBER =         1" + CRLF);
+    EXPECT_EQ(o.console, std::string(" ") + CRLF + "WARNING MESSAGE...THIS MESSAGE WILL ONLY BE PRINTED ONCE." + CRLF +
+                             "ONCE ONLY" + CRLF + "ERROR NUMBER =         1" + CRLF);
 }
 
 TEST_F(Handler, KeyIsTheFirstTwentyCharactersWithNumberAndLevel)
@@ -181,8 +181,8 @@ TEST_F(Handler, KeyIsTheFirstTwentyCharactersWithNumberAndLevel)
         errors::XERROR("SHORT", 5, 2, 0);
     });
     EXPECT_EQ(summary(), SUMMARY_HEAD.substr(2) + entry_line("XDADJ: SAME FIRST 20", 1, 0, 2) +
-                             entry_line("XDADJ: SAME FIRST 20", 2, 0, 1) +
-                             entry_line("SHORT               ", 2, 0, 1) + CRLF);
+                             entry_line("XDADJ: SAME FIRST 20", 2, 0, 1) + entry_line("SHORT               ", 2, 0, 1) +
+                             CRLF);
 }
 
 TEST_F(Handler, FullTableCountsFurtherMessagesAsOthers)
@@ -232,12 +232,11 @@ TEST_F(Handler, ValueLinesFollowTheMessage)
 {
     const Outcome o = run([] { errors::XERRVAL("WITH VALUES", 11, 3, 0, 2, -3, 2147483647, 2, 1.5, -0.000123456785); });
     EXPECT_EQ(o.status, 0);
-    EXPECT_EQ(o.console, std::string(" ") + CRLF + "WARNING IN..." + CRLF + "WITH VALUES" + CRLF +
-                             "          IN ABOVE MESSAGE, I1=        -3" + CRLF +
-                             "          IN ABOVE MESSAGE, I2=2147483647" + CRLF +
-                             "          IN ABOVE MESSAGE, R1=     .15000000E+01" + CRLF +
-                             "          IN ABOVE MESSAGE, R2=    -.12345679E-03" + CRLF +
-                             "ERROR NUMBER =         3" + CRLF);
+    EXPECT_EQ(o.console,
+              std::string(" ") + CRLF + "WARNING IN..." + CRLF + "WITH VALUES" + CRLF +
+                  "          IN ABOVE MESSAGE, I1=        -3" + CRLF + "          IN ABOVE MESSAGE, I2=2147483647" +
+                  CRLF + "          IN ABOVE MESSAGE, R1=     .15000000E+01" + CRLF +
+                  "          IN ABOVE MESSAGE, R2=    -.12345679E-03" + CRLF + "ERROR NUMBER =         3" + CRLF);
 }
 
 TEST(HandlerValues, ExponentFormRoundsLikeEveryPrintedNumber)

@@ -147,15 +147,20 @@ TEST(ArvenFaults, OutputNamingAnInputIsRefused)
         std::vector<std::string> arguments;
         const char* names;
     } cases[] = {
-        {{"curve", "--lat", "48.85", "--lon", "2.35", "--coef", "coef.inp", "--out", "coef.inp"}, "names the coefficient file"},
-        {{"curve", "--lat", "48.85", "--lon", "2.35", "--coef", "coef.inp", "--out", "./sub/../coef.inp"}, "names the coefficient file"},
-        {{"curve", "--lat", "48.85", "--lon", "2.35", "--coef", "coef.inp", "--svg", "link.inp"}, "names the coefficient file"},
-        {{"curve", "--lat", "48.85", "--lon", "2.35", "--coef", "coef.inp", "--out", COEFFICIENTS}, "the coefficient file of the working directory"},
+        {{"curve", "--lat", "48.85", "--lon", "2.35", "--coef", "coef.inp", "--out", "coef.inp"},
+         "names the coefficient file"},
+        {{"curve", "--lat", "48.85", "--lon", "2.35", "--coef", "coef.inp", "--out", "./sub/../coef.inp"},
+         "names the coefficient file"},
+        {{"curve", "--lat", "48.85", "--lon", "2.35", "--coef", "coef.inp", "--svg", "link.inp"},
+         "names the coefficient file"},
+        {{"curve", "--lat", "48.85", "--lon", "2.35", "--coef", "coef.inp", "--out", COEFFICIENTS},
+         "the coefficient file of the working directory"},
         {{"map", "--out", COEFFICIENTS}, "names the coefficient file"},
         {{"curve", "--lat", "48.85", "--lon", "2.35", "--coef", "coef.inp", "--format", "chronomodel", "--out", "ARV"},
          "the coefficient file"},
         {{"date", "--batch", "samples.csv", "--coef", "coef.inp", "--out", "samples.csv"}, "names the batch file"},
-        {{"curve", "--lat", "48.85", "--lon", "2.35", "--coef", "coef.inp", "--out", "a.csv", "--svg", "a.csv"}, "the same file as --out"},
+        {{"curve", "--lat", "48.85", "--lon", "2.35", "--coef", "coef.inp", "--out", "a.csv", "--svg", "a.csv"},
+         "the same file as --out"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(joined(c.arguments));
@@ -183,8 +188,8 @@ TEST(ArvenFaults, OutputNamingAnInputIsRefused)
 // the option and quotes the value as given, never a rounded legal-looking one.
 TEST(ArvenFaults, OptionValuesAreCheckedAsNumbers)
 {
-    const std::vector<std::string> date = {"date", "--lat", "48.85", "--lon", "2.35", "--dec", "5", "--inc", "62",
-                                           "--a95", "2.5", "--coef", BUNDLED};
+    const std::vector<std::string> date = {"date",  "--lat", "48.85", "--lon", "2.35",   "--dec", "5",
+                                           "--inc", "62",    "--a95", "2.5",   "--coef", BUNDLED};
     const struct {
         const char* option;
         const char* value;
@@ -273,8 +278,8 @@ TEST(ArvenFaults, NonFiniteResultsNeverReachAnOutput)
         for (const std::vector<std::string>& arguments :
              {std::vector<std::string>{"curve", "--lat", "48.85", "--lon", "2.35", "--coef", "zero.inp"},
               std::vector<std::string>{"map", "--spacing", "5", "--coef", "zero.inp", "--out", "map.csv"},
-              std::vector<std::string>{"date", "--lat", "48.85", "--lon", "2.35", "--dec", "5", "--inc", "62",
-                                       "--a95", "2.5", "--coef", "zero.inp", "--out", "d.csv"}}) {
+              std::vector<std::string>{"date", "--lat", "48.85", "--lon", "2.35", "--dec", "5", "--inc", "62", "--a95",
+                                       "2.5", "--coef", "zero.inp", "--out", "d.csv"}}) {
             SCOPED_TRACE(joined(arguments));
             const Outcome outcome = arven.run(arguments);
             expect_error_line(outcome, "not a finite number");
@@ -296,19 +301,18 @@ TEST(ArvenFaults, GigabyteCoefficientFileIsHashedInBoundedMemory)
     const fs::path big = arven.work() / "big.inp";
     fs::copy_file(BUNDLED, big);
     fs::resize_file(big, std::uintmax_t{1} << 30);
-    const Outcome outcome = arven.run({"curve", "--lat", "48.85", "--lon", "2.35", "--from", "1000", "--to", "1000",
-                                       "--coef", "big.inp"});
+    const Outcome outcome =
+        arven.run({"curve", "--lat", "48.85", "--lon", "2.35", "--from", "1000", "--to", "1000", "--coef", "big.inp"});
     EXPECT_EQ(outcome.exit_status, 0) << outcome.err;
     EXPECT_NE(outcome.out.find("\n1000.00,"), std::string::npos) << outcome.out.substr(0, 300);
     const std::size_t at = outcome.out.find("# coefficient file sha256: ");
     ASSERT_NE(at, std::string::npos);
-    const Outcome bundled = arven.run({"curve", "--lat", "48.85", "--lon", "2.35", "--from", "1000", "--to", "1000",
-                                       "--coef", BUNDLED});
+    const Outcome bundled =
+        arven.run({"curve", "--lat", "48.85", "--lon", "2.35", "--from", "1000", "--to", "1000", "--coef", BUNDLED});
     EXPECT_NE(outcome.out.substr(at, 91), bundled.out.substr(bundled.out.find("# coefficient file sha256: "), 91))
         << "the checksum covers the whole file, not the numbers read";
     EXPECT_LT(outcome.peak_rss_kb, PEAK_RSS_KB);
 }
-
 
 // A batch row with a field of 100 MB is skipped with its line number and no
 // copy of its bytes; the rows around it are dated and written, the table is

@@ -13,17 +13,17 @@
 namespace faults {
 
 struct Child {
-    std::vector<std::string> argv;            // argv[0] is the program's path
+    std::vector<std::string> argv;  // argv[0] is the program's path
     std::filesystem::path working_directory;
-    std::filesystem::path output_path;        // where standard output and error are captured
+    std::filesystem::path output_path;  // where standard output and error are captured
     std::filesystem::path error_path;
-    std::filesystem::path input_path;         // standard input from this file, when not empty
-    int input_fd = -1;                        // else from this descriptor, when >= 0 (else /dev/null)
-    std::string output_device;                // standard output on this path instead (/dev/full)
+    std::filesystem::path input_path;  // standard input from this file, when not empty
+    int input_fd = -1;                 // else from this descriptor, when >= 0 (else /dev/null)
+    std::string output_device;         // standard output on this path instead (/dev/full)
     bool close_input = false, close_output = false, close_error = false;
-    long address_space_kb = 0;                // RLIMIT_AS, when > 0
-    long file_size_bytes = -1;                // RLIMIT_FSIZE, when >= 0
-    int cpu = -1;                             // pinned to this CPU, when >= 0
+    long address_space_kb = 0;  // RLIMIT_AS, when > 0
+    long file_size_bytes = -1;  // RLIMIT_FSIZE, when >= 0
+    int cpu = -1;               // pinned to this CPU, when >= 0
 };
 
 struct Outcome {
@@ -42,7 +42,10 @@ pid_t spawn(const Child& child);
 // captured streams and records the figures in the test report.
 Outcome wait_for(pid_t pid, const Child& child, int wall_seconds = 60);
 
-inline Outcome run(const Child& child, int wall_seconds = 60) { return wait_for(spawn(child), child, wall_seconds); }
+inline Outcome run(const Child& child, int wall_seconds = 60)
+{
+    return wait_for(spawn(child), child, wall_seconds);
+}
 
 // Every entry of a directory other than `expected`, as one text for a message.
 std::string unexpected_entries(const std::filesystem::path& directory, const std::vector<std::string>& expected);

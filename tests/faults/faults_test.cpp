@@ -51,7 +51,7 @@ class Scratch {
 public:
     Scratch() { fs::create_directory(work()); }
 
-    fs::path work() const { return directory_ / "work"; }  // the run's working directory
+    fs::path work() const { return directory_ / "work"; }                       // the run's working directory
     fs::path side(const std::string& name) const { return directory_ / name; }  // files outside it
     void add_bundled_coefficients() const
     {
@@ -137,7 +137,8 @@ void expect_report(const Scratch& scratch, const std::string& expected)
 {
     const std::string report = read_file(scratch.work() / REPORT);
     EXPECT_TRUE(report == expected) << "the report has " << report.size() << " bytes, expected " << expected.size()
-                                    << "; it begins:\n" << report.substr(0, 300);
+                                    << "; it begins:\n"
+                                    << report.substr(0, 300);
 }
 
 // One normal run with the bundled file, as the reference for the others.
@@ -295,7 +296,8 @@ TEST_F(Faults, CoefficientFileOfTenMillionNumbers)
 }
 
 // A file of one line: `head`, then `bytes` copies of `fill`, then `tail`.
-fs::path huge_line(const Scratch& scratch, const std::string& head, char fill, std::size_t bytes, const std::string& tail)
+fs::path huge_line(const Scratch& scratch, const std::string& head, char fill, std::size_t bytes,
+                   const std::string& tail)
 {
     const fs::path path = scratch.side("stdin");
     std::ofstream file(path, std::ios::binary);

@@ -44,7 +44,10 @@ Call call_xdlegf(double DNU1, std::int32_t NUDIFF, std::int32_t MU1, std::int32_
 }
 
 // log2 of |RES * 2^IRES|.
-double log2_of(double value, std::int32_t exponent) { return std::log2(std::fabs(value)) + exponent; }
+double log2_of(double value, std::int32_t exponent)
+{
+    return std::log2(std::fabs(value)) + exponent;
+}
 
 // Regression: at colatitudes below about 1e-154 (tan(THETA/2) below 2^-511)
 // the first-kind series used to multiply the normalised value part by

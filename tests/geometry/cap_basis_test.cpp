@@ -18,16 +18,17 @@
 
 namespace {
 
-constexpr double N10 = 2.9322760105133057;   // degree table, k = 1, m = 0
-constexpr double N11 = 2.2753965854644775;   // k = 1, m = 1
-constexpr double N20 = 5.012004852294922;    // k = 2, m = 0 and m = 1
-constexpr double N22 = 4.090468883514404;    // k = 2, m = 2
+constexpr double N10 = 2.9322760105133057;  // degree table, k = 1, m = 0
+constexpr double N11 = 2.2753965854644775;  // k = 1, m = 1
+constexpr double N20 = 5.012004852294922;   // k = 2, m = 0 and m = 1
+constexpr double N22 = 4.090468883514404;   // k = 2, m = 2
 
 struct Basis {
     double p, dp, mp;
 };
 
-Basis capbas(std::int32_t m, double n, double colatitude) {
+Basis capbas(std::int32_t m, double n, double colatitude)
+{
     Basis b{};
     geometry::CAPBAS(m, n, colatitude, b.p, b.dp, b.mp);
     return b;
@@ -40,8 +41,13 @@ struct Order {
 };
 constexpr Order MODEL_PAIRS[] = {{0, N10}, {1, N11}, {0, N20}, {1, N20}, {2, N22}};
 
-TEST(Capbas, MatchesTheHypergeometricDefinition) {
-    struct Case { std::int32_t m; double n, colatitude; Basis expected; };
+TEST(Capbas, MatchesTheHypergeometricDefinition)
+{
+    struct Case {
+        std::int32_t m;
+        double n, colatitude;
+        Basis expected;
+    };
     // From reference.py.  The log-gamma approximation's error bound is about
     // 2e-10, but at these degrees it is near rounding level.
     const Case cases[] = {
@@ -61,7 +67,8 @@ TEST(Capbas, MatchesTheHypergeometricDefinition) {
     }
 }
 
-TEST(Capbas, DegreesPutZerosOnTheCapEdge) {
+TEST(Capbas, DegreesPutZerosOnTheCapEdge)
+{
     // k - m odd: the function vanishes at 40 degrees; k - m even: its
     // derivative does.  The residuals come from the single-precision degrees.
     EXPECT_LT(std::fabs(capbas(0, N10, 40.0).p), 1e-6);
@@ -71,8 +78,9 @@ TEST(Capbas, DegreesPutZerosOnTheCapEdge) {
     EXPECT_LT(std::fabs(capbas(2, N22, 40.0).dp), 1e-6);
 }
 
-TEST(Capbas, DerivativeAgreesWithCentralDifference) {
-    constexpr double h = 1e-4;   // degrees
+TEST(Capbas, DerivativeAgreesWithCentralDifference)
+{
+    constexpr double h = 1e-4;  // degrees
     constexpr double per_radian = 180.0 / 3.141592653589793;
     for (const Order& o : MODEL_PAIRS) {
         for (const double colatitude : {2.0, 15.0, 27.5, 40.0, 60.0}) {
@@ -84,12 +92,13 @@ TEST(Capbas, DerivativeAgreesWithCentralDifference) {
     }
 }
 
-TEST(Capbas, HasNoPhaseFactorAndZeroOrderIsUnnormalised) {
+TEST(Capbas, HasNoPhaseFactorAndZeroOrderIsUnnormalised)
+{
     constexpr double theta = 3.141592653589793 * 10.0 / 180.0;
     for (const Order& o : MODEL_PAIRS) {
         SCOPED_TRACE(testing::Message() << "n " << o.n << ", m " << o.m);
         const Basis b = capbas(o.m, o.n, 10.0);
-        EXPECT_GT(b.p, 0.0);   // positive near the cap pole
+        EXPECT_GT(b.p, 0.0);  // positive near the cap pole
         if (o.m == 0) {
             EXPECT_EQ(b.mp, 0.0);
             EXPECT_FALSE(std::signbit(b.mp));
@@ -104,7 +113,8 @@ TEST(Capbas, HasNoPhaseFactorAndZeroOrderIsUnnormalised) {
 
 // Runs `body` as one run of the program with the console bound to a scratch
 // file, and returns what the console received.
-std::string console_of(const std::function<void()>& body) {
+std::string console_of(const std::function<void()>& body)
+{
     std::FILE* in = std::tmpfile();
     std::FILE* out = std::tmpfile();
     std::FILE* err = std::tmpfile();
@@ -122,13 +132,15 @@ std::string console_of(const std::function<void()>& body) {
     return text;
 }
 
-int count_of(const std::string& text, const std::string& part) {
+int count_of(const std::string& text, const std::string& part)
+{
     int count = 0;
     for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
     return count;
 }
 
-TEST(Legpnm, OutOfRangeValueWarnsOnceAndReturnsTheBareValuePart) {
+TEST(Legpnm, OutOfRangeValueWarnsOnceAndReturnsTheBareValuePart)
+{
     // P^(200) of degree 0.5 at 90 degrees is far beyond the double range.
     constexpr double theta = 1.5707963267948966;
     std::array<double, 1> res{};
@@ -143,7 +155,8 @@ TEST(Legpnm, OutOfRangeValueWarnsOnceAndReturnsTheBareValuePart) {
     EXPECT_EQ(count_of(console, "WARNING:TROUBLES IN COMPUTATION!"), 1);
 }
 
-TEST(Legpnm, OrdinaryValuesWriteNothing) {
+TEST(Legpnm, OrdinaryValuesWriteNothing)
+{
     const std::string console = console_of([] {
         for (const Order& o : MODEL_PAIRS) capbas(o.m, o.n, 25.0);
     });

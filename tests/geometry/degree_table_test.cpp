@@ -8,7 +8,8 @@
 
 namespace {
 
-TEST(Captab, WritesEveryEntryWithTheWidenedSinglePrecisionDegrees) {
+TEST(Captab, WritesEveryEntryWithTheWidenedSinglePrecisionDegrees)
+{
     geometry::DegreeTable nk;
     for (auto& row : nk) row.fill(std::numeric_limits<double>::quiet_NaN());
     geometry::CAPTAB(nk);

@@ -10,10 +10,10 @@
 namespace {
 
 struct GeoCase {
-    double latitude, height;          // geodetic, degrees; km
-    double geocentric_latitude;       // degrees
-    double radius;                    // km
-    double delta;                     // geodetic minus geocentric latitude, radians
+    double latitude, height;     // geodetic, degrees; km
+    double geocentric_latitude;  // degrees
+    double radius;               // km
+    double delta;                // geodetic minus geocentric latitude, radians
 };
 
 // From reference.py.
@@ -27,7 +27,8 @@ constexpr GeoCase GEO_CASES[] = {
     {-90.0, 0.0, -90.0, 6356.7523141403583681, 0.0},
 };
 
-TEST(Geopos, MatchesTheEllipsoidAtTabulatedLatitudes) {
+TEST(Geopos, MatchesTheEllipsoidAtTabulatedLatitudes)
+{
     for (const GeoCase& c : GEO_CASES) {
         SCOPED_TRACE(testing::Message() << "latitude " << c.latitude << ", height " << c.height);
         geometry::GEOCEN geocen;
@@ -40,7 +41,8 @@ TEST(Geopos, MatchesTheEllipsoidAtTabulatedLatitudes) {
     }
 }
 
-TEST(Geopos, HemispheresAreOddMirrorImages) {
+TEST(Geopos, HemispheresAreOddMirrorImages)
+{
     geometry::GEOCEN north, south;
     double psi_n = 0.0, r_n = 0.0, psi_s = 0.0, r_s = 0.0;
     north.GEOPOS(45.0, 0.0, psi_n, r_n);
@@ -51,7 +53,8 @@ TEST(Geopos, HemispheresAreOddMirrorImages) {
     EXPECT_EQ(south.cos_delta(), north.cos_delta());
 }
 
-TEST(Geoinv, BeforeAnyGeoposGivesZero) {
+TEST(Geoinv, BeforeAnyGeoposGivesZero)
+{
     const geometry::GEOCEN geocen;
     double north = 1.0, down = 1.0;
     geocen.GEOINV(3.0, -2.0, north, down);
@@ -59,11 +62,12 @@ TEST(Geoinv, BeforeAnyGeoposGivesZero) {
     EXPECT_EQ(down, 0.0);
 }
 
-TEST(Geoinv, TurnsByTheLatestDeflection) {
+TEST(Geoinv, TurnsByTheLatestDeflection)
+{
     geometry::GEOCEN geocen;
     double psi = 0.0, r = 0.0;
     geocen.GEOPOS(60.0, 0.0, psi, r);
-    geocen.GEOPOS(45.0, 0.0, psi, r);   // only the latest point counts
+    geocen.GEOPOS(45.0, 0.0, psi, r);  // only the latest point counts
     const double delta = GEO_CASES[1].delta;
 
     double north = 0.0, down = 0.0;

@@ -10,9 +10,12 @@
 
 namespace {
 
-TEST(Loggam, MatchesGammaAtKnownPoints) {
+TEST(Loggam, MatchesGammaAtKnownPoints)
+{
     // The Lanczos approximation is good to about 2e-10.
-    struct Case { double x, ln_gamma, tolerance; };
+    struct Case {
+        double x, ln_gamma, tolerance;
+    };
     const Case cases[] = {
         {0.5, 0.5 * std::log(std::numbers::pi), 1e-10},
         {1.0, 0.0, 1e-12},
@@ -24,8 +27,13 @@ TEST(Loggam, MatchesGammaAtKnownPoints) {
     for (const Case& c : cases) EXPECT_NEAR(geometry::LOGGAM(c.x), c.ln_gamma, c.tolerance) << "x " << c.x;
 }
 
-TEST(Capnrm, MatchesTheGammaRatio) {
-    struct Case { double n; std::int32_t m; double log_s, s; };
+TEST(Capnrm, MatchesTheGammaRatio)
+{
+    struct Case {
+        double n;
+        std::int32_t m;
+        double log_s, s;
+    };
     // From reference.py.
     const Case cases[] = {
         {2.2753965854644775, 1, -0.65772306824283280306, 0.51802951051312393104},

@@ -22,7 +22,8 @@ struct Row {
     double north, east, down, declination, inclination, intensity;
 };
 
-std::vector<Row> reference_rows() {
+std::vector<Row> reference_rows()
+{
     std::ifstream in(GLOBAL_FIELD_REFERENCE);
     std::vector<Row> rows;
     std::string line;
@@ -31,7 +32,7 @@ std::vector<Row> reference_rows() {
         std::istringstream fields(line);
         Row row;
         std::getline(fields, row.model, ',');
-        double* values[] = {&row.latitude, &row.longitude,   &row.epoch,       &row.north,       &row.east,
+        double* values[] = {&row.latitude, &row.longitude,   &row.epoch,       &row.north,    &row.east,
                             &row.down,     &row.declination, &row.inclination, &row.intensity};
         for (double* value : values) {
             std::string text;
@@ -43,7 +44,8 @@ std::vector<Row> reference_rows() {
     return rows;
 }
 
-const global::GlobalModel& bundled(const std::string& name) {
+const global::GlobalModel& bundled(const std::string& name)
+{
     static const std::map<std::string, global::GlobalModel> models = {
         {"ARCH10k.1", global::GlobalModel::load(GLOBAL_DATA_DIR "/ARCH10k.1")},
         {"CALS10k.2", global::GlobalModel::load(GLOBAL_DATA_DIR "/CALS10k.2")},
@@ -51,7 +53,8 @@ const global::GlobalModel& bundled(const std::string& name) {
     return models.at(name);
 }
 
-TEST(GlobalFieldReference, ComponentsAgreeToOnePartInABillion) {
+TEST(GlobalFieldReference, ComponentsAgreeToOnePartInABillion)
+{
     const std::vector<Row> rows = reference_rows();
     ASSERT_GE(rows.size(), 600u);
     double worst = 0.0;
@@ -78,7 +81,8 @@ TEST(GlobalFieldReference, ComponentsAgreeToOnePartInABillion) {
     RecordProperty("worst_relative_difference", worst_text.str());
 }
 
-TEST(GlobalField, SpanEndsAreInsideAndEverythingBeyondIsRefused) {
+TEST(GlobalField, SpanEndsAreInsideAndEverythingBeyondIsRefused)
+{
     const global::GlobalModel& model = bundled("ARCH10k.1");
     EXPECT_EQ(model.first_epoch(), -8000.0);
     EXPECT_EQ(model.last_epoch(), 1990.0);
@@ -107,7 +111,8 @@ TEST(GlobalField, SpanEndsAreInsideAndEverythingBeyondIsRefused) {
 
 // At a geographic pole the local frame follows the given longitude; the field
 // there must be finite and continuous with the field just beside the pole.
-TEST(GlobalField, PolesAreRegularPoints) {
+TEST(GlobalField, PolesAreRegularPoints)
+{
     const global::GlobalModel& model = bundled("CALS10k.2");
     for (const double latitude : {90.0, -90.0}) {
         const global::Field at = model.field(latitude, 30.0, 500.0);
@@ -118,7 +123,8 @@ TEST(GlobalField, PolesAreRegularPoints) {
     }
 }
 
-TEST(GlobalField, LongitudesOneTurnApartGiveTheSameField) {
+TEST(GlobalField, LongitudesOneTurnApartGiveTheSameField)
+{
     const global::GlobalModel& model = bundled("ARCH10k.1");
     const global::Field west = model.field(-17.7, -180.0, -3000.0);
     const global::Field east = model.field(-17.7, 180.0, -3000.0);
@@ -132,7 +138,8 @@ TEST(GlobalField, LongitudesOneTurnApartGiveTheSameField) {
 
 // One loaded model serves many threads: evaluation keeps no state, so every
 // thread gets exactly the values of a serial run.
-TEST(GlobalField, ThreadsShareOneModel) {
+TEST(GlobalField, ThreadsShareOneModel)
+{
     const global::GlobalModel& model = bundled("ARCH10k.1");
     const auto sweep = [&](int thread, std::vector<double>& out) {
         for (int k = 0; k < 300; ++k) {

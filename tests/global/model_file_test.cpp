@@ -19,7 +19,8 @@ const std::string SMALL_MODEL =
     "0 0 10 20 20\n"
     "1D0 2 3 3 4\n5\n5.0e0 6 +9\n";
 
-TEST(GlobalModelFile, SmallModelReadsAndInterpolatesBetweenKnots) {
+TEST(GlobalModelFile, SmallModelReadsAndInterpolatesBetweenKnots)
+{
     test_support::ScratchDirectory scratch;
     scratch.write("small.model", SMALL_MODEL);
     const global::GlobalModel model = global::GlobalModel::load((scratch / "small.model").string());
@@ -36,7 +37,8 @@ TEST(GlobalModelFile, SmallModelReadsAndInterpolatesBetweenKnots) {
     for (const auto& c : cases) EXPECT_EQ(model.coefficients(c.epoch), c.gauss) << "epoch " << c.epoch;
 }
 
-TEST(GlobalModelFile, FilesThatDoNotAddUpAreRefused) {
+TEST(GlobalModelFile, FilesThatDoNotAddUpAreRefused)
+{
     const std::string head = "0 20 2\n1 0 3\n0 0 10 20 20\n";
     const std::string long_token(100, '7');
     const struct {
@@ -55,11 +57,14 @@ TEST(GlobalModelFile, FilesThatDoNotAddUpAreRefused) {
         {"0 20 2\n120 0 1000000\n", "1000000 splines of degree 120 would need more than 10000000 coefficients"},
         {"0 20 2\n1 0 3\n0 0 10 20\n", "the file ends before knot 5 of the 5 (splines plus order)"},
         {"0 20 2\n1 0 3\n0 0 10\n5 20\n", "line 4: knot 4 (5) is smaller than the one before it (10)"},
-        {"0 30 2\n1 0 3\n0 0 10 20 20\n", "the knots give a complete spline basis from 0 to 20, which does not cover the span 0 to 30"},
+        {"0 30 2\n1 0 3\n0 0 10 20 20\n",
+         "the knots give a complete spline basis from 0 to 20, which does not cover the span 0 to 30"},
         {head + "1 2 3 4 5 6 7 8\n", "the file ends after 8 of the 9 Gauss coefficients (3 splines of 3)"},
-        {head + "1 2 3 4 5 6 7 8 9\n10\n", "line 5: more values than the counts of line 2 allow (5 knots and 9 coefficients), first extra value '10'"},
+        {head + "1 2 3 4 5 6 7 8 9\n10\n",
+         "line 5: more values than the counts of line 2 allow (5 knots and 9 coefficients), first extra value '10'"},
         {head + "1 2 3 4 nan 6 7 8 9\n", "line 4: a Gauss coefficient 'nan' is not a finite number"},
-        {head + "1 2 3 4 5 6 7 8 1e999\n", "line 4: a Gauss coefficient '1e999' is out of the range of double precision"},
+        {head + "1 2 3 4 5 6 7 8 1e999\n",
+         "line 4: a Gauss coefficient '1e999' is out of the range of double precision"},
         {head + "1 2 3 4 5,6 7 8 9\n", "line 4: a Gauss coefficient '5,6' is not a finite number"},
         {head + long_token + "\n", "line 4: a token longer than 64 characters, '" + long_token.substr(0, 40) + "...'"},
     };
@@ -81,7 +86,8 @@ TEST(GlobalModelFile, FilesThatDoNotAddUpAreRefused) {
 
 // Values that read as doubles but overflow the field's sums give an error,
 // never a field that is not finite.
-TEST(GlobalModelFile, OverflowingCoefficientsAreRefusedAtEvaluation) {
+TEST(GlobalModelFile, OverflowingCoefficientsAreRefusedAtEvaluation)
+{
     test_support::ScratchDirectory scratch;
     scratch.write("huge.model", "0 20 2\n1 0 3\n0 0 10 20 20\n1e308 1e308 1e308 1 1 1 1 1 1\n");
     const global::GlobalModel model = global::GlobalModel::load((scratch / "huge.model").string());
@@ -95,7 +101,8 @@ TEST(GlobalModelFile, OverflowingCoefficientsAreRefusedAtEvaluation) {
     }
 }
 
-TEST(GlobalModelFile, MissingFilesAndDirectoriesAreRefused) {
+TEST(GlobalModelFile, MissingFilesAndDirectoriesAreRefused)
+{
     test_support::ScratchDirectory scratch;
     const struct {
         std::string path;

@@ -21,7 +21,10 @@ using legendre::XDSUM;
 
 namespace {
 
-double p2(int k) { return std::ldexp(1.0, k); }
+double p2(int k)
+{
+    return std::ldexp(1.0, k);
+}
 
 constexpr std::int32_t L = 511;
 constexpr std::int32_t KMAX = (1 << 30) - 1022;
@@ -82,17 +85,13 @@ TEST(ExtendedRangeSetUp, ImproperParametersAreReported)
         int number;
     };
     const std::vector<Case> cases = {
-        {3, 0, 0.0, 0, "IMPROPER VALUE OF IRAD", 1},
-        {0, 0, 1.0e3, 0, "IMPROPER VALUE OF DZERO", 2},  // L = 3
-        {0, 0, -1.0, 0, "IMPROPER VALUE OF DZERO", 2},
-        {0, 0, 0.0, 14, "IMPROPER VALUE OF NBITS", 3},
-        {0, 121, 0.0, 0, "IMPROPER VALUE OF NRADPL", 4},
-        {0, 0, 1.0e30, 0, "NRADPL .GE. L", 5},  // L = 48
+        {3, 0, 0.0, 0, "IMPROPER VALUE OF IRAD", 1},     {0, 0, 1.0e3, 0, "IMPROPER VALUE OF DZERO", 2},  // L = 3
+        {0, 0, -1.0, 0, "IMPROPER VALUE OF DZERO", 2},   {0, 0, 0.0, 14, "IMPROPER VALUE OF NBITS", 3},
+        {0, 121, 0.0, 0, "IMPROPER VALUE OF NRADPL", 4}, {0, 0, 1.0e30, 0, "NRADPL .GE. L", 5},  // L = 48
     };
     for (const Case& c : cases) {
         const std::string pattern =
-            std::string("ERR IN XDSET\\.\\.\\.") + c.message + "[^E]*ERROR NUMBER = +" +
-            std::to_string(c.number);
+            std::string("ERR IN XDSET\\.\\.\\.") + c.message + "[^E]*ERROR NUMBER = +" + std::to_string(c.number);
         EXPECT_EXIT(
             {
                 textio::ConsoleBinding binding;
@@ -112,13 +111,13 @@ TEST_F(ExtendedRange, NormalisationTakesAtMostOneStep)
     };
     const std::vector<Case> cases = {
         {{0.0, 7}, {0.0, 0}},
-        {{1.0, 5}, {1.0, 5}},                     // lower end of [1, RADL)
-        {{p2(-511), 5}, {p2(-511), 5}},           // lower end of the band
-        {{p2(511), 5}, {p2(-511), 5 + 1022}},     // upper end is outside
+        {{1.0, 5}, {1.0, 5}},                  // lower end of [1, RADL)
+        {{p2(-511), 5}, {p2(-511), 5}},        // lower end of the band
+        {{p2(511), 5}, {p2(-511), 5 + 1022}},  // upper end is outside
         {{-p2(511), 0}, {-p2(-511), 1022}},
         {{p2(-512), 5}, {p2(510), 5 - 1022}},
         {{p2(-600), -5}, {p2(422), -5 - 1022}},
-        {{p2(1000), 0}, {p2(-22), 1022}},         // one step, even if still far from 1
+        {{p2(1000), 0}, {p2(-22), 1022}},             // one step, even if still far from 1
         {{p2(-512), 1022 - KMAX}, {p2(510), -KMAX}},  // the lowest exponent allowed
         {{p2(600), KMAX - 1022}, {p2(-422), KMAX}},   // the highest
         {{0.75, -KMAX}, {0.75, -KMAX}},
@@ -233,18 +232,10 @@ TEST_F(ExtendedRange, FoldingGivesAnOrdinaryDoubleOnlyWhereTheValueFits)
         Pair in, out;
     };
     const std::vector<Case> cases = {
-        {{0.0, 12}, {0.0, 0}},
-        {{1.0, 1022}, {p2(1022), 0}},
-        {{1.0, 1023}, {1.0, 1023}},
-        {{1.5, 1022}, {1.5, 1022}},
-        {{1.0, -1022}, {p2(-1022), 0}},
-        {{1.0, -1023}, {1.0, -1023}},
-        {{-0.75, -1}, {-0.375, 0}},
-        {{p2(-500), 1500}, {p2(1000), 0}},
-        {{-p2(400), -1400}, {-p2(-1000), 0}},
-        {{3.0, 0}, {3.0, 0}},
-        {{0.5, -KMAX}, {0.5, -KMAX}},
-        {{0.5, KMAX}, {0.5, KMAX}},
+        {{0.0, 12}, {0.0, 0}},      {{1.0, 1022}, {p2(1022), 0}},      {{1.0, 1023}, {1.0, 1023}},
+        {{1.5, 1022}, {1.5, 1022}}, {{1.0, -1022}, {p2(-1022), 0}},    {{1.0, -1023}, {1.0, -1023}},
+        {{-0.75, -1}, {-0.375, 0}}, {{p2(-500), 1500}, {p2(1000), 0}}, {{-p2(400), -1400}, {-p2(-1000), 0}},
+        {{3.0, 0}, {3.0, 0}},       {{0.5, -KMAX}, {0.5, -KMAX}},      {{0.5, KMAX}, {0.5, KMAX}},
     };
     for (const Case& c : cases) {
         Pair v = c.in;

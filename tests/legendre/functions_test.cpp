@@ -38,9 +38,8 @@ Result call(const Request& r, double th)
 
 std::string describe(const Request& r, double th)
 {
-    return "XDLEGF(" + std::to_string(r.dnu1) + ", " + std::to_string(r.nudiff) + ", " +
-           std::to_string(r.mu1) + ", " + std::to_string(r.mu2) + ", " + std::to_string(th) + ", " +
-           std::to_string(r.id) + ")";
+    return "XDLEGF(" + std::to_string(r.dnu1) + ", " + std::to_string(r.nudiff) + ", " + std::to_string(r.mu1) + ", " +
+           std::to_string(r.mu2) + ", " + std::to_string(th) + ", " + std::to_string(r.id) + ")";
 }
 
 }  // namespace
@@ -155,8 +154,8 @@ TEST(LegendreFunctions, LargeOrderComesBackAsAnExtendedPair)
     const Result got = call({0.5, 0, 200, 200, 1}, 2.0 * std::atan(1.0));
     EXPECT_NE(got.ires[0], 0);
     const double log_got = std::log(std::abs(got.res[0])) + got.ires[0] * std::numbers::ln2;
-    const double log_expected = -200 * std::numbers::ln2 + 0.5 * std::log(std::numbers::pi) -
-                                std::lgamma(101.25) - std::lgamma(100.25);
+    const double log_expected =
+        -200 * std::numbers::ln2 + 0.5 * std::log(std::numbers::pi) - std::lgamma(101.25) - std::lgamma(100.25);
     EXPECT_NEAR(log_got, log_expected, 1e-11);
     EXPECT_GT(got.res[0], 0.0);
 }

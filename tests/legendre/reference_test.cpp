@@ -90,8 +90,7 @@ TEST(LegendreReference, AgreesWithHighPrecisionValues)
     for (const Row& r : rows) {
         double res = 0.0;
         std::int32_t ires = 0;
-        legendre::XDLEGF(r.degree, 0, r.order, r.order, r.theta, r.id, std::span(&res, 1),
-                         std::span(&ires, 1));
+        legendre::XDLEGF(r.degree, 0, r.order, r.order, r.theta, r.id, std::span(&res, 1), std::span(&ires, 1));
         std::ostringstream why;
         if (r.mantissa == 0.0L) {
             if (res != 0.0 || ires != 0) why << "expected 0";
@@ -127,8 +126,8 @@ TEST(LegendreReference, AgreesWithHighPrecisionValues)
             failures.push_back(got.str());
         }
     }
-    std::cout << "worst relative error: ordinary " << static_cast<double>(worst_ordinary)
-              << ", extended " << static_cast<double>(worst_extended) << "\n";
+    std::cout << "worst relative error: ordinary " << static_cast<double>(worst_ordinary) << ", extended "
+              << static_cast<double>(worst_extended) << "\n";
     std::string shown;
     for (std::size_t i = 0; i < failures.size() && i < 25; ++i) shown += failures[i] + "\n";
     EXPECT_TRUE(failures.empty()) << failures.size() << " rows disagree:\n" << shown;

@@ -42,8 +42,7 @@ Results sized(std::int32_t nudiff, std::int32_t mu1, std::int32_t mu2)
     return {std::vector<double>(n, 0.0), std::vector<std::int32_t>(n, 0)};
 }
 
-Results entry(double dnu1, std::int32_t nudiff, std::int32_t mu1, std::int32_t mu2, double theta,
-              std::int32_t id)
+Results entry(double dnu1, std::int32_t nudiff, std::int32_t mu1, std::int32_t mu2, double theta, std::int32_t id)
 {
     Results r = sized(nudiff, mu1, mu2);
     legendre::XDLEGF(dnu1, nudiff, mu1, mu2, theta, id, r.res, r.ires);
@@ -53,14 +52,13 @@ Results entry(double dnu1, std::int32_t nudiff, std::int32_t mu1, std::int32_t m
 // The first-kind path of the entry with the full series throughout: the
 // literal algorithm for a request that passes validation and has an order
 // within the degree.
-Results literal(double dnu1, std::int32_t nudiff, std::int32_t mu1, std::int32_t mu2, double theta,
-                std::int32_t id)
+Results literal(double dnu1, std::int32_t nudiff, std::int32_t mu1, std::int32_t mu2, double theta, std::int32_t id)
 {
     Results r = sized(nudiff, mu1, mu2);
     const double dnu2 = dnu1 + nudiff;
     if (mu2 > mu1) {
-        legendre::XDPMURNG(dnu1, dnu2, mu1, mu2, theta, std::cos(theta), 1.0 / std::sin(theta), id,
-                           r.res, r.ires, Evaluation::literal);
+        legendre::XDPMURNG(dnu1, dnu2, mu1, mu2, theta, std::cos(theta), 1.0 / std::sin(theta), id, r.res, r.ires,
+                           Evaluation::literal);
     } else {
         legendre::XDFIXMU(dnu1, dnu2, mu1, theta, id, r.res, r.ires, Evaluation::literal);
     }
@@ -74,8 +72,7 @@ std::string describe(double dnu1, std::int32_t nudiff, std::int32_t mu1, std::in
                      std::int32_t id)
 {
     char text[160];
-    std::snprintf(text, sizeof text, "XDLEGF(%.17g, %d, %d, %d, %.17g, %d)", dnu1, nudiff, mu1, mu2, theta,
-                  id);
+    std::snprintf(text, sizeof text, "XDLEGF(%.17g, %d, %d, %d, %.17g, %d)", dnu1, nudiff, mu1, mu2, theta, id);
     return text;
 }
 
@@ -87,9 +84,8 @@ std::string describe(double dnu1, std::int32_t nudiff, std::int32_t mu1, std::in
 TEST(SeriesEnd, GridRequestsAreBitIdentical)
 {
     legendre::XDSET(0, 0, 0.0, 0);
-    const std::vector<double> degrees = {2.9322760105133057, 2.2753965854644775, 5.012004852294922,
-                                         4.090468883514404,  1.9322760105133057, 1.2753965854644775,
-                                         4.012004852294922,  3.090468883514404};
+    const std::vector<double> degrees = {2.9322760105133057, 2.2753965854644775, 5.012004852294922, 4.090468883514404,
+                                         1.9322760105133057, 1.2753965854644775, 4.012004852294922, 3.090468883514404};
     int mismatches = 0;
     for (double degree : degrees) {
         for (std::int32_t mu = 0; mu <= 2; ++mu) {

@@ -152,8 +152,7 @@ TEST(LegendreValidation, OverflowNearThePoleIsReported)
     for (const Request& r : {Request{0.0, 0, 0, 3, 1e-206, 2, 4}, Request{0.5, 0, 1, 1, 1e-310, 2, 1}}) {
         const Outcome o = request(r);
         EXPECT_EQ(o.run.status, 1);
-        EXPECT_NE(o.run.out.find("ERR IN XDADJ...OVERFLOW IN AUXILIARY INDEX"), std::string::npos)
-            << o.run.out;
+        EXPECT_NE(o.run.out.find("ERR IN XDADJ...OVERFLOW IN AUXILIARY INDEX"), std::string::npos) << o.run.out;
         EXPECT_EQ(reported_error_number(o.run.out), 1);
     }
 }

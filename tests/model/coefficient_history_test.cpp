@@ -17,8 +17,7 @@ model::CoefficientRecords numbered_records()
 {
     model::CoefficientRecords records{};
     for (int r = 0; r < model::NRECORDS; ++r)
-        for (int k = 0; k < model::NENTRIES; ++k)
-            records[r][k] = 1000.0 * r + k + 0.25;
+        for (int k = 0; k < model::NENTRIES; ++k) records[r][k] = 1000.0 * r + k + 0.25;
     return records;
 }
 
@@ -26,7 +25,10 @@ TEST(Interpolation, EpochsOnRecordsGiveTheRecordExactly)
 {
     const model::CoefficientRecords table = numbered_records();
     const model::CoefficientHistory history = model::CoefficientHistory::from_records(table);
-    const struct { double time; int record; } cases[] = {{0.0, 0}, {5.0, 1}, {1500.0, 300}, {1895.0, 379}, {1900.0, 380}};
+    const struct {
+        double time;
+        int record;
+    } cases[] = {{0.0, 0}, {5.0, 1}, {1500.0, 300}, {1895.0, 379}, {1900.0, 380}};
     for (const auto& c : cases) {
         const model::CoefficientRecord coef = history.at(c.time);
         for (int k = 0; k < model::NENTRIES; ++k)
@@ -41,8 +43,11 @@ TEST(Interpolation, BetweenRecordsIsLinearForCoefficientsAndErrorsAlike)
     table[0][9] = -3.0;
     table[1][9] = 5.0;
     const model::CoefficientHistory history = model::CoefficientHistory::from_records(table);
-    const struct { double time; int base; double weight; } cases[] = {
-        {2.5, 0, 0.5}, {1897.5, 379, 0.5}, {1.0, 0, 0.2}, {1712.5, 342, 0.5}};
+    const struct {
+        double time;
+        int base;
+        double weight;
+    } cases[] = {{2.5, 0, 0.5}, {1897.5, 379, 0.5}, {1.0, 0, 0.2}, {1712.5, 342, 0.5}};
     for (const auto& c : cases) {
         const model::CoefficientRecord coef = history.at(c.time);
         for (int k = 0; k < model::NENTRIES; ++k) {
@@ -140,7 +145,8 @@ TEST(CoefficientFile, FailuresAreOneLineNamingTheFileLineAndValue)
         std::string message;
     } cases[] = {
         {dir + "/missing.inp", Kind::Open, "coefficient file '" + dir + "/missing.inp' does not exist"},
-        {dir + "/folder.inp", Kind::Open, "coefficient file '" + dir + "/folder.inp' is a directory, not a regular file"},
+        {dir + "/folder.inp", Kind::Open,
+         "coefficient file '" + dir + "/folder.inp' is a directory, not a regular file"},
         {"/dev/null", Kind::Open, "coefficient file '/dev/null' is a device, not a regular file"},
         // A pipe without a writer is an empty stream, never a wait.
         {dir + "/pipe.inp", Kind::Short,
@@ -162,15 +168,16 @@ TEST(CoefficientFile, FailuresAreOneLineNamingTheFileLineAndValue)
             EXPECT_EQ(error.what(), c.message);
         }
     }
-    EXPECT_FALSE(std::filesystem::exists(directory / "missing.inp"));   // never created
+    EXPECT_FALSE(std::filesystem::exists(directory / "missing.inp"));  // never created
 
     try {
         model::CoefficientHistory::parse("1 2 '3'", "memory");
         ADD_FAILURE() << "a text constant was read as a number";
     } catch (const model::LoadError& error) {
         EXPECT_EQ(error.kind(), Kind::BadValue);
-        EXPECT_STREQ(error.what(), "cannot read coefficient file 'memory': a text constant \"'3'\" where a number is "
-                                   "expected (file 'memory', line 1, value 3 of 6858)");
+        EXPECT_STREQ(error.what(),
+                     "cannot read coefficient file 'memory': a text constant \"'3'\" where a number is "
+                     "expected (file 'memory', line 1, value 3 of 6858)");
     }
 }
 

@@ -24,9 +24,9 @@ struct Work {
 Work compute(bool from_memory, double epoch)
 {
     const std::string path = ARVEN_DATA_DIR "/ARV_coeff_00.inp";
-    const model::CoefficientHistory history = from_memory
-        ? model::CoefficientHistory::parse(test_support::read_file(path), path)
-        : model::CoefficientHistory::load(path);
+    const model::CoefficientHistory history =
+        from_memory ? model::CoefficientHistory::parse(test_support::read_file(path), path)
+                    : model::CoefficientHistory::load(path);
     Work work;
     work.sha256 = history.sha256();
     const model::CoefficientRecord COEF = history.at(epoch);

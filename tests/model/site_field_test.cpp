@@ -13,10 +13,9 @@ protected:
     void SetUp() override
     {
         // A realistic coefficient record: the bundled file's first record.
-        coef = {2.6837687E+04, 9.2743589E+03, -2.0343383E+04, -2.1349640E+03, -1.1131713E+03,
-                3.3529146E+03, 7.8060332E+02, -4.9001840E+00, 2.9071007E+01, 1.5562368E+03,
-                8.7960969E+02, 2.9412420E+02, 2.7310493E+02, 3.9086826E+02, 1.4990896E+02,
-                1.3927976E+02, 1.4565379E+02, 1.4102936E+02};
+        coef = {2.6837687E+04, 9.2743589E+03,  -2.0343383E+04, -2.1349640E+03, -1.1131713E+03, 3.3529146E+03,
+                7.8060332E+02, -4.9001840E+00, 2.9071007E+01,  1.5562368E+03,  8.7960969E+02,  2.9412420E+02,
+                2.7310493E+02, 3.9086826E+02,  1.4990896E+02,  1.3927976E+02,  1.4565379E+02,  1.4102936E+02};
     }
 
     model::CoefficientRecord coef{};
@@ -27,8 +26,9 @@ const int kNodes[][2] = {{35, -15}, {60, -15}, {45, 8}, {35, 8}, {45, -15}, {52,
 
 TEST_F(SiteField, LatitudeFortyFiveAndLongitudeEightAreMovedIndependently)
 {
-    const struct { double lat, lon, flat, flon; } cases[] = {
-        {45, 8, 45.001, 8.001}, {45, -15, 45.001, -15}, {35, 8, 35, 8.001}, {44, 7, 44, 7}};
+    const struct {
+        double lat, lon, flat, flon;
+    } cases[] = {{45, 8, 45.001, 8.001}, {45, -15, 45.001, -15}, {35, 8, 35, 8.001}, {44, 7, 44, 7}};
     for (const auto& c : cases) {
         const model::SiteBasis basis = model::site_basis(c.lat, c.lon);
         EXPECT_EQ(basis.FLAT, c.flat);
@@ -115,9 +115,13 @@ TEST_F(SiteField, DeclinationIsTheOneArgumentArctangent)
 
 TEST(Site, OutsideTheCapIsRefusedWithWhatWasFound)
 {
-    const struct { double lat, lon; const char* message; } cases[] = {
-        {10, 100, "site (10.0000, 100.0000) lies 84.39 degrees from the cap pole (45 N, 8 E); the model covers only "
-                  "sites within 40 degrees of it"},
+    const struct {
+        double lat, lon;
+        const char* message;
+    } cases[] = {
+        {10, 100,
+         "site (10.0000, 100.0000) lies 84.39 degrees from the cap pole (45 N, 8 E); the model covers only "
+         "sites within 40 degrees of it"},
         {95, 8, "latitude must lie in [-90, 90] degrees, got 95.0000"},
         {45, -180.5, "longitude must lie in [-180, 180] degrees, got -180.5000"},
         {std::nan(""), 8, "latitude must lie in [-90, 90] degrees, got nan"},
@@ -152,7 +156,7 @@ TEST_F(SiteField, CurveIsThePhysicalFieldAtEachEpoch)
         EXPECT_EQ(d.north, -f.X);
         EXPECT_EQ(d.east, -f.Y);
         EXPECT_EQ(d.down, -f.Z);
-        EXPECT_NEAR(d.dec, f.DEC, 1e-12);   // the true declination lies in (-90, 90) here
+        EXPECT_NEAR(d.dec, f.DEC, 1e-12);  // the true declination lies in (-90, 90) here
         EXPECT_EQ(d.inc, f.INC);
         EXPECT_EQ(d.edec, f.EDEC);
         EXPECT_EQ(d.einc, f.EINC);
@@ -164,8 +168,10 @@ TEST_F(SiteField, CurveIsThePhysicalFieldAtEachEpoch)
 TEST(Direction, TrueDeclinationCoversAllFourQuadrants)
 {
     // X, Y are the model's (negated) components: the physical field is (-X, -Y).
-    const struct { double X, Y, dec; } cases[] = {{-1, 0, 0}, {-1, -1, 45}, {0, -1, 90}, {1, -1, 135},
-                                                  {1, 0, 180}, {1, 1, -135}, {0, 1, -90}, {-1, 1, -45}};
+    const struct {
+        double X, Y, dec;
+    } cases[] = {{-1, 0, 0},  {-1, -1, 45}, {0, -1, 90}, {1, -1, 135},
+                 {1, 0, 180}, {1, 1, -135}, {0, 1, -90}, {-1, 1, -45}};
     for (const auto& c : cases) {
         model::Field f;
         f.X = c.X;

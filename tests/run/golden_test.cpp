@@ -24,12 +24,12 @@ std::vector<IndependentRow> independent_rows()
     std::ifstream in(std::filesystem::path(ARVEN_GOLDEN_DIR) / "independent_rows.csv");
     std::vector<IndependentRow> rows;
     std::string line;
-    std::getline(in, line);   // header
+    std::getline(in, line);  // header
     while (std::getline(in, line)) {
         std::istringstream fields(line);
         IndependentRow row{};
-        double* values[] = {&row.epoch, &row.lat, &row.lon, &row.FLAT, &row.FLON,
-                            &row.DEC, &row.INC, &row.EDEC, &row.EINC};
+        double* values[] = {&row.epoch, &row.lat, &row.lon,  &row.FLAT, &row.FLON,
+                            &row.DEC,   &row.INC, &row.EDEC, &row.EINC};
         for (double* value : values) {
             std::string field;
             std::getline(fields, field, ',');
@@ -53,8 +53,8 @@ TEST(Golden, NodesAgreeWithTheIndependentComputation)
     for (const IndependentRow& row : rows) {
         const model::SiteBasis basis = model::site_basis(row.lat, row.lon);
         const model::Field r = model::field(basis, history.at(row.epoch));
-        const std::string where = "epoch " + std::to_string(row.epoch) + " node (" +
-                                  std::to_string(row.lat) + ", " + std::to_string(row.lon) + ")";
+        const std::string where = "epoch " + std::to_string(row.epoch) + " node (" + std::to_string(row.lat) + ", " +
+                                  std::to_string(row.lon) + ")";
         // The independent values carry ten decimals; double precision through
         // the whole chain is good to far better than that.
         EXPECT_NEAR(basis.FLAT, row.FLAT, 1e-9) << where;
@@ -94,7 +94,7 @@ TEST(Golden, PinnedRowsPrintTheIndependentValues)
         name << row.epoch;
         std::ifstream pinned(std::filesystem::path(ARVEN_GOLDEN_DIR) / ("grid_" + name.str() + ".dat"),
                              std::ios::binary);
-        if (!pinned) continue;   // an epoch sampled but not pinned
+        if (!pinned) continue;  // an epoch sampled but not pinned
         std::ostringstream content;
         content << pinned.rdbuf();
         const std::string file = content.str();
@@ -105,9 +105,10 @@ TEST(Golden, PinnedRowsPrintTheIndependentValues)
             return at;
         }();
         const std::string printed = file.substr(row_start, 60);
-        const std::string expected = textio::render_fixed_field(row.FLAT, 7, 2) + textio::render_fixed_field(row.FLON, 8, 2) +
-                                     textio::render_fixed_field(row.DEC, 10, 2) + textio::render_fixed_field(row.INC, 11, 2) +
-                                     textio::render_fixed_field(row.EDEC, 12, 2) + textio::render_fixed_field(row.EINC, 12, 2);
+        const std::string expected =
+            textio::render_fixed_field(row.FLAT, 7, 2) + textio::render_fixed_field(row.FLON, 8, 2) +
+            textio::render_fixed_field(row.DEC, 10, 2) + textio::render_fixed_field(row.INC, 11, 2) +
+            textio::render_fixed_field(row.EDEC, 12, 2) + textio::render_fixed_field(row.EINC, 12, 2);
         EXPECT_EQ(printed, expected) << "epoch " << row.epoch << " node (" << row.lat << ", " << row.lon << ")";
     }
 }

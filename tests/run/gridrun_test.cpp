@@ -65,15 +65,14 @@ TEST(GridRun, CompleteRunConsoleAndReportLayout)
     const std::vector<std::string> lines = records(outcome.report);
     ASSERT_EQ(lines.size(), 3 + 5 + kNodes + 6);
     const std::vector<std::string> head(lines.begin(), lines.begin() + 8);
-    const std::vector<std::string> expected_head = {
-        "      ARVEN.MA.3 Regional Archaeomagnetic Model",
-        "         for Europe for the last 2000 years",
-        " ",
-        "Time:   1500.0AD",
-        " ",
-        "                            *Errors at 95% of confidence",
-        " ",
-        "   Lat     Lon    Dec(deg.)  Inc(deg.)  eDec(deg.)  eInc(deg.)"};
+    const std::vector<std::string> expected_head = {"      ARVEN.MA.3 Regional Archaeomagnetic Model",
+                                                    "         for Europe for the last 2000 years",
+                                                    " ",
+                                                    "Time:   1500.0AD",
+                                                    " ",
+                                                    "                            *Errors at 95% of confidence",
+                                                    " ",
+                                                    "   Lat     Lon    Dec(deg.)  Inc(deg.)  eDec(deg.)  eInc(deg.)"};
     EXPECT_EQ(head, expected_head);
 
     // Rows: node order, 60 columns, the moved coordinates printed like their neighbours.
@@ -93,9 +92,14 @@ TEST(GridRun, CompleteRunConsoleAndReportLayout)
 
 TEST(GridRun, EpochRecordFollowsTheFixedPointRule)
 {
-    const struct { const char* answer; const char* record; } cases[] = {
-        {"1900", "Time:   1900.0AD"}, {"5", "Time:      5.0AD"}, {"0", "Time:       .0AD"},
-        {"12.5", "Time:     12.5AD"}, {"1.25e3", "Time:   1250.0AD"}};
+    const struct {
+        const char* answer;
+        const char* record;
+    } cases[] = {{"1900", "Time:   1900.0AD"},
+                 {"5", "Time:      5.0AD"},
+                 {"0", "Time:       .0AD"},
+                 {"12.5", "Time:     12.5AD"},
+                 {"1.25e3", "Time:   1250.0AD"}};
     for (const auto& c : cases) {
         const RunOutcome outcome = run_with_bundled_file(std::string(c.answer) + "\n");
         ASSERT_EQ(outcome.exit_status, 0) << c.answer;
@@ -108,7 +112,8 @@ TEST(GridRun, OutOfRangeAnswersAreAskedAgainWithoutLimit)
     const RunOutcome first_time = run_with_bundled_file("1500\n");
     const RunOutcome after_three = run_with_bundled_file("-0.5\n1900.5\n-3000\n1500\n");
     EXPECT_EQ(after_three.exit_status, 0);
-    EXPECT_EQ(after_three.console, kBanner + kPrompt + kRejected + kPrompt + kRejected + kPrompt + kRejected + kPrompt + kStop);
+    EXPECT_EQ(after_three.console,
+              kBanner + kPrompt + kRejected + kPrompt + kRejected + kPrompt + kRejected + kPrompt + kStop);
     EXPECT_EQ(after_three.report, first_time.report);
 }
 
@@ -148,14 +153,17 @@ TEST(GridRun, CoefficientFileFailures)
     std::string bad_token = run_test::bundled_coefficients();
     bad_token.replace(bad_token.find("2.6834457E+04"), 13, "2.6834457X+04");
 
-    const struct { const char* name; const char* content; } cases[] = {
-        {"missing", nullptr}, {"empty", ""}, {"short", short_file.c_str()}, {"bad token", bad_token.c_str()}};
+    const struct {
+        const char* name;
+        const char* content;
+    } cases[] = {{"missing", nullptr}, {"empty", ""}, {"short", short_file.c_str()}, {"bad token", bad_token.c_str()}};
     for (const auto& c : cases) {
         ScratchDirectory directory;
         if (c.content != nullptr) directory.write("ARV_coeff_00.inp", c.content);
         const RunOutcome outcome = run_test::run_gridrun(directory, "1500\n");
         EXPECT_EQ(outcome.exit_status, 1) << c.name;
-        EXPECT_NE(outcome.errors.find(": READ (ARV_coeff_00.inp)\r\n- "), std::string::npos) << c.name << outcome.errors;
+        EXPECT_NE(outcome.errors.find(": READ (ARV_coeff_00.inp)\r\n- "), std::string::npos)
+            << c.name << outcome.errors;
         EXPECT_EQ(outcome.report, kTitle) << c.name;
         EXPECT_EQ(outcome.console, kBanner + kPrompt + " \r\n") << c.name;
         // The open-or-create rule leaves a missing file behind, empty.
@@ -206,8 +214,8 @@ TEST(GridRun, TheProgramAsAProcessMatchesTheInProcessRun)
 {
     ScratchDirectory directory;
     run_test::add_bundled_coefficients(directory);
-    const std::string command = "cd '" + directory.path().string() + "' && printf '1500\\n' | '" GRIDRUN_BINARY
-                                "' > console.out 2> console.err";
+    const std::string command = "cd '" + directory.path().string() +
+                                "' && printf '1500\\n' | '" GRIDRUN_BINARY "' > console.out 2> console.err";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);

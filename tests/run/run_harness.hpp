@@ -12,9 +12,9 @@ using test_support::ScratchDirectory;
 
 struct RunOutcome {
     int exit_status = -1;
-    std::string console;   // standard output, raw bytes
-    std::string errors;    // standard error, raw bytes
-    std::string report;    // grid_arven.ma.3.dat after the run ("" if absent)
+    std::string console;  // standard output, raw bytes
+    std::string errors;   // standard error, raw bytes
+    std::string report;   // grid_arven.ma.3.dat after the run ("" if absent)
 };
 
 // The bundled coefficient file's content.

@@ -102,7 +102,8 @@ WorkingDirectory::~WorkingDirectory()
 ConsoleOutcome run_with_console(const std::string& input, const std::function<void()>& body, bool terminal,
                                 int output_fd)
 {
-    return call_with_console(input, [&] { return textio::run_program(body); }, terminal, output_fd);
+    return call_with_console(
+        input, [&] { return textio::run_program(body); }, terminal, output_fd);
 }
 
 ConsoleOutcome call_with_console(const std::string& input, const std::function<int()>& program, bool terminal,

@@ -58,8 +58,8 @@ private:
 
 struct ConsoleOutcome {
     int status = -1;
-    std::string out;   // bytes written on the bound output descriptor
-    std::string err;   // bytes written on the bound error descriptor
+    std::string out;  // bytes written on the bound output descriptor
+    std::string err;  // bytes written on the bound error descriptor
 };
 
 // Calls `program` (a whole run that returns its exit status, such as the
@@ -67,12 +67,12 @@ struct ConsoleOutcome {
 // error descriptors captured; output_fd, when >= 0, replaces the captured
 // output (for example /dev/full).  The console goes back to the standard
 // streams afterwards.
-ConsoleOutcome call_with_console(const std::string& input, const std::function<int()>& program,
-                                 bool terminal = false, int output_fd = -1);
+ConsoleOutcome call_with_console(const std::string& input, const std::function<int()>& program, bool terminal = false,
+                                 int output_fd = -1);
 
 // Runs `body` as one run of the program (textio::run_program) with `input` as
 // standard input, as call_with_console does.
-ConsoleOutcome run_with_console(const std::string& input, const std::function<void()>& body,
-                                bool terminal = false, int output_fd = -1);
+ConsoleOutcome run_with_console(const std::string& input, const std::function<void()>& body, bool terminal = false,
+                                int output_fd = -1);
 
 }  // namespace test_support

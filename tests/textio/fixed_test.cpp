@@ -40,14 +40,14 @@ TEST(RenderFixedField, MatchesTheTableOfCases)
         {0.3, 5, 0, "   0."},
         {0.7, 5, 0, "   1."},
         {0.125, 7, 2, "    .13"},
-        {0.105, 7, 2, "    .11"},   // 17-digit form is exactly the half
-        {0.045, 7, 2, "    .04"},   // 17-digit form stays below the half
+        {0.105, 7, 2, "    .11"},  // 17-digit form is exactly the half
+        {0.045, 7, 2, "    .04"},  // 17-digit form stays below the half
         {1.25, 8, 1, "     1.3"},
         {-1.25, 8, 1, "    -1.3"},
         {1900.0, 8, 1, "  1900.0"},
-        {0.0004, 7, 2, "    .00"},   // below half the last decimal
+        {0.0004, 7, 2, "    .00"},  // below half the last decimal
         {-0.0004, 7, 2, "    .00"},
-        {0.03, 5, 0, "    ."},      // below a tenth of the last unit: the bare point
+        {0.03, 5, 0, "    ."},  // below a tenth of the last unit: the bare point
         {123.456, 3, 0, "***"},
         {1e300, 6, 1, "******"},
         {0.1, 25, 20, "    .10000000000000000000"},  // 16 digits kept, later positions "0"
@@ -175,11 +175,31 @@ TEST_F(FastFixed, AgreesWithTheExactDigits)
         const double scale = std::pow(10.0, d + 1);
         for (int j = 5; j < 200000; j += 10) check_around(j / scale, 2);
     }
-    const double special[] = {0.0, -0.0, 0.9999999, 0.99999999999999989, 9.9999999999999995, 0.5, 1.5, 2.5,
-                              0.05, 0.005, 0.0005, 0.00005, 0.000049999999999999996, 999999999999999.0,
-                              99999999999999.95, 4503599627370495.5, 4503599627370496.0,
-                              std::numeric_limits<double>::denorm_min(), std::numeric_limits<double>::min(),
-                              std::numeric_limits<double>::max(), 1e-300, 0.1, 0.3, 0.7, 0.03};
+    const double special[] = {0.0,
+                              -0.0,
+                              0.9999999,
+                              0.99999999999999989,
+                              9.9999999999999995,
+                              0.5,
+                              1.5,
+                              2.5,
+                              0.05,
+                              0.005,
+                              0.0005,
+                              0.00005,
+                              0.000049999999999999996,
+                              999999999999999.0,
+                              99999999999999.95,
+                              4503599627370495.5,
+                              4503599627370496.0,
+                              std::numeric_limits<double>::denorm_min(),
+                              std::numeric_limits<double>::min(),
+                              std::numeric_limits<double>::max(),
+                              1e-300,
+                              0.1,
+                              0.3,
+                              0.7,
+                              0.03};
     for (double x : special) {
         check_around(x, 4);
         check_around(-x, 4);

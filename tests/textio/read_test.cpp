@@ -21,7 +21,8 @@ std::vector<double> read_console(const std::string& input, std::size_t count, Ru
 {
     std::vector<double> v(count);
     for (std::size_t i = 0; i < count; ++i) v[i] = -1.0 - static_cast<double>(i);
-    result = run_with(input, [&] { textio::LSTREAD(textio::CONSOLE, v); }, terminal);
+    result = run_with(
+        input, [&] { textio::LSTREAD(textio::CONSOLE, v); }, terminal);
     return v;
 }
 
@@ -57,9 +58,9 @@ TEST(FreeFormRead, SyntaxRules)
         {"2* 9\n", {-1.0, -2.0, 9.0}},
         {"5*1\n", {1.0, 1.0}},
         {"1\n2\n3\n", {1.0, 2.0, 3.0}},
-        {"7", {7.0}},                  // last line without a line end
+        {"7", {7.0}},                // last line without a line end
         {"1 2 junk\n", {1.0, 2.0}},  // the rest of the line is skipped
-        {"1e-400\n", {0.0}},          // below the smallest double
+        {"1e-400\n", {0.0}},         // below the smallest double
         {"4.9e-324\n", {4.9e-324}},
         {"1.7976931348623157e308\n", {1.7976931348623157e308}},
         {"0e99999999999999999999\n", {0.0}},
@@ -119,18 +120,25 @@ TEST(FreeFormRead, FailuresEndTheRunWithTheirDiagnostic)
         {"0.5e309\n", 1, false,
          "run-time error 101: READ (CON)\r\n- \"0.5e309\" is beyond the range of a double (line 1)"},
         {"0*5\n", 1, false,
-         "run-time error 101: READ (CON)\r\n- \"0*5\" has no valid repeat count (a positive integer before '*') (line 1)"},
+         "run-time error 101: READ (CON)\r\n- \"0*5\" has no valid repeat count (a positive integer before '*') (line "
+         "1)"},
         {"-2*5\n", 1, false,
-         "run-time error 101: READ (CON)\r\n- \"-2*5\" has no valid repeat count (a positive integer before '*') (line 1)"},
+         "run-time error 101: READ (CON)\r\n- \"-2*5\" has no valid repeat count (a positive integer before '*') (line "
+         "1)"},
         {"", 1, false, "run-time error 102: READ (CON)\r\n- end of input after 0 of 1 number (the input is empty)"},
-        {"\n\n", 1, false, "run-time error 102: READ (CON)\r\n- end of input after 0 of 1 number (the input ends after line 2)"},
+        {"\n\n", 1, false,
+         "run-time error 102: READ (CON)\r\n- end of input after 0 of 1 number (the input ends after line 2)"},
         {"1 2\n3", 4, false,
          "run-time error 102: READ (CON)\r\n- end of input after 3 of 4 numbers (the input ends after line 2)"},
-        {"\x1a\n5\n", 1, false, "run-time error 102: READ (CON)\r\n- end of input after 0 of 1 number (Ctrl-Z on line 1)"},
-        {"\n\x1a\r\n", 1, false, "run-time error 102: READ (CON)\r\n- end of input after 0 of 1 number (Ctrl-Z on line 2)"},
+        {"\x1a\n5\n", 1, false,
+         "run-time error 102: READ (CON)\r\n- end of input after 0 of 1 number (Ctrl-Z on line 1)"},
+        {"\n\x1a\r\n", 1, false,
+         "run-time error 102: READ (CON)\r\n- end of input after 0 of 1 number (Ctrl-Z on line 2)"},
         {"\x1a", 1, false, "run-time error 102: READ (CON)\r\n- end of input after 0 of 1 number (Ctrl-Z on line 1)"},
         {"\x1a\rx\n", 1, false, "run-time error 101: READ (CON)\r\n- \"\\x1A\" is not a number (line 1)"},
-        {"1\x1a" "2\n", 1, false, "run-time error 101: READ (CON)\r\n- \"1\\x1A2\" is not a number (line 1)"},
+        {"1\x1a"
+         "2\n",
+         1, false, "run-time error 101: READ (CON)\r\n- \"1\\x1A2\" is not a number (line 1)"},
     };
     for (const FailCase& c : cases) {
         RunResult r;
@@ -149,12 +157,14 @@ TEST(FreeFormRead, ConsoleLineLimitOnlyOnATerminal)
     EXPECT_EQ(r.status, 0);
     read_console(line131 + "\n", 1, r, true);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "\r\nrun-time error 103: READ (CON)\r\n- line 1 of the console input is longer than 130 characters\r\n");
+    EXPECT_EQ(r.err,
+              "\r\nrun-time error 103: READ (CON)\r\n- line 1 of the console input is longer than 130 characters\r\n");
     // The limit covers the whole typed line, also what follows the value.
     read_console("12.5" + std::string(200, ' ') + "\n", 1, r, true);
     EXPECT_EQ(r.status, 1);
     // Redirected input: lines of any length.
-    EXPECT_EQ(read_console(std::string(100000, ' ') + "12.5 " + std::string(100000, 'x') + "\n9\n", 1, r, false)[0], 12.5);
+    EXPECT_EQ(read_console(std::string(100000, ' ') + "12.5 " + std::string(100000, 'x') + "\n9\n", 1, r, false)[0],
+              12.5);
     EXPECT_EQ(r.status, 0);
 }
 
@@ -180,22 +190,25 @@ TEST(FreeFormRead, FileDiagnosticsNameTheFileAndThePlace)
         textio::LSTREAD(7, v);
     });
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "\r\nrun-time error 102: READ (coef.inp)\r\n- end of file 'coef.inp' after 5 of 10 numbers "
-                     "(the file ends after line 2)\r\n");
+    EXPECT_EQ(r.err,
+              "\r\nrun-time error 102: READ (coef.inp)\r\n- end of file 'coef.inp' after 5 of 10 numbers "
+              "(the file ends after line 2)\r\n");
     dir.write("coef.inp", "1 2 3\n4 x5 6\n");
     r = run_with("", [&] {
         textio::UNITOPEN(7, "coef.inp");
         textio::LSTREAD(7, v);
     });
-    EXPECT_EQ(r.err, "\r\nrun-time error 101: READ (coef.inp)\r\n- \"x5\" is not a number (file 'coef.inp', line 2, "
-                     "value 5 of 10)\r\n");
+    EXPECT_EQ(r.err,
+              "\r\nrun-time error 101: READ (coef.inp)\r\n- \"x5\" is not a number (file 'coef.inp', line 2, "
+              "value 5 of 10)\r\n");
     // A missing file is created empty by the open and then ends at once.
     r = run_with("", [&] {
         textio::UNITOPEN(7, "missing.inp");
         textio::LSTREAD(7, v);
     });
-    EXPECT_EQ(r.err, "\r\nrun-time error 102: READ (missing.inp)\r\n- end of file 'missing.inp' after 0 of 10 numbers "
-                     "(the file is empty)\r\n");
+    EXPECT_EQ(r.err,
+              "\r\nrun-time error 102: READ (missing.inp)\r\n- end of file 'missing.inp' after 0 of 10 numbers "
+              "(the file is empty)\r\n");
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "missing.inp"));
 }
 
@@ -296,8 +309,10 @@ TEST(FreeFormRead, FileValueLengthLimitWhereverTheValueLies)
             textio::LSTREAD(7, v);
         });
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.err, "\r\nrun-time error 101: READ (long.inp)\r\n- a value longer than 512 characters is not a "
-                         "number: \"" + std::string(40, '1') + "...\" (file 'long.inp', line 2, value 2 of 2)\r\n");
+        EXPECT_EQ(r.err,
+                  "\r\nrun-time error 101: READ (long.inp)\r\n- a value longer than 512 characters is not a "
+                  "number: \"" +
+                      std::string(40, '1') + "...\" (file 'long.inp', line 2, value 2 of 2)\r\n");
     }
 }
 

@@ -29,7 +29,8 @@ TEST(RunEnd, NormalStopAfterADialogue)
 {
     const RunResult r = run_with("1500\n", dialogue);
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "            ** ARVEN.MA.3 **\r\nGive Time (0 to 1900 AD):\r\n \r\nStop - Program terminated.\r\n\r\n");
+    EXPECT_EQ(r.out,
+              "            ** ARVEN.MA.3 **\r\nGive Time (0 to 1900 AD):\r\n \r\nStop - Program terminated.\r\n\r\n");
     EXPECT_EQ(r.err, "");
 }
 
@@ -91,8 +92,9 @@ TEST(Files, ADirectoryCannotBeOpened)
     std::filesystem::create_directory(dir.path() / "report.dat");
     const RunResult r = run_with("", [] { textio::UNITOPEN(61, "report.dat"); });
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "\r\nrun-time error 105: OPEN (report.dat)\r\n- cannot open or create file 'report.dat': "
-                     "Is a directory\r\n");
+    EXPECT_EQ(r.err,
+              "\r\nrun-time error 105: OPEN (report.dat)\r\n- cannot open or create file 'report.dat': "
+              "Is a directory\r\n");
 }
 
 // A write that fails at the end of the run turns the normal stop into a
@@ -113,8 +115,9 @@ TEST(Files, WriteFailuresAreNeverSilent)
     }
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "done\r\nStop - Program terminated.\r\n\r\n");
-    EXPECT_EQ(r.err, "\r\nrun-time error 106: WRITE (report.dat)\r\n- cannot write to file 'report.dat': "
-                     "File too large\r\n");
+    EXPECT_EQ(r.err,
+              "\r\nrun-time error 106: WRITE (report.dat)\r\n- cannot write to file 'report.dat': "
+              "File too large\r\n");
     EXPECT_EQ(dir.read("report.dat"), "old report\r\n");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
@@ -134,8 +137,9 @@ TEST(Files, WriteFailureDuringTheRunEndsItAtOnce)
     }
     EXPECT_EQ(r.status, 1);
     EXPECT_FALSE(after);
-    EXPECT_EQ(r.err, "\r\nrun-time error 106: WRITE (report.dat)\r\n- cannot write to file 'report.dat': "
-                     "File too large\r\n");  // once, not again at the end of the run
+    EXPECT_EQ(r.err,
+              "\r\nrun-time error 106: WRITE (report.dat)\r\n- cannot write to file 'report.dat': "
+              "File too large\r\n");  // once, not again at the end of the run
     // Nothing half-written is left under the name or beside it.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 0);
 }
@@ -201,8 +205,9 @@ TEST(Files, AReadOnlyFileIsReadButNotWritten)
     });
     EXPECT_EQ(x, 3.5);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "\r\nrun-time error 106: WRITE (ro.dat)\r\n- cannot write to file 'ro.dat': it is open for "
-                     "reading only (no write permission)\r\n");
+    EXPECT_EQ(r.err,
+              "\r\nrun-time error 106: WRITE (ro.dat)\r\n- cannot write to file 'ro.dat': it is open for "
+              "reading only (no write permission)\r\n");
     EXPECT_EQ(dir.read("ro.dat"), "3.5\n");
 }
 
@@ -213,7 +218,8 @@ TEST(Console, FailedStandardOutputGivesADiagnosticNotExitZero)
     const RunResult r = run_with("", dialogue, false, full);
     close(full);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "\r\nrun-time error 106: WRITE (CON)\r\n- cannot write to standard output: No space left on device\r\n");
+    EXPECT_EQ(r.err,
+              "\r\nrun-time error 106: WRITE (CON)\r\n- cannot write to standard output: No space left on device\r\n");
 }
 
 TEST(Console, ClosedPipeGivesADiagnosticNotASignal)
@@ -221,7 +227,8 @@ TEST(Console, ClosedPipeGivesADiagnosticNotASignal)
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
     close(fds[0]);
-    const RunResult r = run_with("", [] { textio::STOPRUN(); }, false, fds[1]);
+    const RunResult r = run_with(
+        "", [] { textio::STOPRUN(); }, false, fds[1]);
     close(fds[1]);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "\r\nrun-time error 106: WRITE (CON)\r\n- cannot write to standard output: Broken pipe\r\n");
@@ -233,18 +240,22 @@ TEST(Console, PromptIsWrittenOutBeforeTheReadWaits)
     // that the bytes before the read reached it even though the read fails.
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
-    const RunResult r = run_with("", [] {
-        textio::LSTWRITE(CONSOLE, {"Give Time (0 to 1900 AD):"});
-        double t = 0;
-        textio::LSTREAD(CONSOLE, {&t, 1});
-    }, false, fds[1]);
+    const RunResult r = run_with(
+        "",
+        [] {
+            textio::LSTWRITE(CONSOLE, {"Give Time (0 to 1900 AD):"});
+            double t = 0;
+            textio::LSTREAD(CONSOLE, {&t, 1});
+        },
+        false, fds[1]);
     close(fds[1]);
     char buffer[256];
     const ssize_t n = read(fds[0], buffer, sizeof buffer);
     close(fds[0]);
     EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(n > 0 ? n : 0)), "Give Time (0 to 1900 AD):\r\n\r\n");
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "\r\nrun-time error 102: READ (CON)\r\n- end of input after 0 of 1 number (the input is empty)\r\n");
+    EXPECT_EQ(r.err,
+              "\r\nrun-time error 102: READ (CON)\r\n- end of input after 0 of 1 number (the input is empty)\r\n");
 }
 
 }  // namespace

@@ -39,24 +39,40 @@ TEST(FormattedRecord, FileRecordsMatchByteForByte)
         {[] { FMTWRITE(61, "('Time: ',1F8.1,'AD')", {1900.0}); }, "Time:   1900.0AD\r\n"},
         {[] { FMTWRITE(61, "('Time: ',1F8.1,'AD')", {0.0}); }, "Time:       .0AD\r\n"},
         {[] { FMTWRITE(61, "(' ERROR NUMBER =',I10)", {std::int32_t{1}}); }, " ERROR NUMBER =         1\r\n"},
-        {[] { FMTWRITE(61, "(1X,A20,3I10)", {"XDLEGF: THETA OUT OF RANGE", std::int32_t{2}, std::int32_t{1}, std::int32_t{1}}); },
+        {[] {
+             FMTWRITE(61, "(1X,A20,3I10)",
+                      {"XDLEGF: THETA OUT OF RANGE", std::int32_t{2}, std::int32_t{1}, std::int32_t{1}});
+         },
          " XDLEGF: THETA OUT OF         2         1         1\r\n"},
-        {[] { FMTWRITE(61, "(1X,A20,3I10)", {"SHORT", std::int32_t{-3}, std::int32_t{0}, std::int32_t{2147483647}}); },
+        {[] {
+             FMTWRITE(61, "(1X,A20,3I10)", {"SHORT", std::int32_t{-3}, std::int32_t{0}, std::int32_t{2147483647}});
+         },
          "                SHORT        -3         02147483647\r\n"},
-        {[] { FMTWRITE(61, "(I1,I3)", {std::int32_t{10}, std::int32_t{-100}}); }, "****\r\n"},
+        {[] {
+             FMTWRITE(61, "(I1,I3)", {std::int32_t{10}, std::int32_t{-100}});
+         },
+         "****\r\n"},
         {[] { FMTWRITE(61, "('0          ERROR MESSAGE SUMMARY',/,' MESSAGE START')"); },
          "0          ERROR MESSAGE SUMMARY\r\n MESSAGE START\r\n"},
         {[] { FMTWRITE(61, "(1X,A,5X)", {"text "}); }, " text \r\n"},  // trailing nX writes nothing
-        {[] { FMTWRITE(61, "('a',3X,/,2X,'b')"); }, "a\r\n  b\r\n"},  // blanks pending at '/' are dropped
-        {[] { FMTWRITE(61, "(A,'=',F6.2,' end')", {"x", 2.5}); }, "x=  2.50 end\r\n"},
+        {[] { FMTWRITE(61, "('a',3X,/,2X,'b')"); }, "a\r\n  b\r\n"},   // blanks pending at '/' are dropped
+        {[] {
+             FMTWRITE(61, "(A,'=',F6.2,' end')", {"x", 2.5});
+         },
+         "x=  2.50 end\r\n"},
         {[] { FMTWRITE(61, "(F6.2,' after',F6.2,' never')", {1.0}); }, "  1.00 after\r\n"},
         {[] { FMTWRITE(61, "('it''s')"); }, "it's\r\n"},
-        {[] { FMTWRITE(61, "(1F7.2,1F8.2,1F10.2,1F11.2,2F12.2)", {35.0, -15.0, 2.35, 60.0, 1.23, 2.04}); },
+        {[] {
+             FMTWRITE(61, "(1F7.2,1F8.2,1F10.2,1F11.2,2F12.2)", {35.0, -15.0, 2.35, 60.0, 1.23, 2.04});
+         },
          "  35.00  -15.00      2.35      60.00        1.23        2.04\r\n"},
         {[] { LSTWRITE(61); }, " \r\n"},
         {[] { LSTWRITE(61, {"Give Time (0 to 1900 AD):"}); }, " Give Time (0 to 1900 AD):\r\n"},
         {[] { LSTWRITE(61, {" "}); }, "  \r\n"},
-        {[] { LSTWRITE(61, {"a", "b "}); }, " ab \r\n"},
+        {[] {
+             LSTWRITE(61, {"a", "b "});
+         },
+         " ab \r\n"},
     };
     for (const Case& c : cases) EXPECT_EQ(file_bytes(c.write), c.bytes);
 }
@@ -86,8 +102,8 @@ TEST(FreeFormRecord, DoublesInFieldsOf24And25Columns)
         one += text;
         one += "\r\n";
         EXPECT_EQ(file_bytes([&] { LSTWRITE(61, {c.x}); }), one) << c.x;
-        const std::string two = " THETA: " + std::string(24 - text.size(), ' ') + text +
-                                std::string(25 - text.size(), ' ') + text + "\r\n";
+        const std::string two =
+            " THETA: " + std::string(24 - text.size(), ' ') + text + std::string(25 - text.size(), ' ') + text + "\r\n";
         EXPECT_EQ(file_bytes([&] { LSTWRITE(61, {"THETA: ", c.x, c.x}); }), two) << c.x;
     }
 }
@@ -97,17 +113,16 @@ TEST(FreeFormRecord, OutputPastColumn79ContinuesInANewRecord)
     const std::string one = "1.000000000000000";
     const std::string f24 = std::string(24 - one.size(), ' ') + one;
     const std::string f25 = " " + f24;
-    EXPECT_EQ(file_bytes([] { LSTWRITE(61, {1.0, 1.0, 1.0, 1.0}); }),
-              " " + f24 + f25 + f25 + "\r\n " + f24 + "\r\n");
+    EXPECT_EQ(file_bytes([] { LSTWRITE(61, {1.0, 1.0, 1.0, 1.0}); }), " " + f24 + f25 + f25 + "\r\n " + f24 + "\r\n");
 }
 
 TEST(ConsoleLineControl, FirstCharacterSelectsTheLineAdvance)
 {
     const RunResult r = run_with("", [] {
-        LSTWRITE(textio::CONSOLE, {"first"});   // no line open: nothing before it
-        FMTWRITE(6, "('0after empty line')");   // open line: CR LF CR LF
-        FMTWRITE(0, "(1X)");                    // empty record shows as an empty line
-        LSTWRITE(textio::CONSOLE, {" "});       // a line holding one blank
+        LSTWRITE(textio::CONSOLE, {"first"});  // no line open: nothing before it
+        FMTWRITE(6, "('0after empty line')");  // open line: CR LF CR LF
+        FMTWRITE(0, "(1X)");                   // empty record shows as an empty line
+        LSTWRITE(textio::CONSOLE, {" "});      // a line holding one blank
         FMTWRITE(6, "('+over')");
         FMTWRITE(6, "('1page')");
     });
@@ -131,7 +146,9 @@ TEST(FormattedRecord, MalformedFormatsAndMismatchesThrowAndWriteNothing)
         [] { FMTWRITE(61, "(F7.2)", {std::int32_t{1}}); },
         [] { FMTWRITE(61, "(I5)", {1.0}); },
         [] { FMTWRITE(61, "(A)", {1.0}); },
-        [] { FMTWRITE(61, "('x',/,F7.2)", {1.0, 2.0}); },  // more values than descriptors
+        [] {
+            FMTWRITE(61, "('x',/,F7.2)", {1.0, 2.0});
+        },  // more values than descriptors
         [] { FMTWRITE(61, "(Q3)"); },
         [] { FMTWRITE(61, "('a''b' 'c')"); },
         [] { FMTWRITE(61, "(1X,)"); },
@@ -178,20 +195,44 @@ TEST(FormattedRecord, ARepeatedFormatGivesWhatItsFirstUseGives)
         std::function<void()> statement;
     };
     const Case cases[] = {
-        {[&] { FMTWRITE(61, row, {35.0, -15.0, 1.5, 2.5, 0.125, 0.105}); },
-         [&] { FMTWRITE(61, row, {60.0, 30.0, -0.004, 99.995, 1e4, -0.005}); }},
-        {[&] { FMTWRITE(61, row, {35.0, -15.0, 1.5, 2.5, 0.125, 0.105}); },
-         [&] { FMTWRITE(61, row, {1.0, 2.0, 3.0}); }},  // values run out
-        {[&] { FMTWRITE(61, row, {35.0, -15.0, 1.5, 2.5, 0.125, 0.105}); },
-         [&] { FMTWRITE(61, row, {1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0}); }},  // one value too many
-        {[&] { FMTWRITE(61, row, {35.0, -15.0, 1.5, 2.5, 0.125, 0.105}); },
-         [&] { FMTWRITE(61, row, {1.0, 2.0, std::int32_t{3}, 4.0, 5.0, 6.0}); }},  // wrong type
+        {[&] {
+             FMTWRITE(61, row, {35.0, -15.0, 1.5, 2.5, 0.125, 0.105});
+         },
+         [&] {
+             FMTWRITE(61, row, {60.0, 30.0, -0.004, 99.995, 1e4, -0.005});
+         }},
+        {[&] {
+             FMTWRITE(61, row, {35.0, -15.0, 1.5, 2.5, 0.125, 0.105});
+         },
+         [&] {
+             FMTWRITE(61, row, {1.0, 2.0, 3.0});
+         }},  // values run out
+        {[&] {
+             FMTWRITE(61, row, {35.0, -15.0, 1.5, 2.5, 0.125, 0.105});
+         },
+         [&] {
+             FMTWRITE(61, row, {1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0});
+         }},  // one value too many
+        {[&] {
+             FMTWRITE(61, row, {35.0, -15.0, 1.5, 2.5, 0.125, 0.105});
+         },
+         [&] {
+             FMTWRITE(61, row, {1.0, 2.0, std::int32_t{3}, 4.0, 5.0, 6.0});
+         }},  // wrong type
         {[&] { FMTWRITE(61, time, {1900.0}); }, [&] { FMTWRITE(61, time); }},
         {[&] { FMTWRITE(61, time, {1900.0}); }, [&] { FMTWRITE(61, time, {-0.04}); }},
-        {[&] { FMTWRITE(61, title, {"abc", std::int32_t{1}, std::int32_t{2}, std::int32_t{3}}); },
-         [&] { FMTWRITE(61, title, {"a text of more than twenty characters", std::int32_t{-5}, std::int32_t{0}}); }},
-        {[&] { FMTWRITE(61, title, {"abc", std::int32_t{1}, std::int32_t{2}, std::int32_t{3}}); },
-         [&] { FMTWRITE(61, title, {"abc", 1.0}); }},
+        {[&] {
+             FMTWRITE(61, title, {"abc", std::int32_t{1}, std::int32_t{2}, std::int32_t{3}});
+         },
+         [&] {
+             FMTWRITE(61, title, {"a text of more than twenty characters", std::int32_t{-5}, std::int32_t{0}});
+         }},
+        {[&] {
+             FMTWRITE(61, title, {"abc", std::int32_t{1}, std::int32_t{2}, std::int32_t{3}});
+         },
+         [&] {
+             FMTWRITE(61, title, {"abc", 1.0});
+         }},
         {[&] { FMTWRITE(61, texts, {std::int32_t{5}}); }, [&] { FMTWRITE(61, texts, {std::int32_t{-42}}); }},
         {[&] { FMTWRITE(61, texts, {std::int32_t{5}}); }, [&] { FMTWRITE(61, texts); }},
         {[&] { FMTWRITE(61, texts, {std::int32_t{5}}); }, [&] { FMTWRITE(61, texts, {2.0}); }},

@@ -25,7 +25,8 @@ const char* const CONVENTION_NOTE =
 
 // The options every subcommand shares, with the same names everywhere.
 void add_common(CLI::App& app, arven::CommonOptions& common, const std::string& out_help,
-                const std::string& svg_help = "Also draw the result as an SVG picture in this file") {
+                const std::string& svg_help = "Also draw the result as an SVG picture in this file")
+{
     app.add_option("--coef", common.coef,
                    "Coefficient file (default: ARV_coeff_00.inp in the working directory, "
                    "else the bundled file)")
@@ -39,22 +40,34 @@ void add_common(CLI::App& app, arven::CommonOptions& common, const std::string& 
     app.add_option("--svg", common.svg, svg_help)->type_name("FILE");
 }
 
-void add_range(CLI::App& app, arven::EpochRange& range) {
+void add_range(CLI::App& app, arven::EpochRange& range)
+{
     app.add_option("--from", range.from, "First epoch, years AD")->capture_default_str();
     app.add_option("--to", range.to, "Last epoch, years AD")->capture_default_str();
 }
 
 // Every number on the command line is checked as given: a plain decimal,
 // finite, within its option's range (messages quote the text as typed).
-void add_number_checks(CLI::App& app) {
-    const struct { const char* name; arven::NumberRange range; } rules[] = {
-        {"--lat", arven::LATITUDE_RANGE},      {"--lon", arven::LONGITUDE_RANGE},
-        {"--dec", arven::DECLINATION_RANGE},   {"--inc", arven::INCLINATION_RANGE},
-        {"--a95", arven::ALPHA95_RANGE},       {"--from", arven::ANY_FINITE},
-        {"--to", arven::ANY_FINITE},           {"--step", arven::POSITIVE},
-        {"--epoch", arven::ANY_FINITE},        {"--spacing", arven::POSITIVE},
-        {"--f", arven::POSITIVE},              {"--f-error", arven::POSITIVE},
-        {"--model-sigma", arven::NOT_NEGATIVE}, {"--region", arven::REGION_RANGE},
+void add_number_checks(CLI::App& app)
+{
+    const struct {
+        const char* name;
+        arven::NumberRange range;
+    } rules[] = {
+        {"--lat", arven::LATITUDE_RANGE},
+        {"--lon", arven::LONGITUDE_RANGE},
+        {"--dec", arven::DECLINATION_RANGE},
+        {"--inc", arven::INCLINATION_RANGE},
+        {"--a95", arven::ALPHA95_RANGE},
+        {"--from", arven::ANY_FINITE},
+        {"--to", arven::ANY_FINITE},
+        {"--step", arven::POSITIVE},
+        {"--epoch", arven::ANY_FINITE},
+        {"--spacing", arven::POSITIVE},
+        {"--f", arven::POSITIVE},
+        {"--f-error", arven::POSITIVE},
+        {"--model-sigma", arven::NOT_NEGATIVE},
+        {"--region", arven::REGION_RANGE},
     };
     for (const auto& rule : rules) {
         CLI::Option* option = app.get_option_no_throw(rule.name);
@@ -64,7 +77,8 @@ void add_number_checks(CLI::App& app) {
     }
 }
 
-std::string joined(int argc, char** argv) {
+std::string joined(int argc, char** argv)
+{
     std::string line = "arven";
     for (int i = 1; i < argc; ++i) line += std::string(" ") + argv[i];
     return line;
@@ -72,9 +86,12 @@ std::string joined(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    CLI::App app{"arven: field curves, archaeomagnetic dating and maps from the regional "
-                 "archaeomagnetic model ARVEN.MA.3 (Europe, 0 to 1900 AD).", "arven"};
+int main(int argc, char** argv)
+{
+    CLI::App app{
+        "arven: field curves, archaeomagnetic dating and maps from the regional "
+        "archaeomagnetic model ARVEN.MA.3 (Europe, 0 to 1900 AD).",
+        "arven"};
     app.set_version_flag("--version", "arven " ARVEN_VERSION);
     app.require_subcommand(0, 1);
     app.footer(std::string("\nExamples:\n"
@@ -88,22 +105,25 @@ int main(int argc, char** argv) {
     common.command_line = joined(argc, argv);
 
     arven::CurveOptions curve;
-    CLI::App* curve_app = app.add_subcommand(
-        "curve", "The field at one site through time: epoch, declination, inclination, their 95 % errors "
-                 "and the north, east and down components (nT), as CSV.");
+    CLI::App* curve_app =
+        app.add_subcommand("curve",
+                           "The field at one site through time: epoch, declination, inclination, their 95 % errors "
+                           "and the north, east and down components (nT), as CSV.");
     curve_app->add_option("--lat", curve.lat, "Site latitude, degrees north (geodetic)")->required();
     curve_app->add_option("--lon", curve.lon, "Site longitude, signed degrees east (west negative)")->required();
     add_range(*curve_app, curve.range);
     curve_app->add_option("--step", curve.range.step, "Epoch step, years (chronomodel: default 1, whole years)")
         ->capture_default_str();
-    curve_app->add_option("--format", curve.format,
-                          "csv | chronomodel (reference curves BASE_dec.ref and BASE_inc.ref for Bayesian "
-                          "chronology: whole-year epochs, value, one-sigma error; needs --out BASE) | magic "
-                          "(a MagIC 3.0 sites table, one row per epoch)")
+    curve_app
+        ->add_option("--format", curve.format,
+                     "csv | chronomodel (reference curves BASE_dec.ref and BASE_inc.ref for Bayesian "
+                     "chronology: whole-year epochs, value, one-sigma error; needs --out BASE) | magic "
+                     "(a MagIC 3.0 sites table, one row per epoch)")
         ->capture_default_str();
-    curve_app->add_option("--model-sigma", curve.model_sigma,
-                          "A global model's uncertainty, one sigma: DEC,INC,F in degrees, degrees, microtesla; "
-                          "the errors of its chronomodel and magic exports (global models publish none)")
+    curve_app
+        ->add_option("--model-sigma", curve.model_sigma,
+                     "A global model's uncertainty, one sigma: DEC,INC,F in degrees, degrees, microtesla; "
+                     "the errors of its chronomodel and magic exports (global models publish none)")
         ->delimiter(',')
         ->type_name("DEC,INC,F");
     add_common(*curve_app, common, "Write the table to this file instead of standard output");
@@ -116,10 +136,12 @@ int main(int argc, char** argv) {
 
     arven::DateOptions date;
     CLI::App* date_app = app.add_subcommand(
-        "date", "Archaeomagnetic dating of a measured direction at a site: probability densities over the "
-                "epochs, their highest-density intervals, mode and median, and how well the best epoch fits.");
+        "date",
+        "Archaeomagnetic dating of a measured direction at a site: probability densities over the "
+        "epochs, their highest-density intervals, mode and median, and how well the best epoch fits.");
     auto optional = [&](const char* name, std::optional<double>& target, const char* help) {
-        date_app->add_option_function<double>(name, [&target](const double& v) { target = v; }, help);
+        date_app->add_option_function<double>(
+            name, [&target](const double& v) { target = v; }, help);
     };
     optional("--lat", date.lat, "Site latitude, degrees north (geodetic)");
     optional("--lon", date.lon, "Site longitude, signed degrees east (west negative)");
@@ -128,25 +150,29 @@ int main(int argc, char** argv) {
     optional("--a95", date.a95, "alpha95 of the measurement, degrees, strictly within (0, 180)");
     optional("--f", date.f, "Measured intensity, microtesla (global models)");
     optional("--f-error", date.f_error, "One-sigma error of --f, microtesla");
-    date_app->add_option("--model-sigma", date.model_sigma,
-                         "Model uncertainty to include, one sigma: DEC,INC,F in degrees, degrees, microtesla "
-                         "(global models; default none)")
+    date_app
+        ->add_option("--model-sigma", date.model_sigma,
+                     "Model uncertainty to include, one sigma: DEC,INC,F in degrees, degrees, microtesla "
+                     "(global models; default none)")
         ->delimiter(',')
         ->type_name("DEC,INC,F");
-    date_app->add_option("--batch", date.batch,
-                         "Date every sample of this table instead: CSV with a header row naming the columns "
-                         "id,lat,lon,dec,inc,a95 (any order; comma, tab or semicolon), or a MagIC sites table")
+    date_app
+        ->add_option("--batch", date.batch,
+                     "Date every sample of this table instead: CSV with a header row naming the columns "
+                     "id,lat,lon,dec,inc,a95 (any order; comma, tab or semicolon), or a MagIC sites table")
         ->type_name("FILE");
     add_range(*date_app, date.range);
     date_app->add_option("--step", date.range.step, "Epoch step, years")->capture_default_str();
-    date_app->add_option("--level", date.level,
-                         "Probability held by the highest-density intervals, strictly between 0 and 1 "
-                         "(0.68 for one-sigma intervals)")
+    date_app
+        ->add_option("--level", date.level,
+                     "Probability held by the highest-density intervals, strictly between 0 and 1 "
+                     "(0.68 for one-sigma intervals)")
         ->capture_default_str();
-    date_app->add_option("--format", date.format,
-                         "csv (the summary on standard output; --out: the density table, or with --batch the "
-                         "summary rows) | magic (a MagIC 3.0 sites table with age, age_low, age_high, to --out "
-                         "or standard output)")
+    date_app
+        ->add_option("--format", date.format,
+                     "csv (the summary on standard output; --out: the density table, or with --batch the "
+                     "summary rows) | magic (a MagIC 3.0 sites table with age, age_low, age_high, to --out "
+                     "or standard output)")
         ->capture_default_str();
     add_common(*date_app, common,
                "Write the density table (CSV) to this file; with --batch or --format magic, the table");
@@ -165,18 +191,21 @@ int main(int argc, char** argv) {
                      CONVENTION_NOTE);
 
     arven::MapOptions map;
-    CLI::App* map_app = app.add_subcommand(
-        "map", "Declination and inclination over Europe (latitude 35 to 60, longitude -15 to 30) at one "
-               "epoch: a table of nodes as CSV, or an SVG map with contours and coastlines.");
+    CLI::App* map_app =
+        app.add_subcommand("map",
+                           "Declination and inclination over Europe (latitude 35 to 60, longitude -15 to 30) at one "
+                           "epoch: a table of nodes as CSV, or an SVG map with contours and coastlines.");
     map_app->add_option("--epoch", map.epoch, "Epoch, years AD")->capture_default_str();
-    map_app->add_option("--spacing", map.spacing,
-                        "Node spacing, degrees; it must divide the 25 degrees of latitude and 45 of longitude: "
-                        "5, 2.5, 1.25, 1, 0.625, 0.5, 0.3125, 0.25, 0.2, 0.125 or 0.1 (with --region, both "
-                        "extents of the region)")
+    map_app
+        ->add_option("--spacing", map.spacing,
+                     "Node spacing, degrees; it must divide the 25 degrees of latitude and 45 of longitude: "
+                     "5, 2.5, 1.25, 1, 0.625, 0.5, 0.3125, 0.25, 0.2, 0.125 or 0.1 (with --region, both "
+                     "extents of the region)")
         ->capture_default_str();
-    map_app->add_option("--region", map.region,
-                        "Map area of a global model, degrees: WEST,EAST,SOUTH,NORTH (default: the regional "
-                        "grid -15,30,35,60)")
+    map_app
+        ->add_option("--region", map.region,
+                     "Map area of a global model, degrees: WEST,EAST,SOUTH,NORTH (default: the regional "
+                     "grid -15,30,35,60)")
         ->delimiter(',')
         ->type_name("W,E,S,N");
     add_common(*map_app, common, "Write the table of nodes (CSV) to this file",

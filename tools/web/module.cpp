@@ -51,7 +51,8 @@ struct PageGlobalModel {
 };
 
 // A JavaScript array copied from `values`.
-val array_of(const std::vector<double>& values) {
+val array_of(const std::vector<double>& values)
+{
     return val(emscripten::typed_memory_view(values.size(), values.data())).call<val>("slice");
 }
 
@@ -61,25 +62,29 @@ struct Form {
     val errors = val::object();
     bool failed = false;
 
-    std::string text(const char* key) const {
+    std::string text(const char* key) const
+    {
         const val v = fields[key];
         return v.isUndefined() || v.isNull() ? std::string() : v.as<std::string>();
     }
 
-    void fail(const char* key, const std::string& message) {
+    void fail(const char* key, const std::string& message)
+    {
         if (!errors.hasOwnProperty(key)) errors.set(key, message);
         failed = true;
     }
 
     // The command-line option field `key` stands for, without its dashes.
-    static std::string option_name(const std::string& key) {
+    static std::string option_name(const std::string& key)
+    {
         if (key == "fError") return "f-error";
         if (key == "sigmaDec" || key == "sigmaInc" || key == "sigmaF") return "model-sigma";
         return key;
     }
 
     // The range the command line accepts for the option of field `key`.
-    static arven::NumberRange range_of(const std::string& key) {
+    static arven::NumberRange range_of(const std::string& key)
+    {
         if (key == "lat") return arven::LATITUDE_RANGE;
         if (key == "lon") return arven::LONGITUDE_RANGE;
         if (key == "dec") return arven::DECLINATION_RANGE;
@@ -87,7 +92,7 @@ struct Form {
         if (key == "a95") return arven::ALPHA95_RANGE;
         if (key == "step" || key == "f" || key == "fError") return arven::POSITIVE;
         if (key == "sigmaDec" || key == "sigmaInc" || key == "sigmaF") return arven::NOT_NEGATIVE;
-        return arven::ANY_FINITE;   // epochs: the model checks its own range
+        return arven::ANY_FINITE;  // epochs: the model checks its own range
     }
 
     // The number in field `key`, checked as the command line checks its
@@ -95,7 +100,8 @@ struct Form {
     // and a text that is not a plain decimal within the option's range is
     // refused in the command line's words.  `fallback` stands in for an
     // empty optional field and for a refused one.
-    double number(const char* key, bool required, double fallback = 0.0) {
+    double number(const char* key, bool required, double fallback = 0.0)
+    {
         const std::string core = option(key);
         if (core.empty()) {
             if (required) fail(key, "date needs --" + option_name(key));
@@ -110,7 +116,8 @@ struct Form {
     }
 
     // The field's text as it goes into a recorded command line.
-    std::string option(const char* key) const {
+    std::string option(const char* key) const
+    {
         const std::string t = text(key);
         const std::size_t first = t.find_first_not_of(" \t");
         const std::size_t last = t.find_last_not_of(" \t");
@@ -121,11 +128,12 @@ struct Form {
 // Runs `check` unless field `key` already has its message; a failure becomes
 // that message.
 template <class Check>
-void check_field(Form& form, const char* key, Check check) {
+void check_field(Form& form, const char* key, Check check)
+{
     if (form.errors.hasOwnProperty(key)) return;
     try {
         check();
-    } catch (const std::runtime_error& e) {   // arven::Error, global::ModelError
+    } catch (const std::runtime_error& e) {  // arven::Error, global::ModelError
         form.fail(key, e.what());
     }
 }
@@ -136,12 +144,13 @@ struct SiteRequest {
     arven::Site site;
     arven::EpochRange range;
     std::vector<double> epochs;
-    std::string options;   // " --lat L --lon L [--from F] [--to T] [--step S]"
+    std::string options;  // " --lat L --lon L [--from F] [--to T] [--step S]"
 };
 
 // Reads and checks the site and epoch fields of `form`; on failure the errors
 // are in `form`.
-bool site_request(Form& form, SiteRequest& request) {
+bool site_request(Form& form, SiteRequest& request)
+{
     const double lat = form.number("lat", true);
     const double lon = form.number("lon", true);
     arven::EpochRange range{arven::FIRST_EPOCH, arven::LAST_EPOCH, 1.0};
@@ -159,9 +168,7 @@ bool site_request(Form& form, SiteRequest& request) {
     }
     if (!form.errors.hasOwnProperty("lat") && !form.errors.hasOwnProperty("lon")) {
         // A coordinate out of its range is that field's fault, a site outside the cap both fields'.
-        const char* key = !(lat >= -90.0 && lat <= 90.0)     ? "lat"
-                          : !(lon >= -180.0 && lon <= 180.0) ? "lon"
-                                                             : "site";
+        const char* key = !(lat >= -90.0 && lat <= 90.0) ? "lat" : !(lon >= -180.0 && lon <= 180.0) ? "lon" : "site";
         check_field(form, key, [&] { request.site = arven::make_site(lat, lon); });
     }
     request.options = " --lat " + form.option("lat") + " --lon " + form.option("lon");
@@ -175,7 +182,8 @@ bool site_request(Form& form, SiteRequest& request) {
 // its working directory, so that the readers name the file as the user knows
 // it, exactly as the command-line tool names a file given by its name.
 // Returns an error message, or "" when the file is in place.
-std::string hold_file(const std::string& name, const std::string& bytes, const char* what) {
+std::string hold_file(const std::string& name, const std::string& bytes, const char* what)
+{
     if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
         return "'" + name + "' cannot name a " + what;
     }
@@ -188,7 +196,8 @@ std::string hold_file(const std::string& name, const std::string& bytes, const c
 
 // Load a coefficient file from its bytes.  Returns {model, sha256} or
 // {error}: the reader's one-line message naming the file.
-val load_model(const std::string& file_name, const std::string& bytes) {
+val load_model(const std::string& file_name, const std::string& bytes)
+{
     val out = val::object();
     const std::string trouble = hold_file(file_name, bytes, "coefficient file");
     if (!trouble.empty()) {
@@ -208,7 +217,8 @@ val load_model(const std::string& file_name, const std::string& bytes) {
 
 // One density with its intervals, mode, median and fit, as the page shows it;
 // `decimals` are the decimals the epochs are written with.
-val density_of(const arven::Density& d, int decimals) {
+val density_of(const arven::Density& d, int decimals)
+{
     val out = val::object();
     out.set("value", array_of(d.value));
     out.set("compatible", !(d.p_value < arven::POOR_FIT_P_VALUE));
@@ -230,7 +240,8 @@ val density_of(const arven::Density& d, int decimals) {
 }
 
 // The model curve's columns.
-val curve_of(const std::vector<arven::Direction>& curve) {
+val curve_of(const std::vector<arven::Direction>& curve)
+{
     std::vector<double> dec, inc, edec, einc;
     for (const arven::Direction& d : curve) {
         dec.push_back(d.dec);
@@ -247,13 +258,15 @@ val curve_of(const std::vector<arven::Direction>& curve) {
 }
 
 // Is the site inside the region the model is meant for (the grid's extent)?
-bool in_region(const arven::Site& site) {
+bool in_region(const arven::Site& site)
+{
     return site.latitude >= arven::MAP_SOUTH && site.latitude <= arven::MAP_NORTH &&
            site.longitude >= arven::MAP_WEST && site.longitude <= arven::MAP_EAST;
 }
 
 // The warning for a site inside the cap but outside the region, else "".
-std::string region_warning(const arven::Site& site) {
+std::string region_warning(const arven::Site& site)
+{
     if (in_region(site)) return "";
     return "site (" + arven::fixed(site.latitude, 4) + ", " + arven::fixed(site.longitude, 4) +
            ") lies outside the region the model is meant for (" + arven::fixed(arven::MAP_SOUTH, 0) + " to " +
@@ -265,7 +278,8 @@ std::string region_warning(const arven::Site& site) {
 // they are typed: {warning} when the site lies outside the region or outside
 // the model's cap, {} when it lies inside or the fields do not yet hold
 // numbers (those errors are shown when the form is sent).
-val check_site(val fields) {
+val check_site(val fields)
+{
     Form form{fields};
     const double lat = form.number("lat", true);
     const double lon = form.number("lon", true);
@@ -293,7 +307,8 @@ struct Dating {
 // Reads, checks and dates the form's fields (lat, lon, dec, inc, a95, and
 // optionally from, to, step, as typed) against `page`; false with the
 // errors in `form` when a field is wrong.
-bool date_form(const PageModel& page, Form& form, Dating& dating) {
+bool date_form(const PageModel& page, Form& form, Dating& dating)
+{
     arven::Measurement& m = dating.m;
     m = {arven::wrapped_declination(form.number("dec", true)), form.number("inc", true), form.number("a95", true)};
     site_request(form, dating.request);
@@ -303,8 +318,8 @@ bool date_form(const PageModel& page, Form& form, Dating& dating) {
     check_field(form, "a95", [&] { arven::check_measurement({0.0, 0.0, m.a95}); });
     if (form.failed) return false;
     dating.command = "arven date" + dating.request.options + " --dec " + form.option("dec") + " --inc " +
-                     form.option("inc") + " --a95 " + form.option("a95") + " --coef " + page.file_name +
-                     " --out " + DENSITY_FILE + " --svg " + DATING_PICTURE_FILE;
+                     form.option("inc") + " --a95 " + form.option("a95") + " --coef " + page.file_name + " --out " +
+                     DENSITY_FILE + " --svg " + DATING_PICTURE_FILE;
     check_field(form, "range", [&] {
         dating.curve = arven::curve_at(dating.request.site, arven::epoch_table(page.model, dating.request.epochs));
         dating.result = arven::date_measurement(dating.curve, m);
@@ -316,7 +331,8 @@ bool date_form(const PageModel& page, Form& form, Dating& dating) {
 // or the dating: epochs, the model curve, the three densities with their
 // intervals, the summary `arven date` prints, and `command`, the command line
 // that gives the same result.
-val date(const PageModel& page, val fields) {
+val date(const PageModel& page, val fields)
+{
     Form form{fields};
     Dating d;
     val out = val::object();
@@ -342,7 +358,8 @@ val date(const PageModel& page, val fields) {
 // picture that `arven date ... --out arven-date.csv --svg arven-date.svg`
 // writes.  Or {errors} keyed by field.  Apart from date() because writing
 // them takes far longer than the dating.
-val dating_files(const PageModel& page, val fields) {
+val dating_files(const PageModel& page, val fields)
+{
     Form form{fields};
     Dating d;
     val out = val::object();
@@ -363,7 +380,8 @@ val dating_files(const PageModel& page, val fields) {
 // The file is read under that name, which the provenance headers give.
 // Returns {model, sha256, first, last} (the model's span, years AD) or
 // {error}: the reader's one-line message.
-val load_global_model(const std::string& name, const std::string& bytes, bool bundled) {
+val load_global_model(const std::string& name, const std::string& bytes, bool bundled)
+{
     val out = val::object();
     const std::string trouble = hold_file(name, bytes, "model file");
     if (!trouble.empty()) {
@@ -397,11 +415,13 @@ val load_global_model(const std::string& name, const std::string& bytes, bool bu
 // measured; combined), the measured values as read (dec, inc, f), the
 // summary and the density table `arven date
 // --model ... --out arven-date.csv` writes, and `command`.
-val date_global(const PageGlobalModel& page, val fields) {
+val date_global(const PageGlobalModel& page, val fields)
+{
     Form form{fields};
     val out = val::object();
     const arven::GlobalSource& source = page.source;
-    const bool has_direction = !form.option("dec").empty() || !form.option("inc").empty() || !form.option("a95").empty();
+    const bool has_direction =
+        !form.option("dec").empty() || !form.option("inc").empty() || !form.option("a95").empty();
     const bool has_intensity = !form.option("f").empty() || !form.option("fError").empty();
     std::optional<arven::Measurement> direction;
     std::optional<arven::IntensityMeasurement> intensity;
@@ -452,8 +472,8 @@ val date_global(const PageGlobalModel& page, val fields) {
         out.set("errors", form.errors);
         return out;
     }
-    std::string command = "arven date --model " + source.name + " --lat " + form.option("lat") + " --lon " +
-                          form.option("lon");
+    std::string command =
+        "arven date --model " + source.name + " --lat " + form.option("lat") + " --lon " + form.option("lon");
     for (const char* key : {"from", "to", "step"}) {
         if (!form.option(key).empty()) command += std::string(" --") + key + " " + form.option(key);
     }
@@ -529,7 +549,8 @@ val date_global(const PageGlobalModel& page, val fields) {
 // form's epochs (one-year steps unless a step is given): the two files
 // `arven curve ... --format chronomodel --out arven-curve` writes, keyed by
 // name, and the command.  Or {errors} keyed by field.
-val reference_curves(const PageModel& page, val fields) {
+val reference_curves(const PageModel& page, val fields)
+{
     Form form{fields};
     SiteRequest request;
     val out = val::object();
@@ -537,8 +558,8 @@ val reference_curves(const PageModel& page, val fields) {
         out.set("errors", form.errors);
         return out;
     }
-    const std::string command = "arven curve" + request.options + " --format chronomodel --out " + CURVE_BASE +
-                                " --coef " + page.file_name;
+    const std::string command =
+        "arven curve" + request.options + " --format chronomodel --out " + CURVE_BASE + " --coef " + page.file_name;
     const arven::Provenance provenance = arven::provenance_of(page.model, command);
     std::vector<arven::Direction> curve;
     check_field(form, "range", [&] {
@@ -561,7 +582,8 @@ val reference_curves(const PageModel& page, val fields) {
 
 // The region the model is meant for and its cap: {west, east, south, north,
 // poleLat, poleLon, halfAngle}, degrees.
-val region() {
+val region()
+{
     val out = val::object();
     out.set("west", arven::MAP_WEST);
     out.set("east", arven::MAP_EAST);
@@ -575,7 +597,8 @@ val region() {
 
 // The coastlines over the region: an array of polylines, each a flat array
 // lon0, lat0, lon1, lat1, ... in degrees.
-val coastlines() {
+val coastlines()
+{
     val out = val::array();
     for (const arven::Polyline& line : arven::coastlines()) {
         std::vector<double> flat;
@@ -589,11 +612,15 @@ val coastlines() {
     return out;
 }
 
-std::string version() { return arven::version(); }
+std::string version()
+{
+    return arven::version();
+}
 
 }  // namespace
 
-EMSCRIPTEN_BINDINGS(arven_page) {
+EMSCRIPTEN_BINDINGS(arven_page)
+{
     emscripten::class_<PageModel>("PageModel")
         .function("fileName", emscripten::optional_override([](const PageModel& p) { return p.file_name; }));
     emscripten::class_<PageGlobalModel>("PageGlobalModel");
