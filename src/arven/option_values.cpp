@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 namespace arven {
 namespace {
@@ -49,11 +50,10 @@ std::string number_problem(const std::string& text, const NumberRange& range)
         return quoted(text) + " is not a number";
     }
     if (ec == std::errc::result_out_of_range) {
-        // A magnitude beyond the doubles; one below them reads as zero.
-        const bool tiny = text.find_first_of("eE") != std::string::npos &&
-                          text.find('-', text.find_first_of("eE")) != std::string::npos;
-        if (!tiny) return quoted(text) + " is not a finite number";
-        value = 0.0;
+        // Beyond the doubles at either end: strtod tells which, giving an
+        // infinity for a magnitude too large and zero or a subnormal for one
+        // too small (a long mantissa with a negative exponent may be either).
+        value = std::strtod(std::string(first, last).c_str(), nullptr);
     }
     if (!std::isfinite(value)) return quoted(text) + " is not a finite number";
     const bool above_low = range.low_open ? value > range.low : value >= range.low;

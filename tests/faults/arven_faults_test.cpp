@@ -188,6 +188,7 @@ TEST(ArvenFaults, OutputNamingAnInputIsRefused)
 // the option and quotes the value as given, never a rounded legal-looking one.
 TEST(ArvenFaults, OptionValuesAreCheckedAsNumbers)
 {
+    const std::string LONG_MANTISSA_OVERFLOW = std::string(400, '3') + "e-3";
     const std::vector<std::string> date = {"date",  "--lat", "48.85", "--lon", "2.35",   "--dec", "5",
                                            "--inc", "62",    "--a95", "2.5",   "--coef", BUNDLED};
     const struct {
@@ -199,6 +200,9 @@ TEST(ArvenFaults, OptionValuesAreCheckedAsNumbers)
         {"--lon", "nan", "'nan' is not a finite number"},
         {"--dec", "inf", "'inf' is not a finite number"},
         {"--inc", "1e999", "'1e999' is not a finite number"},
+        // 400 digits times 1e-3 still overflows, though the exponent is negative.
+        {"--from", LONG_MANTISSA_OVERFLOW.c_str(),
+         "'3333333333333333333333333333333333333333...' is not a finite number"},
         {"--a95", " 2", "' 2' is not a number"},
         {"--lat", "0x30", "'0x30' is not a number"},
         {"--lat", "90.00001", "'90.00001' lies outside [-90, 90]"},
