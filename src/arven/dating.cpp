@@ -1,13 +1,11 @@
 // Dating densities, their normalisation and highest-density intervals.
 #include "arven/dating.hpp"
 
+#include "arven/dating_wide.hpp"
 #include "arven/vector_math.hpp"
 
 #include <algorithm>
-#include <array>
-#include <bit>
 #include <cmath>
-#include <cstdint>
 #include <cstdio>
 #include <limits>
 #include <numeric>
@@ -57,115 +55,6 @@ void normalise_logs(std::vector<double>& p, const std::vector<double>& w)
     for (double& v : p) v *= scale;
 }
 
-// Densities (in place) scaled to unit area; false when their area is zero
-// or so small (below the smallest normal double) that the values have lost
-// their precision and the scale 1/area may overflow to infinity.
-bool normalise(std::vector<double>& p, const std::vector<double>& w)
-{
-    double area = 0.0;
-    for (std::size_t i = 0; i < p.size(); ++i) area += w[i] * p[i];
-    if (!(area >= std::numeric_limits<double>::min()) || !std::isfinite(area)) return false;
-    const double scale = 1.0 / area;
-    for (double& v : p) v *= scale;
-    return true;
-}
-
-// The bin of a density value below the peak: quarter octaves counted down
-// from the peak's, read from the bits of the (positive) doubles, whose order
-// is the order of the values.  Zero and anything 64 octaves down share the
-// last bin.
-constexpr std::size_t LEVEL_BINS = 256;
-
-std::size_t level_bin(double value, std::uint64_t peak_key)
-{
-    const std::uint64_t key = std::bit_cast<std::uint64_t>(value) >> 50;
-    const std::uint64_t below = peak_key - key;
-    return below < LEVEL_BINS ? static_cast<std::size_t>(below) : LEVEL_BINS - 1;
-}
-
-// The level h such that the epochs with density >= h hold `mass` of the
-// area.  The densities are first counted into bins of value; whole bins above
-// the one where the mass is reached are taken at once, and only the epochs of
-// that bin are ordered, as far as the level.  This keeps the work linear in the number of epochs (a
-// full sort per density would dominate a batch).
-double hpd_level(const std::vector<double>& density, const std::vector<double>& w, double mass,
-                 std::vector<std::size_t>& idx)
-{
-    const double peak = *std::max_element(density.begin(), density.end());
-    const std::uint64_t peak_key = std::bit_cast<std::uint64_t>(peak) >> 50;
-    std::array<double, LEVEL_BINS> bin_mass{};
-    double total = 0.0;
-    for (std::size_t i = 0; i < density.size(); ++i) {
-        const double m = w[i] * density[i];
-        total += m;
-        bin_mass[level_bin(density[i], peak_key)] += m;
-    }
-    double need = mass * total;
-    std::size_t bin = 0;
-    for (; bin + 1 < LEVEL_BINS && bin_mass[bin] < need; ++bin) need -= bin_mass[bin];
-    idx.clear();
-    for (std::size_t i = 0; i < density.size(); ++i) {
-        if (level_bin(density[i], peak_key) == bin) idx.push_back(i);
-    }
-    if (idx.empty()) return 0.0;  // rounding left the mass just short: every epoch
-    // The bin's epochs from the highest density down, taken from a heap so
-    // that only those above the level are ordered.
-    const auto lower = [&](std::size_t a, std::size_t b) { return density[a] < density[b]; };
-    std::make_heap(idx.begin(), idx.end(), lower);
-    double level = density[idx.front()];
-    for (auto end = idx.end(); end != idx.begin(); --end) {
-        std::pop_heap(idx.begin(), end, lower);
-        const std::size_t i = *(end - 1);
-        level = density[i];
-        need -= w[i] * density[i];
-        if (need <= 0.0) break;
-    }
-    return level;
-}
-
-// The runs of consecutive epochs with density >= level, their ends marked
-// where they meet the range's.
-void runs_at_level(const std::vector<double>& epochs, const std::vector<double>& density, double level,
-                   std::vector<Interval>& out)
-{
-    out.clear();
-    const std::size_t last = epochs.size() - 1;
-    for (std::size_t i = 0; i < epochs.size(); ++i) {
-        if (!(density[i] >= level)) continue;
-        if (!out.empty() && i > 0 && density[i - 1] >= level) {
-            out.back().to = epochs[i];
-        } else {
-            out.push_back({epochs[i], epochs[i], i == 0, false});
-        }
-        out.back().cut_at_end = i == last;
-    }
-}
-
-// The epoch of the peak and the epoch at half the area (linear within the
-// step where the cumulative area passes one half).
-void mode_and_median(const std::vector<double>& t, const std::vector<double>& p, Density& d,
-                     std::vector<double>& pieces)
-{
-    d.mode = t[static_cast<std::size_t>(std::max_element(p.begin(), p.end()) - p.begin())];
-    // The area of each step, kept for the walk to the median.
-    pieces.resize(t.size());
-    double total = 0.0;
-    for (std::size_t i = 0; i + 1 < t.size(); ++i) {
-        pieces[i] = 0.5 * (t[i + 1] - t[i]) * (p[i] + p[i + 1]);
-        total += pieces[i];
-    }
-    double below = 0.0;
-    d.median = t.back();
-    for (std::size_t i = 0; i + 1 < t.size(); ++i) {
-        const double piece = pieces[i];
-        if (below + piece >= 0.5 * total && piece > 0.0) {
-            d.median = t[i] + (t[i + 1] - t[i]) * (0.5 * total - below) / piece;
-            break;
-        }
-        below += piece;
-    }
-}
-
 }  // namespace
 
 void check_measurement(const Measurement& m)
@@ -187,11 +76,30 @@ void check_level(double level)
     }
 }
 
+namespace {
+
+std::vector<double> half_steps_of(const std::vector<double>& t)
+{
+    std::vector<double> h(t.size(), 0.0);
+    for (std::size_t i = 0; i + 1 < t.size(); ++i) h[i] = 0.5 * (t[i + 1] - t[i]);
+    return h;
+}
+
+double peak_of(const std::vector<double>& p)
+{
+    return *std::max_element(p.begin(), p.end());
+}
+
+}  // namespace
+
 std::vector<Interval> hpd_intervals(const std::vector<double>& epochs, const std::vector<double>& density, double mass)
 {
-    std::vector<std::size_t> idx;
+    const std::vector<double> w = trapezoid_weights(epochs);
+    const std::vector<double> half = half_steps_of(epochs);
+    const SummaryEpochs e{epochs.data(), w.data(), half.data(), epochs.size()};
+    SummaryWorkspace work;
     std::vector<Interval> out;
-    runs_at_level(epochs, density, hpd_level(density, trapezoid_weights(epochs), mass, idx), out);
+    runs_at_level(e, density.data(), hpd_level(e, density.data(), peak_of(density), mass, work), out);
     return out;
 }
 
@@ -215,9 +123,11 @@ double chi_square_tail(double x, int dof)
 
 void summarise_density(const std::vector<double>& epochs, double level, Density& density)
 {
-    density.hpd = hpd_intervals(epochs, density.value, level);
-    std::vector<double> pieces;
-    mode_and_median(epochs, density.value, density, pieces);
+    const std::vector<double> w = trapezoid_weights(epochs);
+    const std::vector<double> half = half_steps_of(epochs);
+    const SummaryEpochs e{epochs.data(), w.data(), half.data(), epochs.size()};
+    SummaryWorkspace work;
+    summarise_density_values(e, density.value.data(), peak_of(density.value), level, work, density);
 }
 
 int epoch_decimals(double from, double step)
@@ -246,6 +156,7 @@ DatingEpochs dating_epochs(const std::vector<double>& epochs)
     DatingEpochs d;
     d.epochs = epochs;
     d.weights = trapezoid_weights(epochs);
+    d.half_steps = half_steps_of(epochs);
     if (!(d.weights.front() > 0.0)) throw Error("dating needs at least two distinct epochs");
     d.decimals = epoch_decimals(epochs[0], epochs[1] - epochs[0]);
     return d;
@@ -271,6 +182,64 @@ DatingResult date_measurement(const std::vector<Direction>& curve, const Measure
     return r;
 }
 
+namespace {
+
+// The normalised squared differences of the measurement from the curve and
+// the combined variances, per epoch, with their minima.
+void direction_chi(const SiteCurve& curve, const Measurement& m, std::size_t n, DatingWorkspace& work, double& min_d,
+                   double& min_i, double& min_c)
+{
+    for (auto* v : {&work.v_d, &work.v_i, &work.chi_d, &work.chi_i}) v->resize(n);
+    const double sigma_i = m.a95 / ALPHA95_PER_SIGMA;
+    const double sigma_d = sigma_i / std::cos(m.inc * DEGREE);
+    const wide::ChiInput in{
+        curve.dec.data(),  curve.inc.data(),  curve.edec.data(),          curve.einc.data(), m.dec, m.inc,
+        sigma_d * sigma_d, sigma_i * sigma_i, 1.0 / (SIGMA_95 * SIGMA_95)};
+    wide::ChiOutput out{work.v_d.data(), work.v_i.data(), work.chi_d.data(), work.chi_i.data(),
+                        INFINITY,        INFINITY,        INFINITY};
+    for (std::size_t k = wide::dating_loops_available() ? wide::direction_chi(n, in, out) : 0; k < n; ++k) {
+        const double dd = wrapped(m.dec, curve.dec[k]);
+        const double di = m.inc - curve.inc[k];
+        out.v_d[k] = in.var_d + curve.edec[k] * curve.edec[k] * in.per_sigma2;
+        out.v_i[k] = in.var_i + curve.einc[k] * curve.einc[k] * in.per_sigma2;
+        const double chi_d = dd * dd / out.v_d[k];
+        const double chi_i = di * di / out.v_i[k];
+        out.chi_d[k] = chi_d;
+        out.chi_i[k] = chi_i;
+        out.min_d = std::min(out.min_d, chi_d);
+        out.min_i = std::min(out.min_i, chi_i);
+        out.min_c = std::min(out.min_c, chi_d + chi_i);
+    }
+    min_d = out.min_d;
+    min_i = out.min_i;
+    min_c = out.min_c;
+}
+
+// One component's density exp(-chi/2 - top) / sqrt(v), top = -min(chi)/2 so
+// that the values never all underflow, into p; returns its area (weights w,
+// summed in epoch order).
+double component_density(const std::vector<double>& chi, const std::vector<double>& v, double min_chi,
+                         const std::vector<double>& w, std::vector<double>& p)
+{
+    const std::size_t n = chi.size();
+    // -min(chi)/2 is the largest of the -chi/2: halving and negating keep the order.
+    const double top = -0.5 * min_chi;
+    p.resize(n);
+    double area = 0.0;
+    const std::size_t done = wide::dating_loops_available()
+                                 ? wide::component_density(n, chi.data(), v.data(), top, w.data(), p.data(), area)
+                                 : 0;
+    for (std::size_t k = done; k < n; ++k) p[k] = -0.5 * chi[k] - top;
+    exp_all(p.data() + done, p.data() + done, n - done);
+    for (std::size_t k = done; k < n; ++k) {
+        p[k] /= std::sqrt(v[k]);
+        area += w[k] * p[k];
+    }
+    return area;
+}
+
+}  // namespace
+
 void date_curve(const DatingEpochs& epochs, const SiteCurve& curve, const Measurement& m, double level,
                 DatingWorkspace& work, DatingResult& r)
 {
@@ -283,80 +252,63 @@ void date_curve(const DatingEpochs& epochs, const SiteCurve& curve, const Measur
         r.epochs = epochs.epochs;
     }
     r.epoch_decimals = epochs.decimals;
+    const bool wide_loops = wide::dating_loops_available();
 
-    // The normalised squared differences and the combined variances; the
-    // densities start as the logarithms of their likelihoods without the
-    // variance term, which enters as the factor 1/sqrt(v).
+    double min_d, min_i, min_c;
+    direction_chi(curve, m, n, work, min_d, min_i, min_c);
+
+    // The two component densities normalised to unit area, and the combined
+    // density from them.
     std::vector<double>& p_d = r.dec.value;
     std::vector<double>& p_i = r.inc.value;
-    p_d.resize(n);
-    p_i.resize(n);
-    work.v_d.resize(n);
-    work.v_i.resize(n);
-    double* v_d = work.v_d.data();
-    double* v_i = work.v_i.data();
-    const double sigma_i = m.a95 / ALPHA95_PER_SIGMA;
-    const double sigma_d = sigma_i / std::cos(m.inc * DEGREE);
-    const double var_i = sigma_i * sigma_i;
-    const double var_d = sigma_d * sigma_d;
-    const double per_sigma2 = 1.0 / (SIGMA_95 * SIGMA_95);
-    double min_d = INFINITY, min_i = INFINITY, min_c = INFINITY;
-    double top_d = -INFINITY, top_i = -INFINITY;
-    for (std::size_t k = 0; k < n; ++k) {
-        const double dd = wrapped(m.dec, curve.dec[k]);
-        const double di = m.inc - curve.inc[k];
-        v_d[k] = var_d + curve.edec[k] * curve.edec[k] * per_sigma2;
-        v_i[k] = var_i + curve.einc[k] * curve.einc[k] * per_sigma2;
-        const double chi_d = dd * dd / v_d[k];
-        const double chi_i = di * di / v_i[k];
-        p_d[k] = -0.5 * chi_d;
-        p_i[k] = -0.5 * chi_i;
-        top_d = std::max(top_d, p_d[k]);
-        top_i = std::max(top_i, p_i[k]);
-        min_d = std::min(min_d, chi_d);
-        min_i = std::min(min_i, chi_i);
-        min_c = std::min(min_c, chi_d + chi_i);
-    }
-    // exp(-chi/2 - top) / sqrt(v): shifted by the largest exponent, so that
-    // the values never all underflow, then normalised to unit area.
-    const auto normalise_component = [&](std::vector<double>& p, const double* v, double top) {
-        for (std::size_t k = 0; k < n; ++k) p[k] -= top;
-        exp_all(p.data(), p.data(), n);
-        double area = 0.0;
-        for (std::size_t k = 0; k < n; ++k) {
-            p[k] /= std::sqrt(v[k]);
-            area += w[k] * p[k];
-        }
-        const double scale = 1.0 / area;
-        for (std::size_t k = 0; k < n; ++k) p[k] *= scale;
-    };
-    normalise_component(p_d, v_d, top_d);
-    normalise_component(p_i, v_i, top_i);
-
-    // The combined density from the two component densities; when their
-    // product underflows everywhere (no epoch near both), from the summed
-    // logarithms of the likelihoods.
     std::vector<double>& combined = r.combined.value;
+    const double scale_d = 1.0 / component_density(work.chi_d, work.v_d, min_d, w, p_d);
+    const double scale_i = 1.0 / component_density(work.chi_i, work.v_i, min_i, w, p_i);
     combined.resize(n);
-    for (std::size_t k = 0; k < n; ++k) combined[k] = p_d[k] * p_i[k];
-    if (!normalise(combined, w)) {
+    double area = 0.0, peak_d = -INFINITY, peak_i = -INFINITY;
+    for (std::size_t k = wide_loops ? wide::scaled_product(n, w.data(), scale_d, scale_i, p_d.data(), p_i.data(),
+                                                           combined.data(), area, peak_d, peak_i)
+                                    : 0;
+         k < n; ++k) {
+        p_d[k] *= scale_d;
+        p_i[k] *= scale_i;
+        combined[k] = p_d[k] * p_i[k];
+        area += w[k] * combined[k];
+        peak_d = std::max(peak_d, p_d[k]);
+        peak_i = std::max(peak_i, p_i[k]);
+    }
+    // When the product underflows everywhere (no epoch near both), or so
+    // nearly that the values have lost their precision and the scale 1/area
+    // may overflow, the combined density comes from the summed logarithms of
+    // the likelihoods.
+    double peak_c = -INFINITY;
+    if (area >= std::numeric_limits<double>::min() && std::isfinite(area)) {
+        const double scale = 1.0 / area;
+        for (std::size_t k = wide_loops ? wide::scaled(n, scale, combined.data(), peak_c) : 0; k < n; ++k) {
+            combined[k] *= scale;
+            peak_c = std::max(peak_c, combined[k]);
+        }
+    } else {
         for (std::size_t k = 0; k < n; ++k) {
             const double dd = wrapped(m.dec, curve.dec[k]);
             const double di = m.inc - curve.inc[k];
+            const double* v_d = work.v_d.data();
+            const double* v_i = work.v_i.data();
             combined[k] = -0.5 * (dd * dd / v_d[k] + std::log(v_d[k])) - 0.5 * (di * di / v_i[k] + std::log(v_i[k]));
         }
         normalise_logs(combined, w);
+        peak_c = *std::max_element(combined.begin(), combined.end());
     }
 
-    const auto finish = [&](Density& density, double min_chi2, int dof) {
-        runs_at_level(r.epochs, density.value, hpd_level(density.value, w, level, work.idx), density.hpd);
-        mode_and_median(r.epochs, density.value, density, work.pieces);
+    const SummaryEpochs e{r.epochs.data(), w.data(), epochs.half_steps.data(), n};
+    const auto finish = [&](Density& density, double peak, double min_chi2, int dof) {
+        summarise_density_values(e, density.value.data(), peak, level, work.summary, density);
         density.min_chi2 = min_chi2;
         density.p_value = chi_square_tail(min_chi2, dof);
     };
-    finish(r.dec, min_d, 1);
-    finish(r.inc, min_i, 1);
-    finish(r.combined, min_c, 2);
+    finish(r.dec, peak_d, min_d, 1);
+    finish(r.inc, peak_i, min_i, 1);
+    finish(r.combined, peak_c, min_c, 2);
 }
 
 std::string intervals_text(const std::vector<Interval>& intervals, int decimals)

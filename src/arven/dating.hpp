@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "arven/density_summary.hpp"
 #include "arven/model.hpp"
 #include "arven/output.hpp"
 
@@ -79,8 +80,9 @@ DatingResult date_measurement(const std::vector<Direction>& curve, const Measure
 // The epochs of a dating with what every measurement dated over them shares:
 // their trapezoidal weights and the decimals they print with.
 struct DatingEpochs {
-    std::vector<double> epochs;   // years AD, ascending, equally spaced
-    std::vector<double> weights;  // the integral of f is sum weights[i] f(epochs[i])
+    std::vector<double> epochs;      // years AD, ascending, equally spaced
+    std::vector<double> weights;     // the integral of f is sum weights[i] f(epochs[i])
+    std::vector<double> half_steps;  // 0.5 (epochs[i + 1] - epochs[i]), and 0 for the last epoch
     int decimals = 0;
 };
 
@@ -89,9 +91,9 @@ DatingEpochs dating_epochs(const std::vector<double>& epochs);
 
 // Storage reused from one dating to the next.
 struct DatingWorkspace {
-    std::vector<double> v_d, v_i;  // combined variances per epoch, degrees^2
-    std::vector<double> pieces;    // areas of the steps between epochs
-    std::vector<std::size_t> idx;
+    std::vector<double> v_d, v_i;      // combined variances per epoch, degrees^2
+    std::vector<double> chi_d, chi_i;  // normalised squared differences per epoch
+    SummaryWorkspace summary;
 };
 
 // Dates `m` against the model curve `curve` at the site over `epochs` (the

@@ -1,0 +1,250 @@
+// The dating's per-epoch loops four epochs at a time.  This file is compiled
+// for AVX2 without fused multiply-adds and runs only where
+// dating_loops_available() says so.
+#include "arven/dating_wide.hpp"
+
+#include <cstring>
+
+#if ARVEN_WIDE_DATING_LOOPS
+#include <immintrin.h>
+#include <sleef.h>
+#endif
+
+namespace arven::wide {
+
+#if ARVEN_WIDE_DATING_LOOPS
+namespace {
+
+// Adds the four lanes of `v` to `sum` one after another, in lane order.
+inline void add_in_order(double& sum, __m256d v)
+{
+    alignas(32) double lane[4];
+    _mm256_store_pd(lane, v);
+    sum += lane[0];
+    sum += lane[1];
+    sum += lane[2];
+    sum += lane[3];
+}
+
+inline double smallest(__m256d v)
+{
+    alignas(32) double lane[4];
+    _mm256_store_pd(lane, v);
+    double m = lane[0];
+    for (int j = 1; j < 4; ++j) m = lane[j] < m ? lane[j] : m;
+    return m;
+}
+
+inline double largest(__m256d v)
+{
+    alignas(32) double lane[4];
+    _mm256_store_pd(lane, v);
+    double m = lane[0];
+    for (int j = 1; j < 4; ++j) m = m < lane[j] ? lane[j] : m;
+    return m;
+}
+
+}  // namespace
+
+bool dating_loops_available()
+{
+    static const bool available = __builtin_cpu_supports("avx2");
+    return available;
+}
+
+std::size_t direction_chi(std::size_t n, const ChiInput& in, ChiOutput& out)
+{
+    if (!(in.dec_measured >= -180.0 && in.dec_measured <= 180.0)) return 0;
+    const __m256d mdec = _mm256_set1_pd(in.dec_measured);
+    const __m256d minc = _mm256_set1_pd(in.inc_measured);
+    const __m256d var_d = _mm256_set1_pd(in.var_d);
+    const __m256d var_i = _mm256_set1_pd(in.var_i);
+    const __m256d per_sigma2 = _mm256_set1_pd(in.per_sigma2);
+    const __m256d half_turn = _mm256_set1_pd(180.0);
+    const __m256d minus_half_turn = _mm256_set1_pd(-180.0);
+    const __m256d turn = _mm256_set1_pd(360.0);
+    __m256d min_d = _mm256_set1_pd(out.min_d);
+    __m256d min_i = _mm256_set1_pd(out.min_i);
+    __m256d min_c = _mm256_set1_pd(out.min_c);
+    std::size_t k = 0;
+    for (; k + 4 <= n; k += 4) {
+        __m256d dd = _mm256_sub_pd(mdec, _mm256_loadu_pd(in.dec + k));
+        dd = _mm256_blendv_pd(dd, _mm256_sub_pd(dd, turn), _mm256_cmp_pd(dd, half_turn, _CMP_GT_OQ));
+        dd = _mm256_blendv_pd(dd, _mm256_add_pd(dd, turn), _mm256_cmp_pd(dd, minus_half_turn, _CMP_LE_OQ));
+        const __m256d di = _mm256_sub_pd(minc, _mm256_loadu_pd(in.inc + k));
+        const __m256d ed = _mm256_loadu_pd(in.edec + k);
+        const __m256d ei = _mm256_loadu_pd(in.einc + k);
+        const __m256d vd = _mm256_add_pd(var_d, _mm256_mul_pd(_mm256_mul_pd(ed, ed), per_sigma2));
+        const __m256d vi = _mm256_add_pd(var_i, _mm256_mul_pd(_mm256_mul_pd(ei, ei), per_sigma2));
+        const __m256d cd = _mm256_div_pd(_mm256_mul_pd(dd, dd), vd);
+        const __m256d ci = _mm256_div_pd(_mm256_mul_pd(di, di), vi);
+        _mm256_storeu_pd(out.v_d + k, vd);
+        _mm256_storeu_pd(out.v_i + k, vi);
+        _mm256_storeu_pd(out.chi_d + k, cd);
+        _mm256_storeu_pd(out.chi_i + k, ci);
+        min_d = _mm256_min_pd(cd, min_d);
+        min_i = _mm256_min_pd(ci, min_i);
+        min_c = _mm256_min_pd(_mm256_add_pd(cd, ci), min_c);
+    }
+    out.min_d = smallest(min_d);
+    out.min_i = smallest(min_i);
+    out.min_c = smallest(min_c);
+    return k;
+}
+
+std::size_t component_density(std::size_t n, const double* chi, const double* v, double top, const double* w,
+                              double* p, double& area)
+{
+    const __m256d minus_half = _mm256_set1_pd(-0.5);
+    const __m256d shift = _mm256_set1_pd(top);
+    const __m256d zero_below = _mm256_set1_pd(EXP_ZERO_BELOW);
+    std::size_t k = 0;
+    for (; k + 4 <= n; k += 4) {
+        const __m256d x = _mm256_sub_pd(_mm256_mul_pd(minus_half, _mm256_loadu_pd(chi + k)), shift);
+        // Four exponents all below the underflow give four exact zeros.
+        if (_mm256_movemask_pd(_mm256_cmp_pd(x, zero_below, _CMP_GE_OQ)) == 0) {
+            _mm256_storeu_pd(p + k, _mm256_setzero_pd());
+            continue;
+        }
+        const __m256d value = _mm256_div_pd(Sleef_expd4_u10avx(x), _mm256_sqrt_pd(_mm256_loadu_pd(v + k)));
+        _mm256_storeu_pd(p + k, value);
+        add_in_order(area, _mm256_mul_pd(_mm256_loadu_pd(w + k), value));
+    }
+    return k;
+}
+
+std::size_t scaled_product(std::size_t n, const double* w, double scale_d, double scale_i, double* p_d, double* p_i,
+                           double* c, double& area, double& peak_d, double& peak_i)
+{
+    const __m256d sd = _mm256_set1_pd(scale_d);
+    const __m256d si = _mm256_set1_pd(scale_i);
+    __m256d top_d = _mm256_set1_pd(peak_d);
+    __m256d top_i = _mm256_set1_pd(peak_i);
+    std::size_t k = 0;
+    for (; k + 4 <= n; k += 4) {
+        const __m256d d = _mm256_mul_pd(_mm256_loadu_pd(p_d + k), sd);
+        const __m256d i = _mm256_mul_pd(_mm256_loadu_pd(p_i + k), si);
+        const __m256d product = _mm256_mul_pd(d, i);
+        _mm256_storeu_pd(p_d + k, d);
+        _mm256_storeu_pd(p_i + k, i);
+        _mm256_storeu_pd(c + k, product);
+        add_in_order(area, _mm256_mul_pd(_mm256_loadu_pd(w + k), product));
+        top_d = _mm256_max_pd(d, top_d);
+        top_i = _mm256_max_pd(i, top_i);
+    }
+    peak_d = largest(top_d);
+    peak_i = largest(top_i);
+    return k;
+}
+
+std::size_t scaled(std::size_t n, double scale, double* p, double& peak)
+{
+    const __m256d s = _mm256_set1_pd(scale);
+    __m256d top = _mm256_set1_pd(peak);
+    std::size_t k = 0;
+    for (; k + 4 <= n; k += 4) {
+        const __m256d v = _mm256_mul_pd(_mm256_loadu_pd(p + k), s);
+        _mm256_storeu_pd(p + k, v);
+        top = _mm256_max_pd(v, top);
+    }
+    peak = largest(top);
+    return k;
+}
+
+std::size_t summary_pass(const SummaryEpochs& epochs, const double* value, std::uint64_t peak_key,
+                         SummaryWorkspace& work, double* mass, double* piece)
+{
+    const __m256i key_of_peak = _mm256_set1_epi64x(static_cast<long long>(peak_key));
+    const __m256i last_band = _mm256_set1_epi64x(LEVEL_BINS - 1);
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i low_dwords = _mm256_setr_epi32(0, 2, 4, 6, 0, 0, 0, 0);
+    __m256d mass_sum = _mm256_loadu_pd(mass);
+    __m256d piece_sum = _mm256_loadu_pd(piece);
+    std::size_t k = 0;
+    for (; k + 4 < epochs.n; k += 4) {
+        const __m256d v = _mm256_loadu_pd(value + k);
+        const __m256d m = _mm256_mul_pd(_mm256_loadu_pd(epochs.w + k), v);
+        const __m256d step =
+            _mm256_mul_pd(_mm256_loadu_pd(epochs.half_step + k), _mm256_add_pd(v, _mm256_loadu_pd(value + k + 1)));
+        _mm256_storeu_pd(work.mass.data() + k, m);
+        _mm256_storeu_pd(work.piece.data() + k, step);
+        mass_sum = _mm256_add_pd(mass_sum, m);
+        piece_sum = _mm256_add_pd(piece_sum, step);
+        // The band: quarter octaves below the peak's key, the last band
+        // for anything 256 or more down.
+        const __m256i below = _mm256_sub_epi64(key_of_peak, _mm256_srli_epi64(_mm256_castpd_si256(v), 50));
+        const __m256i near = _mm256_cmpeq_epi64(_mm256_srli_epi64(below, 8), zero);
+        const __m256i band = _mm256_blendv_epi8(last_band, below, near);
+        const __m128i dwords = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(band, low_dwords));
+        const __m128i words = _mm_packus_epi32(dwords, dwords);
+        const int bytes = _mm_cvtsi128_si32(_mm_packus_epi16(words, words));
+        std::memcpy(work.bin.data() + k, &bytes, 4);
+    }
+    _mm256_storeu_pd(mass, mass_sum);
+    _mm256_storeu_pd(piece, piece_sum);
+    return k;
+}
+
+std::size_t scan_to_change(const double* value, std::size_t from, std::size_t n, double level, bool above)
+{
+    const __m256d h = _mm256_set1_pd(level);
+    // Groups of four that are all on the other side are passed over.
+    const int other_side = above ? 0 : 0xF;
+    std::size_t k = from;
+    for (; k + 4 <= n; k += 4) {
+        if (_mm256_movemask_pd(_mm256_cmp_pd(_mm256_loadu_pd(value + k), h, _CMP_GE_OQ)) != other_side) break;
+    }
+    return k;
+}
+
+std::size_t collect_band(std::size_t n, std::uint8_t band, SummaryWorkspace& work)
+{
+    const __m256i wanted = _mm256_set1_epi8(static_cast<char>(band));
+    std::size_t k = 0;
+    for (; k + 32 <= n; k += 32) {
+        const __m256i bins = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(work.bin.data() + k));
+        auto hits = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bins, wanted)));
+        while (hits != 0) {
+            work.idx.push_back(k + static_cast<std::size_t>(__builtin_ctz(hits)));
+            hits &= hits - 1;
+        }
+    }
+    return k;
+}
+#else
+bool dating_loops_available()
+{
+    return false;
+}
+std::size_t direction_chi(std::size_t, const ChiInput&, ChiOutput&)
+{
+    return 0;
+}
+std::size_t component_density(std::size_t, const double*, const double*, double, const double*, double*, double&)
+{
+    return 0;
+}
+std::size_t scaled_product(std::size_t, const double*, double, double, double*, double*, double*, double&, double&,
+                           double&)
+{
+    return 0;
+}
+std::size_t scaled(std::size_t, double, double*, double&)
+{
+    return 0;
+}
+std::size_t summary_pass(const SummaryEpochs&, const double*, std::uint64_t, SummaryWorkspace&, double*, double*)
+{
+    return 0;
+}
+std::size_t scan_to_change(const double*, std::size_t from, std::size_t, double, bool)
+{
+    return from;
+}
+std::size_t collect_band(std::size_t, std::uint8_t, SummaryWorkspace&)
+{
+    return 0;
+}
+#endif
+
+}  // namespace arven::wide

@@ -1,0 +1,69 @@
+// Internal to the dating: its per-epoch loops four epochs at a time, for
+// processors with AVX2 (see dating_loops_available()).  Each routine handles
+// a leading part of the epochs and returns how many it did, the one-at-a-time
+// loops finishing the rest; the results are bit for bit those of the
+// one-at-a-time loops (the same operations in the same order, no fused
+// multiply-adds, sums in the order the loops form them).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "arven/density_summary.hpp"
+
+namespace arven::wide {
+
+// True when the processor can run these routines.
+bool dating_loops_available();
+
+// Below this exponent the exponential is exactly zero in double, so a group of
+// four epochs all below it needs no evaluation.
+inline constexpr double EXP_ZERO_BELOW = -745.2;
+
+// The measurement against the curve, per epoch: the combined variances
+//   v_d = var_d + (edec edec) per_sigma2, v_i likewise,
+// and the normalised squared differences chi_d = dd dd / v_d (dd the
+// declination difference wrapped into (-180, 180]), chi_i = di di / v_i; and
+// the smallest chi_d, chi_i and chi_d + chi_i.  The four-wide loop needs
+// |dec| <= 180 (every difference then lies within a full turn).
+struct ChiInput {
+    const double *dec, *inc, *edec, *einc;  // the curve, degrees
+    double dec_measured, inc_measured;      // degrees
+    double var_d, var_i;                    // the measurement's variances, degrees^2
+    double per_sigma2;                      // 1 / 1.96^2
+};
+struct ChiOutput {
+    double *v_d, *v_i, *chi_d, *chi_i;
+    double min_d, min_i, min_c;  // running minima, updated
+};
+std::size_t direction_chi(std::size_t n, const ChiInput& in, ChiOutput& out);
+
+// p[k] = exp(-0.5 chi[k] - top) / sqrt(v[k]), and area += w[k] p[k] in epoch
+// order.
+std::size_t component_density(std::size_t n, const double* chi, const double* v, double top, const double* w,
+                              double* p, double& area);
+
+// p_d[k] *= scale_d, p_i[k] *= scale_i, c[k] = p_d[k] p_i[k], area += w[k]
+// c[k] in epoch order; the largest p_d and p_i so far in peak_d, peak_i.
+std::size_t scaled_product(std::size_t n, const double* w, double scale_d, double scale_i, double* p_d, double* p_i,
+                           double* c, double& area, double& peak_d, double& peak_i);
+
+// p[k] *= scale; the largest so far in peak.
+std::size_t scaled(std::size_t n, double scale, double* p, double& peak);
+
+// For the epochs k with k + 4 < n: work.bin[k] (the value's band below the
+// peak's key), work.mass[k] = w[k] value[k] and work.piece[k] =
+// half_step[k] (value[k] + value[k + 1]), their partial sums in mass[k % 4]
+// and piece[k % 4].
+std::size_t summary_pass(const SummaryEpochs& epochs, const double* value, std::uint64_t peak_key,
+                         SummaryWorkspace& work, double* mass, double* piece);
+
+// The first k >= from with (value[k] >= level) == above, or where the
+// four-wide scan stopped (a multiple of four from `from`, at most n).
+std::size_t scan_to_change(const double* value, std::size_t from, std::size_t n, double level, bool above);
+
+// Appends to work.idx the epochs k < n (from 0, in order) whose band is
+// `band`, as far as whole groups of 32 go; returns where it stopped.
+std::size_t collect_band(std::size_t n, std::uint8_t band, SummaryWorkspace& work);
+
+}  // namespace arven::wide
