@@ -62,12 +62,14 @@ FieldMap field_map(const Model& model, double epoch, double spacing, unsigned th
     for (long j = 0; j <= columns; ++j) map.lons.push_back(MAP_WEST + static_cast<double>(j) * spacing);
     const auto COEF = model.history().at(epoch);
     map.nodes.resize(map.lats.size() * map.lons.size());
-    // Rows of nodes shared among the threads; each node is written once.
+    // Rows of nodes shared among the threads; each node is written once.  A
+    // row's sites share what depends on their latitude.
     std::atomic<std::size_t> next_row{0};
     const auto worker = [&] {
         for (std::size_t i; (i = next_row.fetch_add(1, std::memory_order_relaxed)) < map.lats.size();) {
+            const model::BasisCircle circle(map.lats[i]);
             for (std::size_t j = 0; j < map.lons.size(); ++j) {
-                map.nodes[i * map.lons.size() + j] = direction_at(make_site(map.lats[i], map.lons[j]), COEF, epoch);
+                map.nodes[i * map.lons.size() + j] = direction_at(circle.at(map.lons[j]), COEF, epoch);
             }
         }
     };
@@ -75,7 +77,7 @@ FieldMap field_map(const Model& model, double epoch, double spacing, unsigned th
     return map;
 }
 
-std::string map_csv(const Provenance& provenance, const FieldMap& map)
+std::string map_csv(const Provenance& provenance, const FieldMap& map, unsigned threads)
 {
     std::string text;
     for (const std::string& line :
@@ -83,17 +85,29 @@ std::string map_csv(const Provenance& provenance, const FieldMap& map)
         text += line + "\n";
     }
     text += "lat,lon,dec,inc,edec,einc\n";
-    text.reserve(text.size() + map.nodes.size() * 40);
-    for (std::size_t i = 0; i < map.lats.size(); ++i) {
-        for (std::size_t j = 0; j < map.lons.size(); ++j) {
-            const Direction& d = map.nodes[i * map.lons.size() + j];
-            for (const double value : {map.lats[i], map.lons[j], d.dec, d.inc, d.edec, d.einc}) {
-                append_fixed(text, value, 2);
-                text += ',';
+    // Rows formatted on the threads, each into its own text, then joined in
+    // order.
+    std::vector<std::string> rows(map.lats.size());
+    std::atomic<std::size_t> next_row{0};
+    const auto worker = [&] {
+        for (std::size_t i; (i = next_row.fetch_add(1, std::memory_order_relaxed)) < map.lats.size();) {
+            std::string& row = rows[i];
+            row.reserve(map.lons.size() * 40);
+            for (std::size_t j = 0; j < map.lons.size(); ++j) {
+                const Direction& d = map.nodes[i * map.lons.size() + j];
+                for (const double value : {map.lats[i], map.lons[j], d.dec, d.inc, d.edec, d.einc}) {
+                    append_fixed(row, value, 2);
+                    row += ',';
+                }
+                row.back() = '\n';
             }
-            text.back() = '\n';
         }
-    }
+    };
+    run_workers(worker, threads, rows.size());
+    std::size_t size = text.size();
+    for (const std::string& row : rows) size += row.size();
+    text.reserve(size);
+    for (const std::string& row : rows) text += row;
     return text;
 }
 

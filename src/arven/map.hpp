@@ -37,8 +37,10 @@ struct FieldMap {
 // arven::Error otherwise.
 FieldMap field_map(const Model& model, double epoch, double spacing, unsigned threads = 0);
 
-// The map as CSV (provenance header; lat, lon, dec, inc, edec, einc).
-std::string map_csv(const Provenance& provenance, const FieldMap& map);
+// The map as CSV (provenance header; lat, lon, dec, inc, edec, einc),
+// formatted on `threads` threads (0: one per processor; the text is the same
+// for any number).
+std::string map_csv(const Provenance& provenance, const FieldMap& map, unsigned threads = 0);
 
 // A polyline in (longitude, latitude), degrees.
 struct Polyline {

@@ -43,6 +43,13 @@ double semi_normalised(double n, std::int32_t m, double p)
     return phase * s * p;
 }
 
+// The weight of the degree n - 1 function in the derivative of order m:
+// sqrt(n^2 - m^2), n itself for m = 0.
+double derivative_weight(std::int32_t m, double n)
+{
+    return (m == 0) ? n : std::sqrt(n * n - static_cast<double>(m * m));
+}
+
 }  // namespace
 
 // m: order >= 0; n: real degree with n > m (the normalisation of the degree
@@ -65,10 +72,41 @@ void CAPBAS(std::int32_t m, double n, double colatitude, double& p, double& dp_d
     double q = LEGPNM(n_below, m, theta, troubles);
     if (m != 0) q = semi_normalised(n_below, m, q);
 
-    const double f = (m == 0) ? n : std::sqrt(n * n - static_cast<double>(m * m));
+    const double f = derivative_weight(m, n);
     const double sin_theta = std::sin(theta);
     dp_dtheta = (n * std::cos(theta) * p - f * q) / sin_theta;
     m_p_over_sin = (m == 0) ? 0.0 : m * p / sin_theta;
+}
+
+CapColatitude::CapColatitude(double colatitude)
+    : terms(legendre::colatitude_terms(std::acos(-1.0) * colatitude / 180.0)), sin_theta(std::sin(terms.theta))
+{
+}
+
+// The normalisations are CAPBAS's applied to a unit value: its phase is
+// exact, so (phase s) P equals what semi_normalised forms, bit for bit.
+CapBasisFunction::CapBasisFunction(std::int32_t m, double n)
+    : m_(m), n_(n), legendre_(n, m), f_(derivative_weight(m, n))
+{
+    if (m != 0) {
+        norm_ = semi_normalised(n, m, 1.0);
+        norm_below_ = semi_normalised(n - 1.0, m, 1.0);
+    }
+}
+
+bool CapBasisFunction::evaluate(const CapColatitude& at, double& p, double& dp_dtheta, double& m_p_over_sin) const
+{
+    double q = 0.0;
+    double v = 0.0;
+    if (!legendre_.evaluate(at.terms, q, v)) return false;
+    if (m_ != 0) {
+        v = norm_ * v;
+        q = norm_below_ * q;
+    }
+    p = v;
+    dp_dtheta = (n_ * at.terms.x * v - f_ * q) / at.sin_theta;
+    m_p_over_sin = (m_ == 0) ? 0.0 : m_ * v / at.sin_theta;
+    return true;
 }
 
 }  // namespace geometry

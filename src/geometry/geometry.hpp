@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 
+#include "legendre/legendre.hpp"
+
 namespace geometry {
 
 // The fixed values of the Earth's shape and of angles, shared by every layer
@@ -83,6 +85,38 @@ void CAPTAB(DegreeTable& NK);
 // `troubles`: as for LEGPNM, for both Legendre values the function needs.
 void CAPBAS(std::int32_t m, double n, double colatitude, double& p, double& dp_dtheta, double& m_p_over_sin,
             int* troubles = nullptr);
+
+// A cap colatitude as CAPBAS takes it, with what every basis function there
+// shares: theta = pi colatitude / 180 (radians), its Legendre terms and its
+// sine.
+struct CapColatitude {
+    explicit CapColatitude(double colatitude);  // degrees
+    legendre::ColatitudeTerms terms;            // of theta; terms.x = cos theta
+    double sin_theta = 0.0;
+};
+
+// One basis function of order m and real degree n at many colatitudes:
+// CAPBAS's values bit for bit, with the normalisations formed once and both
+// Legendre values from one ladder in ordinary doubles.  Where a Legendre
+// value would need the extended range it gives nothing, and the caller uses
+// CAPBAS (which also counts the trouble).
+class CapBasisFunction {
+public:
+    // m: order >= 0; n: real degree with n > m, as for CAPBAS.
+    CapBasisFunction(std::int32_t m, double n);
+
+    // True with p, dp_dtheta and m_p_over_sin as CAPBAS gives them at
+    // `at`; false with none written.
+    bool evaluate(const CapColatitude& at, double& p, double& dp_dtheta, double& m_p_over_sin) const;
+
+private:
+    std::int32_t m_;
+    double n_;
+    legendre::FirstKindPair legendre_;
+    double norm_ = 1.0;        // the semi-normalisation with its phase at degree n
+    double norm_below_ = 1.0;  // the same at degree n - 1
+    double f_;                 // sqrt(n^2 - m^2), the weight of degree n - 1 in the derivative
+};
 
 // P_n^m(cos theta) of real degree through the Legendre entry (with the factor
 // (-1)^m); theta in radians.  A value out of ordinary range is returned as its

@@ -11,6 +11,12 @@
 
 namespace legendre {
 
+bool in_band(double v, double RADL)
+{
+    const double m = std::abs(v);
+    return m < 1.0 ? RADL * m >= 1.0 : m < RADL;
+}
+
 namespace {
 
 struct Extended {
@@ -61,11 +67,36 @@ struct FirstKind {
     double RADL;         // half-width of the normalised band
 };
 
-// True when XDADJ leaves (v, 0) exactly as it is.
-bool in_band(double v, double RADL)
+// The lowest degree of DNU1's residue class that the series serves:
+// -1.5 < nu0 <= -0.5 for the first kind, -0.5 <= nu0 < 0.5 for the second.
+double series_start(double DNU1, std::int32_t ID)
 {
-    const double m = std::abs(v);
-    return m < 1.0 ? RADL * m >= 1.0 : m < RADL;
+    double nu0 = remainder_of_one(DNU1);
+    if (nu0 >= 0.5) nu0 -= 1.0;
+    if (ID != 2 && nu0 > -0.5) nu0 -= 1.0;
+    return nu0;
+}
+
+// The per-call quantities of order MU at DNU1's residue class and the
+// colatitude's terms.
+FirstKind per_call(double DNU1, std::int32_t MU, std::int32_t ID, const ColatitudeTerms& terms)
+{
+    const ExtendedRangeParameters& params = XDPARAMS();
+    FirstKind k{series_start(DNU1, ID),
+                static_cast<double>(MU),
+                MU,
+                1.0,
+                0,
+                terms.x,
+                terms.s,
+                terms.t,
+                params.NBITM,
+                params.RADL};
+    for (std::int32_t i = 1; i <= MU; ++i) {
+        k.F = i * k.F;
+        XDADJ(k.F, k.IF);
+    }
+    return k;
 }
 
 // The first kind in ordinary doubles (Evaluation::quick): both series, the
@@ -209,25 +240,11 @@ Extended second_kind_series(double nu, double DMU, std::int32_t MU, double THETA
 void XDFIXMU(double DNU1, double DNU2, std::int32_t MU, double THETA, std::int32_t ID, std::span<double> RES,
              std::span<std::int32_t> IRES, Evaluation evaluation)
 {
-    const ExtendedRangeParameters& params = XDPARAMS();
-    const std::int32_t NTERM = params.NBITM;
+    FirstKind k = per_call(DNU1, MU, ID, colatitude_terms(THETA));
+    const double nu0 = k.nu0;
+    const std::int32_t NTERM = k.NTERM;
     const std::int32_t KPSI = NTERM / 10 + 1;
     const std::int32_t NPSI = 5 * KPSI;
-
-    // The lowest degree of DNU1's residue class that the series serves:
-    // -1.5 < nu0 <= -0.5 for the first kind, -0.5 <= nu0 < 0.5 for the second.
-    double nu0 = remainder_of_one(DNU1);
-    if (nu0 >= 0.5) nu0 -= 1.0;
-    if (ID != 2 && nu0 > -0.5) nu0 -= 1.0;
-
-    FirstKind k{nu0, static_cast<double>(MU), MU, 1.0, 0, 0.0, 0.0, 0.0, NTERM, params.RADL};
-    for (std::int32_t i = 1; i <= MU; ++i) {
-        k.F = i * k.F;
-        XDADJ(k.F, k.IF);
-    }
-    k.x = std::cos(THETA);
-    k.s = std::pow(std::sin(THETA / 2), 2.0);
-    k.t = std::tan(THETA / 2);
 
     if (ID != 2 && evaluation == Evaluation::quick) {
         Slots quick(DNU1, DNU2, RES, IRES);
@@ -259,6 +276,23 @@ void XDFIXMU(double DNU1, double DNU2, std::int32_t MU, double THETA, std::int32
         if (slots.offer(v.x, v.e, nu)) return;
         nu += 1.0;
     }
+}
+
+ColatitudeTerms colatitude_terms(double THETA)
+{
+    return {THETA, std::cos(THETA), std::pow(std::sin(THETA / 2), 2.0), std::tan(THETA / 2)};
+}
+
+bool first_kind_pair_in_band(double DNU_BELOW, double DNU_AT, std::int32_t MU, const ColatitudeTerms& terms,
+                             std::span<double, 2> RES)
+{
+    // Each degree alone climbs from its own series start; one ladder serves
+    // both only when the starts are the same.
+    if (series_start(DNU_BELOW, 1) != series_start(DNU_AT, 1)) return false;
+    const FirstKind k = per_call(DNU_BELOW, MU, 1, terms);
+    std::array<std::int32_t, 2> IRES{};
+    Slots slots(DNU_BELOW, DNU_AT, RES, IRES);
+    return first_kind_in_band(k, slots);
 }
 
 double XDDIGAM(double X, std::int32_t KPSI, std::int32_t NPSI)

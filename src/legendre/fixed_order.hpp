@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <span>
 
+#include "legendre/legendre.hpp"
+
 namespace legendre {
 
 // How XDFIXMU evaluates the first kind.  `literal` carries every value as an
@@ -34,6 +36,20 @@ enum class Evaluation { quick, literal };
 // request arrives validated; nothing is checked here.
 void XDFIXMU(double DNU1, double DNU2, std::int32_t MU, double THETA, std::int32_t ID, std::span<double> RES,
              std::span<std::int32_t> IRES, Evaluation evaluation = Evaluation::quick);
+
+// True when XDADJ leaves (v, 0) exactly as it is: v lies in the normalised
+// band of half-width RADL (RADL^-1 <= |v| < RADL).
+bool in_band(double v, double RADL);
+
+// P^(-MU) of the first kind at the degrees DNU_BELOW and DNU_AT = DNU_BELOW + 1
+// (neither whole, DNU_BELOW >= -1, MU >= 0) at the colatitude of `terms`,
+// from one pair of series and one ladder in ordinary doubles.  True when
+// every value stayed in the normalised band; RES[0] and RES[1] are then, bit
+// for bit, the values that the quick evaluation of XDFIXMU gives for each
+// degree alone.  False when a value leaves the band or the two degrees'
+// series start at different degrees; RES is then unspecified.
+bool first_kind_pair_in_band(double DNU_BELOW, double DNU_AT, std::int32_t MU, const ColatitudeTerms& terms,
+                             std::span<double, 2> RES);
 
 // psi(X), the logarithmic derivative of the gamma function, for X > 0: the
 // argument is shifted up to at least NPSI and KPSI - 1 asymptotic terms are

@@ -49,4 +49,45 @@ ExtendedValue legendre_p_extended(double nu, std::int32_t m, double theta);
 // orders near the pole; use legendre_p_extended there).
 double legendre_p(double nu, std::int32_t m, double theta);
 
+// A colatitude THETA (radians) with the terms that every first-kind value
+// there is built from: x = cos THETA, s = sin^2(THETA/2), t = tan(THETA/2).
+struct ColatitudeTerms {
+    double theta = 0.0;
+    double x = 0.0, s = 0.0, t = 0.0;
+};
+
+// The terms of `theta`, formed as the entry forms them.
+ColatitudeTerms colatitude_terms(double theta);
+
+// P^m_(nu-1) and P^m_nu together, for one order m and real degree nu, at many
+// colatitudes: one series and one ladder in ordinary doubles, with what
+// depends on nu and m alone formed once.  Where it gives values they are, bit
+// for bit, legendre_p_extended(nu - 1, m, theta) and
+// legendre_p_extended(nu, m, theta) (with the factor (-1)^m and exponent 0).
+// It gives none where either value would leave the double range on the way,
+// for a whole degree, or for a degree outside the entry's range; the caller
+// then asks the entry itself.
+class FirstKindPair {
+public:
+    // nu: real degree; m: order >= 0.
+    FirstKindPair(double nu, std::int32_t m);
+
+    // At the colatitude of `at` (0 < theta <= pi/2): true with the two values
+    // in `below` (degree nu - 1) and `value` (degree nu), or false and
+    // neither written.
+    bool evaluate(const ColatitudeTerms& at, double& below, double& value) const;
+
+private:
+    double nu_ = 0.0;
+    double nu_below_ = 0.0;
+    std::int32_t m_ = 0;
+    bool usable_ = false;
+    double half_pi_ = 0.0;
+    double radl_ = 0.0;  // half-width of the ordinary band of the extended range
+    // The change to positive order, (-1)^m Gamma(nu+m+1) / Gamma(nu-m+1),
+    // at each degree.
+    double flip_below_ = 1.0;
+    double flip_ = 1.0;
+};
+
 }  // namespace legendre

@@ -43,6 +43,7 @@ inline constexpr double LAST_EPOCH = 1900.0;
 inline constexpr double RECORD_SPACING = 5.0;
 inline constexpr int NRECORDS = 381;  // (LAST_EPOCH - FIRST_EPOCH) / RECORD_SPACING + 1
 inline constexpr int NBASIS = 9;      // basis functions, in the model's basis order
+inline constexpr int NFUNCTIONS = 5;  // cap functions after the constant one: (k, m), k = 1, 2, m = 0..k
 inline constexpr int NENTRIES = 18;   // per record: nine coefficients, then their nine errors
 // The largest magnitude of a coefficient or error (nT) a history may hold:
 // beyond it the field's sums or its variances could overflow.  The field
@@ -200,6 +201,26 @@ struct SiteBasis {
 // pole's latitude or meridian is moved by 0.001 degrees (45.001, 8.001), where
 // the frame angle of the errors is defined.  Throws Error outside the cap.
 SiteBasis site_basis(double latitude, double longitude);
+
+// The basis at many sites of one latitude: what depends on the latitude
+// alone (the geocentric latitude and radius, the radial factors, the
+// deflection of the vertical) is formed once, and at each site the basis
+// functions come from one Legendre ladder each in ordinary doubles wherever
+// the extended range is not needed.  at(longitude) returns what
+// site_basis(latitude, longitude) returns, bit for bit, and throws the same
+// Error where that throws.  Immutable once made: any number of threads may
+// use one circle at once.
+class BasisCircle {
+public:
+    explicit BasisCircle(double latitude);  // geodetic, degrees north
+    SiteBasis at(double longitude) const;   // degrees east
+
+private:
+    double latitude_;
+    SiteBasis row_;                                  // the latitude's part of every site's basis
+    double cos_theta_g_, sin_theta_g_;               // of the geocentric colatitude
+    std::array<double, NFUNCTIONS> radial_factors_;  // (a / r)^(n + 2) of each cap function
+};
 
 // ---- The field ---------------------------------------------------------------
 

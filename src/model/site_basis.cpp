@@ -1,7 +1,9 @@
 // The epoch-independent part of the model at a site: the cap harmonic basis
 // values and the rotations that carry the field and its variances back to the
 // geodetic frame.
+#include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 
 #include "model/model.hpp"
@@ -36,27 +38,43 @@ std::string decimal(double x, int decimals)
     return s;
 }
 
-// The epoch-independent part of the error step: the squared cosine and sine of
-// the angle between the cap and geographic frames, and the deflection of the
-// vertical in closed form.
-void set_variance_rotations(SiteBasis& basis)
+// The cosine and sine of the geocentric colatitude, which the angle between
+// the cap and geographic frames takes from the site's latitude.
+struct GeographicColatitude {
+    double cos_theta_g = 0.0, sin_theta_g = 0.0;
+};
+
+GeographicColatitude geographic_colatitude(const SiteBasis& basis)
+{
+    const double theta_g = (90.0 - basis.GCLAT) * geometry::DEGREE;
+    return {std::cos(theta_g), std::sin(theta_g)};
+}
+
+// The epoch-independent part of the error step that depends on the site's
+// cap position: the squared cosine and sine of the angle between the cap and
+// geographic frames.
+void set_frame_angle(SiteBasis& basis, const GeographicColatitude& g)
 {
     const double DTOR = geometry::DEGREE;
     // Angle between the cap frame and the geographic frame, by the spherical
     // law of cosines in the triangle point - geographic pole - cap pole.  Only
     // its squared cosine and sine enter, so its sign does not matter.
-    const double theta_g = (90.0 - basis.GCLAT) * DTOR;
     const double theta_k = (90.0 - basis.CLAT) * DTOR;
-    const double cos_alpha = (std::cos(POLE_COLATITUDE * DTOR) - std::cos(theta_k) * std::cos(theta_g)) /
-                             (std::sin(theta_k) * std::sin(theta_g));
+    const double cos_alpha =
+        (std::cos(POLE_COLATITUDE * DTOR) - std::cos(theta_k) * g.cos_theta_g) / (std::sin(theta_k) * g.sin_theta_g);
     const double alpha = std::acos(cos_alpha);
     basis.cos2_alpha = std::cos(alpha) * std::cos(alpha);
     basis.sin2_alpha = std::sin(alpha) * std::sin(alpha);
+}
 
-    // Deflection of the vertical at height 0, in closed form from the geodetic
-    // colatitude: the same angle the geodetic conversion applies to the field.
+// The epoch-independent part of the error step that depends on the latitude
+// alone: the deflection of the vertical at height 0, in closed form from the
+// geodetic colatitude (the same angle the geodetic conversion applies to the
+// field).
+void set_deflection(SiteBasis& basis)
+{
     const double A2 = geometry::WGS84_A2, B2 = geometry::WGS84_B2;
-    const double theta = (90.0 - basis.FLAT) * DTOR;
+    const double theta = (90.0 - basis.FLAT) * geometry::DEGREE;
     const double st = std::sin(theta);
     const double ct = std::cos(theta);
     const double st2 = st * st;
@@ -68,74 +86,143 @@ void set_variance_rotations(SiteBasis& basis)
     basis.sd = (A2 - B2) * st * ct / (rho * r_prime);
 }
 
-// The basis at a point known to lie inside the cap.
-SiteBasis evaluate_basis(double latitude, double longitude)
+// The cap basis functions after the constant one, in the model's basis
+// order: k = 1, 2 and m = 0..k.
+constexpr std::array<std::array<int, 2>, NFUNCTIONS> FUNCTION_KM = {{{1, 0}, {1, 1}, {2, 0}, {2, 1}, {2, 2}}};
+
+// Real degree of function i.
+double function_degree(std::size_t i)
 {
-    const geometry::DegreeTable& NK = degree_table();
+    const auto [k, m] = FUNCTION_KM[i];
+    return degree_table()[static_cast<std::size_t>(k)][static_cast<std::size_t>(m)];
+}
+
+// One cap basis function at a point: P~, dP~/dtheta and m P~ / sin theta.
+struct CapValues {
+    double p = 0.0, dp = 0.0, mp = 0.0;
+};
+using FunctionValues = std::array<CapValues, NFUNCTIONS>;
+
+// The radial factors (a / r)^(n + 2) of the functions at geocentric radius
+// `rgeo` (km).
+std::array<double, NFUNCTIONS> radial_factors(double rgeo)
+{
+    const double a_over_r = REFRAD / rgeo;
+    std::array<double, NFUNCTIONS> F{};
+    for (std::size_t i = 0; i < NFUNCTIONS; ++i) F[i] = std::pow(a_over_r, function_degree(i) + 2.0);
+    return F;
+}
+
+// The part of a site's basis that depends on its latitude alone: the
+// latitude as given and as evaluated, the geocentric latitude and radius with
+// the deflection they record, the cap pole, the constant function and the
+// deflection of the error step.
+SiteBasis latitude_part(double latitude)
+{
     SiteBasis basis;
     basis.latitude = latitude;
-    basis.longitude = longitude;
     basis.captrn.CAPSET(CAP_POLE_LATITUDE, CAP_POLE_LONGITUDE);
 
-    // Keep every point off the cap pole's latitude and meridian: on the
-    // meridian the frame angle of the error step would sit at exactly 0 or
-    // 180 degrees, where a last-digit error leaves the domain of acos.
+    // Keep every point off the cap pole's latitude (and, below, meridian): on
+    // the meridian the frame angle of the error step would sit at exactly 0
+    // or 180 degrees, where a last-digit error leaves the domain of acos.
     basis.FLAT = latitude == CAP_POLE_LATITUDE ? 45.001 : latitude;
-    basis.FLON = longitude == CAP_POLE_LONGITUDE ? 8.001 : longitude;
-
     basis.geocen.GEOPOS(basis.FLAT, 0.0, basis.GCLAT, basis.RGEO);
-    basis.captrn.CAPPOS(basis.GCLAT, basis.FLON, basis.CLAT, basis.CLON);
-
-    const double a_over_r = REFRAD / basis.RGEO;
-    const double cap_colatitude = 90.0 - basis.CLAT;             // degrees
-    const double cap_longitude = basis.CLON * geometry::DEGREE;  // radians
 
     // The constant basis function: degree 0, Legendre factor 1, vertical only.
-    int NBAS = 1;
+    const double a_over_r = REFRAD / basis.RGEO;
     basis.BZ[0] = -(a_over_r * a_over_r);
     basis.BX[0] = 0.0;
     basis.BY[0] = 0.0;
+    set_deflection(basis);
+    return basis;
+}
 
-    // cos(m lambda) and sin(m lambda) by order m; those of order k are formed
-    // when k is reached, the second ones by the angle-sum formulas.
-    std::array<double, 3> C{1.0, 0.0, 0.0};
-    std::array<double, 3> S{0.0, 0.0, 0.0};
-    for (int k = 1; k <= 2; ++k) {
-        if (k == 1) {
-            C[1] = std::cos(cap_longitude);
-            S[1] = std::sin(cap_longitude);
+// Places the latitude part `basis` at a longitude (degrees east): the
+// longitude as given and as evaluated, and the cap position with the
+// rotation it records.
+void place_site(SiteBasis& basis, double longitude)
+{
+    basis.longitude = longitude;
+    basis.FLON = longitude == CAP_POLE_LONGITUDE ? 8.001 : longitude;
+    basis.captrn.CAPPOS(basis.GCLAT, basis.FLON, basis.CLAT, basis.CLON);
+}
+
+// Completes a placed site whose point lies inside the cap: the basis values
+// and the frame angle.  `g` and `F` are the latitude's colatitude terms and
+// radial factors; values(cap_colatitude, troubles) gives the functions'
+// values at the cap colatitude (degrees), counting troubles as CAPBAS does.
+template <typename Values>
+void complete_site(SiteBasis& basis, const GeographicColatitude& g, const std::array<double, NFUNCTIONS>& F,
+                   const Values& values)
+{
+    const double cap_colatitude = 90.0 - basis.CLAT;             // degrees
+    const double cap_longitude = basis.CLON * geometry::DEGREE;  // radians
+    const FunctionValues v = values(cap_colatitude, basis.troubles);
+
+    // cos(m lambda) and sin(m lambda) by order m, the second ones by the
+    // angle-sum formulas.
+    const double cos_l = std::cos(cap_longitude);
+    const double sin_l = std::sin(cap_longitude);
+    const std::array<double, 3> C{1.0, cos_l, cos_l * cos_l - sin_l * sin_l};
+    const std::array<double, 3> S{0.0, sin_l, cos_l * sin_l + sin_l * cos_l};
+
+    int NBAS = 1;
+    for (std::size_t i = 0; i < NFUNCTIONS; ++i) {
+        const int m = FUNCTION_KM[i][1];
+        const double n = function_degree(i);
+        if (m == 0) {
+            NBAS += 1;
+            const std::size_t j = static_cast<std::size_t>(NBAS - 1);
+            basis.BZ[j] = -((n + 1.0) * F[i] * v[i].p);
+            basis.BX[j] = F[i] * v[i].dp;
+            basis.BY[j] = 0.0;
         } else {
-            S[2] = C[1] * std::sin(cap_longitude) + S[1] * std::cos(cap_longitude);
-            C[2] = C[1] * std::cos(cap_longitude) - S[1] * std::sin(cap_longitude);
-        }
-        for (int m = 0; m <= k; ++m) {
-            const double n = NK[static_cast<std::size_t>(k)][static_cast<std::size_t>(m)];
-            double p = 0.0, dp = 0.0, mp = 0.0;
-            geometry::CAPBAS(m, n, cap_colatitude, p, dp, mp, &basis.troubles);
-            const double F = std::pow(a_over_r, n + 2.0);
-            if (m == 0) {
-                NBAS += 1;
-                const std::size_t j = static_cast<std::size_t>(NBAS - 1);
-                basis.BZ[j] = -((n + 1.0) * F * p);
-                basis.BX[j] = F * dp;
-                basis.BY[j] = 0.0;
-            } else {
-                NBAS += 2;
-                const std::size_t j = static_cast<std::size_t>(NBAS - 1);
-                const double Cm = C[static_cast<std::size_t>(m)];
-                const double Sm = S[static_cast<std::size_t>(m)];
-                const double c = -((n + 1.0) * F * p);
-                basis.BZ[j - 1] = c * Cm;
-                basis.BZ[j] = c * Sm;
-                basis.BX[j - 1] = F * dp * Cm;
-                basis.BX[j] = F * dp * Sm;
-                basis.BY[j - 1] = F * mp * Sm;
-                basis.BY[j] = -(F * mp * Cm);
-            }
+            NBAS += 2;
+            const std::size_t j = static_cast<std::size_t>(NBAS - 1);
+            const double Cm = C[static_cast<std::size_t>(m)];
+            const double Sm = S[static_cast<std::size_t>(m)];
+            const double c = -((n + 1.0) * F[i] * v[i].p);
+            basis.BZ[j - 1] = c * Cm;
+            basis.BZ[j] = c * Sm;
+            basis.BX[j - 1] = F[i] * v[i].dp * Cm;
+            basis.BX[j] = F[i] * v[i].dp * Sm;
+            basis.BY[j - 1] = F[i] * v[i].mp * Sm;
+            basis.BY[j] = -(F[i] * v[i].mp * Cm);
         }
     }
     basis.terms = NBAS;
-    set_variance_rotations(basis);
+    set_frame_angle(basis, g);
+}
+
+// The values of every function at a cap colatitude through CAPBAS.
+FunctionValues values_by_capbas(double cap_colatitude, int& troubles)
+{
+    FunctionValues v;
+    for (std::size_t i = 0; i < NFUNCTIONS; ++i) {
+        geometry::CAPBAS(FUNCTION_KM[i][1], function_degree(i), cap_colatitude, v[i].p, v[i].dp, v[i].mp, &troubles);
+    }
+    return v;
+}
+
+// The functions for evaluation at many colatitudes, formed once.
+const std::array<geometry::CapBasisFunction, NFUNCTIONS>& basis_functions()
+{
+    static const std::array<geometry::CapBasisFunction, NFUNCTIONS> functions = [] {
+        const auto make = [](std::size_t i) {
+            return geometry::CapBasisFunction(FUNCTION_KM[i][1], function_degree(i));
+        };
+        return std::array<geometry::CapBasisFunction, NFUNCTIONS>{make(0), make(1), make(2), make(3), make(4)};
+    }();
+    return functions;
+}
+
+// The basis at a point known to lie inside the cap.
+SiteBasis evaluate_basis(double latitude, double longitude)
+{
+    SiteBasis basis = latitude_part(latitude);
+    place_site(basis, longitude);
+    complete_site(basis, geographic_colatitude(basis), radial_factors(basis.RGEO), values_by_capbas);
     return basis;
 }
 
@@ -171,6 +258,42 @@ SiteBasis site_basis(double latitude, double longitude)
                     decimal(CAP_HALF_ANGLE, 0) + " degrees of it");
     }
     return evaluate_basis(latitude, longitude);
+}
+
+BasisCircle::BasisCircle(double latitude)
+    : latitude_(latitude), row_(latitude_part(latitude)), radial_factors_(radial_factors(row_.RGEO))
+{
+    const GeographicColatitude g = geographic_colatitude(row_);
+    cos_theta_g_ = g.cos_theta_g;
+    sin_theta_g_ = g.sin_theta_g;
+}
+
+SiteBasis BasisCircle::at(double longitude) const
+{
+    const bool plain = row_.FLAT == latitude_ && longitude != CAP_POLE_LONGITUDE;
+    // Anything site_basis refuses, and the points it moves, go through it.
+    if (!plain || !(latitude_ >= -90.0 && latitude_ <= 90.0) || !(longitude >= -180.0 && longitude <= 180.0)) {
+        return site_basis(latitude_, longitude);
+    }
+    SiteBasis basis = row_;
+    place_site(basis, longitude);
+    // The point as given is the point evaluated, so its cap distance is the
+    // one site_basis checks.
+    if (!(90.0 - basis.CLAT <= CAP_HALF_ANGLE)) return site_basis(latitude_, longitude);
+    const auto values = [](double cap_colatitude, int& troubles) {
+        const geometry::CapColatitude at(cap_colatitude);
+        FunctionValues v;
+        const auto& functions = basis_functions();
+        for (std::size_t i = 0; i < NFUNCTIONS; ++i) {
+            if (!functions[i].evaluate(at, v[i].p, v[i].dp, v[i].mp)) {
+                geometry::CAPBAS(FUNCTION_KM[i][1], function_degree(i), cap_colatitude, v[i].p, v[i].dp, v[i].mp,
+                                 &troubles);
+            }
+        }
+        return v;
+    };
+    complete_site(basis, {cos_theta_g_, sin_theta_g_}, radial_factors_, values);
+    return basis;
 }
 
 }  // namespace model
