@@ -5,10 +5,13 @@
 
 #include <expat.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include <png.h>
 
@@ -205,6 +208,7 @@ TEST(Map, SameNodesForAnyNumberOfThreads)
     const arven::FieldMap two = arven::field_map(model, 1234.5, 0.5, 2);
     const arven::Provenance provenance = arven::provenance_of(model, "test");
     EXPECT_EQ(arven::map_csv(provenance, two), arven::map_csv(provenance, one));
+    EXPECT_EQ(arven::map_csv(provenance, two, 2), arven::map_csv(provenance, two, 1));
     const auto COEF = model.history().at(1234.5);
     for (const std::size_t i : {std::size_t{0}, std::size_t{17}, one.lats.size() - 1}) {
         for (const std::size_t j : {std::size_t{0}, std::size_t{33}, one.lons.size() - 1}) {
@@ -214,6 +218,35 @@ TEST(Map, SameNodesForAnyNumberOfThreads)
             EXPECT_EQ(node.einc, d.einc);
         }
     }
+}
+
+// The map shares work between the sites of a row; every node of the finest
+// map is still, bit for bit, the field at its own site as the curve and the
+// grid program evaluate it.
+TEST(Map, EveryNodeOfTheFinestMapIsTheFieldAtItsSite)
+{
+    const arven::Model& model = arven_test::bundled_model();
+    const double epoch = 1500.0;
+    const arven::FieldMap map = arven::field_map(model, epoch, 0.1);
+    ASSERT_EQ(map.nodes.size(), 251u * 451u);
+    const auto COEF = model.history().at(epoch);
+    const auto bits = [](double x) { return std::bit_cast<std::uint64_t>(x); };
+    int mismatches = 0;
+    for (std::size_t i = 0; i < map.lats.size(); ++i) {
+        for (std::size_t j = 0; j < map.lons.size(); ++j) {
+            const arven::Direction want = arven::direction_at(arven::make_site(map.lats[i], map.lons[j]), COEF, epoch);
+            const arven::Direction& got = map.nodes[i * map.lons.size() + j];
+            bool same = true;
+            for (const auto& [a, b] :
+                 {std::pair{got.dec, want.dec}, std::pair{got.inc, want.inc}, std::pair{got.edec, want.edec},
+                  std::pair{got.einc, want.einc}, std::pair{got.north, want.north}, std::pair{got.east, want.east},
+                  std::pair{got.down, want.down}, std::pair{got.epoch, want.epoch}}) {
+                same = same && bits(a) == bits(b);
+            }
+            if (!same && ++mismatches <= 10) ADD_FAILURE() << "node " << map.lats[i] << ", " << map.lons[j];
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
 }
 
 }  // namespace

@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -164,3 +166,36 @@ TEST(Legpnm, OrdinaryValuesWriteNothing)
 }
 
 }  // namespace
+
+// The basis functions for many colatitudes give CAPBAS's values bit for bit
+// over the whole hemisphere, and nothing where a Legendre value needs the
+// extended range (CAPBAS then counts the trouble).
+TEST(CapBasisFunction, GivesCapbasValuesBitForBit)
+{
+    const auto bits = [](double x) { return std::bit_cast<std::uint64_t>(x); };
+    int mismatches = 0;
+    for (const Order& o : MODEL_PAIRS) {
+        const geometry::CapBasisFunction function(o.m, o.n);
+        for (int step = 1; step <= 18000; ++step) {
+            const double colatitude = step * 0.005;
+            Basis fast{};
+            ASSERT_TRUE(function.evaluate(geometry::CapColatitude(colatitude), fast.p, fast.dp, fast.mp))
+                << "n " << o.n << ", m " << o.m << ", colatitude " << colatitude;
+            const Basis want = capbas(o.m, o.n, colatitude);
+            if ((bits(fast.p) != bits(want.p) || bits(fast.dp) != bits(want.dp) || bits(fast.mp) != bits(want.mp)) &&
+                ++mismatches <= 10) {
+                ADD_FAILURE() << "n " << o.n << ", m " << o.m << ", colatitude " << colatitude;
+            }
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+
+    const geometry::CapBasisFunction function(2, N22);
+    Basis untouched{-7.0, -7.0, -7.0};
+    EXPECT_FALSE(function.evaluate(geometry::CapColatitude(1e-300), untouched.p, untouched.dp, untouched.mp));
+    EXPECT_EQ(untouched.p, -7.0);
+    int troubles = 0;
+    double p = 0.0, dp = 0.0, mp = 0.0;
+    geometry::CAPBAS(2, N22, 1e-300, p, dp, mp, &troubles);
+    EXPECT_GT(troubles, 0);
+}
