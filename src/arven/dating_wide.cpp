@@ -92,8 +92,8 @@ std::size_t direction_chi(std::size_t n, const ChiInput& in, ChiOutput& out)
     return k;
 }
 
-std::size_t component_density(std::size_t n, const double* chi, const double* v, double top, const double* w,
-                              double* p, double& area)
+std::size_t component_density(std::size_t n, const double* chi, const double* v, double top, const double* w, double* p,
+                              double& area)
 {
     const __m256d minus_half = _mm256_set1_pd(-0.5);
     const __m256d shift = _mm256_set1_pd(top);

@@ -40,8 +40,8 @@ std::size_t direction_chi(std::size_t n, const ChiInput& in, ChiOutput& out);
 
 // p[k] = exp(-0.5 chi[k] - top) / sqrt(v[k]), and area += w[k] p[k] in epoch
 // order.
-std::size_t component_density(std::size_t n, const double* chi, const double* v, double top, const double* w,
-                              double* p, double& area);
+std::size_t component_density(std::size_t n, const double* chi, const double* v, double top, const double* w, double* p,
+                              double& area);
 
 // p_d[k] *= scale_d, p_i[k] *= scale_i, c[k] = p_d[k] p_i[k], area += w[k]
 // c[k] in epoch order; the largest p_d and p_i so far in peak_d, peak_i.

@@ -65,8 +65,7 @@ void bands_and_pieces(const SummaryEpochs& e, const double* value, std::uint64_t
 // The level from the bands: whole bands above the one where the mass is
 // reached are taken at once, and only the epochs of that band are ordered,
 // as far as the level.
-double level_from_bands(const SummaryEpochs& e, const double* value, double total, double mass,
-                        SummaryWorkspace& work)
+double level_from_bands(const SummaryEpochs& e, const double* value, double total, double mass, SummaryWorkspace& work)
 {
     double need = mass * total;
     std::size_t band = 0;

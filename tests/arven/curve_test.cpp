@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -258,6 +259,53 @@ TEST(Output, FixedPointTextIsPrintfs)
         if (text == "-0" || text.find_first_not_of("-0.") == std::string::npos) text.erase(0, text[0] == '-' ? 1 : 0);
         EXPECT_EQ(arven::fixed(c.x, c.decimals), text) << c.x;
     }
+}
+
+// Tables with up to four decimals take a shorter path below 1e14: the same
+// digits as printf over every binade it serves, at the halfway cases of each
+// place and around the limit.
+TEST(Output, ShortFixedPointPathIsPrintfs)
+{
+    std::mt19937_64 random(20261212);
+    std::vector<double> values = {0.0,
+                                  -0.0,
+                                  5e-324,
+                                  -5e-324,
+                                  0.5,
+                                  1.5,
+                                  2.5,
+                                  -0.5,
+                                  0.05,
+                                  0.0625,
+                                  99.995,
+                                  1e14,
+                                  std::nextafter(1e14, 0.0),
+                                  -std::nextafter(1e14, 0.0),
+                                  4503599627370495.5};
+    for (int place = 0; place <= 4; ++place) {
+        // Exactly halfway between two values of `place` decimals: odd / 2^(place + 1).
+        for (int k = 0; k < 200; ++k) values.push_back(std::ldexp(k % 2 ? 2 * k + 1 : -(2 * k + 1), -(place + 1)));
+    }
+    for (int binade = -40; binade <= 47; ++binade) {
+        for (int i = 0; i < 400; ++i) {
+            const double mantissa = 1.0 + static_cast<double>(random() >> 11) * 0x1p-53;
+            values.push_back(std::ldexp(i % 2 ? mantissa : -mantissa, binade));
+        }
+    }
+    int mismatches = 0;
+    for (const double x : values) {
+        for (int decimals = 0; decimals <= 5; ++decimals) {
+            char expected[400];
+            std::snprintf(expected, sizeof expected, "%.*f", decimals, x);
+            std::string text = expected;
+            if (text.find_first_not_of("-0.") == std::string::npos && text[0] == '-') text.erase(0, 1);
+            if (arven::fixed(x, decimals) != text && ++mismatches <= 10) {
+                ADD_FAILURE() << std::hexfloat << x << " with " << decimals
+                              << " decimals: " << arven::fixed(x, decimals) << " against " << text;
+            }
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
 }
 
 }  // namespace
