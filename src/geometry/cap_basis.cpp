@@ -1,5 +1,6 @@
 // One cap basis function and its derivatives at a point (CAPBAS), and the
 // Legendre value it is built from (LEGPNM).
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -83,29 +84,58 @@ CapColatitude::CapColatitude(double colatitude)
 {
 }
 
+namespace {
+
+// The Legendre degrees and orders of `functions`, as many as fit.
+std::array<legendre::FirstKindPairs::Degree, CapBasisFunctions::MAX_FUNCTIONS> degrees_of(
+    std::span<const CapBasisFunctions::Function> functions)
+{
+    std::array<legendre::FirstKindPairs::Degree, CapBasisFunctions::MAX_FUNCTIONS> degrees{};
+    for (std::size_t i = 0; i < functions.size() && i < degrees.size(); ++i) {
+        degrees[i] = {functions[i].n, functions[i].m};
+    }
+    return degrees;
+}
+
+}  // namespace
+
 // The normalisations are CAPBAS's applied to a unit value: its phase is
 // exact, so (phase s) P equals what semi_normalised forms, bit for bit.
-CapBasisFunction::CapBasisFunction(std::int32_t m, double n)
-    : m_(m), n_(n), legendre_(n, m), f_(derivative_weight(m, n))
+CapBasisFunctions::CapBasisFunctions(std::span<const Function> functions)
+    : count_(functions.size()),
+      legendre_(std::span<const legendre::FirstKindPairs::Degree>(degrees_of(functions))
+                    .first(std::min(count_, MAX_FUNCTIONS)))
 {
-    if (m != 0) {
-        norm_ = semi_normalised(n, m, 1.0);
-        norm_below_ = semi_normalised(n - 1.0, m, 1.0);
+    for (std::size_t i = 0; i < count_ && i < MAX_FUNCTIONS; ++i) {
+        const auto [m, n] = functions[i];
+        functions_[i] = functions[i];
+        f_[i] = derivative_weight(m, n);
+        norm_[i] = norm_below_[i] = 1.0;
+        if (m != 0) {
+            norm_[i] = semi_normalised(n, m, 1.0);
+            norm_below_[i] = semi_normalised(n - 1.0, m, 1.0);
+        }
     }
 }
 
-bool CapBasisFunction::evaluate(const CapColatitude& at, double& p, double& dp_dtheta, double& m_p_over_sin) const
+bool CapBasisFunctions::evaluate(const CapColatitude& at, std::span<double> p, std::span<double> dp_dtheta,
+                                 std::span<double> m_p_over_sin) const
 {
-    double q = 0.0;
-    double v = 0.0;
+    if (count_ > MAX_FUNCTIONS || p.size() < count_ || dp_dtheta.size() < count_ || m_p_over_sin.size() < count_)
+        return false;
+    std::array<double, MAX_FUNCTIONS> q{};
+    std::array<double, MAX_FUNCTIONS> v{};
     if (!legendre_.evaluate(at.terms, q, v)) return false;
-    if (m_ != 0) {
-        v = norm_ * v;
-        q = norm_below_ * q;
+    for (std::size_t i = 0; i < count_; ++i) {
+        const auto [m, n] = functions_[i];
+        if (m != 0) {
+            v[i] = norm_[i] * v[i];
+            q[i] = norm_below_[i] * q[i];
+        }
+        p[i] = v[i];
+        dp_dtheta[i] = (n * at.terms.x * v[i] - f_[i] * q[i]) / at.sin_theta;
+        m_p_over_sin[i] = (m == 0) ? 0.0 : m * v[i] / at.sin_theta;
     }
-    p = v;
-    dp_dtheta = (n_ * at.terms.x * v - f_ * q) / at.sin_theta;
-    m_p_over_sin = (m_ == 0) ? 0.0 : m_ * v / at.sin_theta;
     return true;
 }
 

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "legendre/legendre.hpp"
 
@@ -95,27 +97,36 @@ struct CapColatitude {
     double sin_theta = 0.0;
 };
 
-// One basis function of order m and real degree n at many colatitudes:
-// CAPBAS's values bit for bit, with the normalisations formed once and both
-// Legendre values from one ladder in ordinary doubles.  Where a Legendre
-// value would need the extended range it gives nothing, and the caller uses
-// CAPBAS (which also counts the trouble).
-class CapBasisFunction {
+// Several basis functions at many colatitudes: CAPBAS's values bit for bit,
+// with the normalisations formed once and each function's two Legendre
+// values from one ladder in ordinary doubles, the functions' series summed
+// side by side.  Where a Legendre value would need the extended range it
+// gives nothing, and the caller uses CAPBAS (which also counts the trouble).
+class CapBasisFunctions {
 public:
-    // m: order >= 0; n: real degree with n > m, as for CAPBAS.
-    CapBasisFunction(std::int32_t m, double n);
+    static constexpr std::size_t MAX_FUNCTIONS = legendre::FirstKindPairs::MAX_PAIRS;
 
-    // True with p, dp_dtheta and m_p_over_sin as CAPBAS gives them at
-    // `at`; false with none written.
-    bool evaluate(const CapColatitude& at, double& p, double& dp_dtheta, double& m_p_over_sin) const;
+    struct Function {
+        std::int32_t m;  // order >= 0
+        double n;        // real degree with n > m, as for CAPBAS
+    };
+
+    // At most MAX_FUNCTIONS functions (more never give values).
+    explicit CapBasisFunctions(std::span<const Function> functions);
+
+    // True with function i's p, dp_dtheta and m_p_over_sin, as CAPBAS gives
+    // them at `at`, in p[i], dp_dtheta[i] and m_p_over_sin[i]; false with
+    // nothing written.  Each span holds at least one entry per function.
+    bool evaluate(const CapColatitude& at, std::span<double> p, std::span<double> dp_dtheta,
+                  std::span<double> m_p_over_sin) const;
 
 private:
-    std::int32_t m_;
-    double n_;
-    legendre::FirstKindPair legendre_;
-    double norm_ = 1.0;        // the semi-normalisation with its phase at degree n
-    double norm_below_ = 1.0;  // the same at degree n - 1
-    double f_;                 // sqrt(n^2 - m^2), the weight of degree n - 1 in the derivative
+    std::size_t count_;
+    std::array<Function, MAX_FUNCTIONS> functions_{};
+    legendre::FirstKindPairs legendre_;
+    std::array<double, MAX_FUNCTIONS> norm_{};        // the semi-normalisation with its phase at degree n
+    std::array<double, MAX_FUNCTIONS> norm_below_{};  // the same at degree n - 1
+    std::array<double, MAX_FUNCTIONS> f_{};           // sqrt(n^2 - m^2), the weight of degree n - 1 in the derivative
 };
 
 // P_n^m(cos theta) of real degree through the Legendre entry (with the factor

@@ -283,16 +283,90 @@ ColatitudeTerms colatitude_terms(double THETA)
     return {THETA, std::cos(THETA), std::pow(std::sin(THETA / 2), 2.0), std::tan(THETA / 2)};
 }
 
-bool first_kind_pair_in_band(double DNU_BELOW, double DNU_AT, std::int32_t MU, const ColatitudeTerms& terms,
-                             std::span<double, 2> RES)
+bool first_kind_pairs_in_band(std::span<const PairRequest> requests, const ColatitudeTerms& terms,
+                              std::span<double> below, std::span<double> at)
 {
-    // Each degree alone climbs from its own series start; one ladder serves
-    // both only when the starts are the same.
-    if (series_start(DNU_BELOW, 1) != series_start(DNU_AT, 1)) return false;
-    const FirstKind k = per_call(DNU_BELOW, MU, 1, terms);
-    std::array<std::int32_t, 2> IRES{};
-    Slots slots(DNU_BELOW, DNU_AT, RES, IRES);
-    return first_kind_in_band(k, slots);
+    constexpr std::size_t MAX_PAIRS = FirstKindPairs::MAX_PAIRS;
+    const std::size_t count = requests.size();
+    if (count > MAX_PAIRS || below.size() < count || at.size() < count) return false;
+    // Pass 2 i is the series of pair i at its start degree nu0, pass 2 i + 1
+    // the one at nu0 + 1; each pass takes the very steps first_kind_in_band
+    // takes, only all passes advance side by side, so that the divisions of
+    // independent series overlap.
+    std::array<FirstKind, MAX_PAIRS> k{};
+    std::array<double, 2 * MAX_PAIRS> nu{}, V{}, a{};
+    std::array<bool, 2 * MAX_PAIRS> open{};
+    std::int32_t NTERM = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const PairRequest& r = requests[i];
+        // Each degree alone climbs from its own series start; one ladder
+        // serves both only when the starts are the same.
+        if (series_start(r.DNU_BELOW, 1) != series_start(r.DNU_AT, 1)) return false;
+        k[i] = per_call(r.DNU_BELOW, r.MU, 1, terms);
+        if (k[i].IF != 0) return false;
+        NTERM = k[i].NTERM;
+        nu[2 * i] = k[i].nu0;
+        nu[2 * i + 1] = k[i].nu0 + 1.0;
+        V[2 * i] = V[2 * i + 1] = 1.0;
+        a[2 * i] = a[2 * i + 1] = 1.0;
+        open[2 * i] = open[2 * i + 1] = true;
+    }
+    bool any_open = count > 0;
+    for (std::int32_t j = 2; j <= NTERM && any_open; ++j) {
+        any_open = false;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (!open[2 * i] && !open[2 * i + 1]) continue;
+            const double q = (j - 1 + k[i].DMU) * (j - 1);
+            for (std::size_t p = 2 * i; p < 2 * i + 2; ++p) {
+                if (!open[p]) continue;
+                a[p] = ((j - 1 + nu[p]) * (j - 2 - nu[p])) * k[i].s * a[p] / q;
+                if (a[p] == 0.0) {
+                    open[p] = false;
+                    continue;
+                }
+                if (!in_band(a[p], k[i].RADL)) return false;
+                // Below half a unit in the last place of V (2^-54 |V| is exact).
+                if (std::abs(a[p]) < std::abs(V[p]) * 0x1p-54) {
+                    open[p] = false;
+                    continue;
+                }
+                V[p] += a[p];
+                if (!in_band(V[p], k[i].RADL)) return false;
+                any_open = true;
+            }
+        }
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        for (std::size_t p = 2 * i; p < 2 * i + 2; ++p) {
+            if (k[i].MU > 0) {
+                for (std::int32_t m = 0; m < k[i].MU; ++m) {
+                    V[p] = k[i].t * V[p];
+                    if (!in_band(V[p], k[i].RADL)) return false;
+                }
+                V[p] = V[p] / k[i].F;
+                if (!in_band(V[p], k[i].RADL)) return false;
+            }
+        }
+        // The ladder from the two passes up to the pair's degrees.
+        std::array<double, 2> RES{};
+        std::array<std::int32_t, 2> IRES{};
+        Slots slots(requests[i].DNU_BELOW, requests[i].DNU_AT, RES, IRES);
+        double older = V[2 * i];
+        double newer = V[2 * i + 1];
+        bool filled = slots.offer(older, 0, nu[2 * i]) || slots.offer(newer, 0, nu[2 * i + 1]);
+        for (double degree = nu[2 * i + 1] + 1.0; !filled; degree += 1.0) {
+            const double rise = ((2 * degree - 1) / (k[i].DMU + degree)) * k[i].x * newer;
+            const double fall = ((degree - 1 - k[i].DMU) / (k[i].DMU + degree)) * older;
+            const double v = rise + -fall;
+            if (!in_band(v, k[i].RADL)) return false;
+            older = newer;
+            newer = v;
+            filled = slots.offer(v, 0, degree);
+        }
+        below[i] = RES[0];
+        at[i] = RES[1];
+    }
+    return true;
 }
 
 double XDDIGAM(double X, std::int32_t KPSI, std::int32_t NPSI)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -42,14 +43,22 @@ void XDFIXMU(double DNU1, double DNU2, std::int32_t MU, double THETA, std::int32
 bool in_band(double v, double RADL);
 
 // P^(-MU) of the first kind at the degrees DNU_BELOW and DNU_AT = DNU_BELOW + 1
-// (neither whole, DNU_BELOW >= -1, MU >= 0) at the colatitude of `terms`,
-// from one pair of series and one ladder in ordinary doubles.  True when
-// every value stayed in the normalised band; RES[0] and RES[1] are then, bit
-// for bit, the values that the quick evaluation of XDFIXMU gives for each
-// degree alone.  False when a value leaves the band or the two degrees'
-// series start at different degrees; RES is then unspecified.
-bool first_kind_pair_in_band(double DNU_BELOW, double DNU_AT, std::int32_t MU, const ColatitudeTerms& terms,
-                             std::span<double, 2> RES);
+// (neither whole, DNU_BELOW >= -1, MU >= 0).
+struct PairRequest {
+    double DNU_BELOW;
+    double DNU_AT;
+    std::int32_t MU;
+};
+
+// Up to FirstKindPairs::MAX_PAIRS pairs at the colatitude of `terms`, each from one pair of
+// series and one ladder in ordinary doubles, all series summed side by side.
+// True when every value stayed in the normalised band; below[i] and at[i]
+// are then, bit for bit, the values that the quick evaluation of XDFIXMU
+// gives for each degree of request i alone.  False when a value leaves the
+// band, two degrees' series start at different degrees, or the requests are
+// too many for the results; the results are then unspecified.
+bool first_kind_pairs_in_band(std::span<const PairRequest> requests, const ColatitudeTerms& terms,
+                              std::span<double> below, std::span<double> at);
 
 // psi(X), the logarithmic derivative of the gamma function, for X > 0: the
 // argument is shifted up to at least NPSI and KPSI - 1 asymptotic terms are

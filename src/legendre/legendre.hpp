@@ -3,6 +3,8 @@
 // exponent) so that no intermediate overflows or underflows.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -59,35 +61,41 @@ struct ColatitudeTerms {
 // The terms of `theta`, formed as the entry forms them.
 ColatitudeTerms colatitude_terms(double theta);
 
-// P^m_(nu-1) and P^m_nu together, for one order m and real degree nu, at many
-// colatitudes: one series and one ladder in ordinary doubles, with what
-// depends on nu and m alone formed once.  Where it gives values they are, bit
-// for bit, legendre_p_extended(nu - 1, m, theta) and
-// legendre_p_extended(nu, m, theta) (with the factor (-1)^m and exponent 0).
-// It gives none where either value would leave the double range on the way,
-// for a whole degree, or for a degree outside the entry's range; the caller
-// then asks the entry itself.
-class FirstKindPair {
+// Pairs P^m_(nu-1), P^m_nu of several orders m and real degrees nu at many
+// colatitudes: per pair one series and one ladder in ordinary doubles, the
+// pairs' series summed side by side, with what depends on nu and m alone
+// formed once.  Where it gives values they are, bit for bit,
+// legendre_p_extended(nu - 1, m, theta) and legendre_p_extended(nu, m, theta)
+// (with the factor (-1)^m and exponent 0).  It gives none where a value
+// would leave the double range on the way, and none ever for a whole
+// degree, a degree outside the entry's range or more than MAX_PAIRS pairs;
+// the caller then asks the entry itself.
+class FirstKindPairs {
 public:
-    // nu: real degree; m: order >= 0.
-    FirstKindPair(double nu, std::int32_t m);
+    static constexpr std::size_t MAX_PAIRS = 8;
 
-    // At the colatitude of `at` (0 < theta <= pi/2): true with the two values
-    // in `below` (degree nu - 1) and `value` (degree nu), or false and
-    // neither written.
-    bool evaluate(const ColatitudeTerms& at, double& below, double& value) const;
+    struct Degree {
+        double nu;       // real degree
+        std::int32_t m;  // order >= 0
+    };
+
+    explicit FirstKindPairs(std::span<const Degree> degrees);
+
+    // At the colatitude of `at` (0 < theta <= pi/2): true with the values of
+    // pair i in below[i] (degree nu - 1) and value[i] (degree nu), or false
+    // and nothing written.  Both spans hold at least one entry per pair.
+    bool evaluate(const ColatitudeTerms& at, std::span<double> below, std::span<double> value) const;
 
 private:
-    double nu_ = 0.0;
-    double nu_below_ = 0.0;
-    std::int32_t m_ = 0;
+    std::size_t count_ = 0;
     bool usable_ = false;
     double half_pi_ = 0.0;
     double radl_ = 0.0;  // half-width of the ordinary band of the extended range
+    std::array<Degree, MAX_PAIRS> degrees_{};
     // The change to positive order, (-1)^m Gamma(nu+m+1) / Gamma(nu-m+1),
-    // at each degree.
-    double flip_below_ = 1.0;
-    double flip_ = 1.0;
+    // at each degree of each pair.
+    std::array<double, MAX_PAIRS> flip_below_{};
+    std::array<double, MAX_PAIRS> flip_{};
 };
 
 }  // namespace legendre

@@ -206,13 +206,12 @@ FunctionValues values_by_capbas(double cap_colatitude, int& troubles)
 }
 
 // The functions for evaluation at many colatitudes, formed once.
-const std::array<geometry::CapBasisFunction, NFUNCTIONS>& basis_functions()
+const geometry::CapBasisFunctions& basis_functions()
 {
-    static const std::array<geometry::CapBasisFunction, NFUNCTIONS> functions = [] {
-        const auto make = [](std::size_t i) {
-            return geometry::CapBasisFunction(FUNCTION_KM[i][1], function_degree(i));
-        };
-        return std::array<geometry::CapBasisFunction, NFUNCTIONS>{make(0), make(1), make(2), make(3), make(4)};
+    static const geometry::CapBasisFunctions functions = [] {
+        std::array<geometry::CapBasisFunctions::Function, NFUNCTIONS> list{};
+        for (std::size_t i = 0; i < NFUNCTIONS; ++i) list[i] = {FUNCTION_KM[i][1], function_degree(i)};
+        return geometry::CapBasisFunctions(list);
     }();
     return functions;
 }
@@ -281,15 +280,12 @@ SiteBasis BasisCircle::at(double longitude) const
     // one site_basis checks.
     if (!(90.0 - basis.CLAT <= CAP_HALF_ANGLE)) return site_basis(latitude_, longitude);
     const auto values = [](double cap_colatitude, int& troubles) {
-        const geometry::CapColatitude at(cap_colatitude);
-        FunctionValues v;
-        const auto& functions = basis_functions();
-        for (std::size_t i = 0; i < NFUNCTIONS; ++i) {
-            if (!functions[i].evaluate(at, v[i].p, v[i].dp, v[i].mp)) {
-                geometry::CAPBAS(FUNCTION_KM[i][1], function_degree(i), cap_colatitude, v[i].p, v[i].dp, v[i].mp,
-                                 &troubles);
-            }
+        std::array<double, NFUNCTIONS> p{}, dp{}, mp{};
+        if (!basis_functions().evaluate(geometry::CapColatitude(cap_colatitude), p, dp, mp)) {
+            return values_by_capbas(cap_colatitude, troubles);
         }
+        FunctionValues v;
+        for (std::size_t i = 0; i < NFUNCTIONS; ++i) v[i] = {p[i], dp[i], mp[i]};
         return v;
     };
     complete_site(basis, {cos_theta_g_, sin_theta_g_}, radial_factors_, values);

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -170,32 +171,33 @@ TEST(Legpnm, OrdinaryValuesWriteNothing)
 // The basis functions for many colatitudes give CAPBAS's values bit for bit
 // over the whole hemisphere, and nothing where a Legendre value needs the
 // extended range (CAPBAS then counts the trouble).
-TEST(CapBasisFunction, GivesCapbasValuesBitForBit)
+TEST(CapBasisFunctions, GiveCapbasValuesBitForBit)
 {
+    std::vector<geometry::CapBasisFunctions::Function> list;
+    for (const Order& o : MODEL_PAIRS) list.push_back({o.m, o.n});
+    const geometry::CapBasisFunctions functions(list);
     const auto bits = [](double x) { return std::bit_cast<std::uint64_t>(x); };
     int mismatches = 0;
-    for (const Order& o : MODEL_PAIRS) {
-        const geometry::CapBasisFunction function(o.m, o.n);
-        for (int step = 1; step <= 18000; ++step) {
-            const double colatitude = step * 0.005;
-            Basis fast{};
-            ASSERT_TRUE(function.evaluate(geometry::CapColatitude(colatitude), fast.p, fast.dp, fast.mp))
-                << "n " << o.n << ", m " << o.m << ", colatitude " << colatitude;
-            const Basis want = capbas(o.m, o.n, colatitude);
-            if ((bits(fast.p) != bits(want.p) || bits(fast.dp) != bits(want.dp) || bits(fast.mp) != bits(want.mp)) &&
+    for (int step = 1; step <= 18000; ++step) {
+        const double colatitude = step * 0.005;
+        std::array<double, 5> p{}, dp{}, mp{};
+        ASSERT_TRUE(functions.evaluate(geometry::CapColatitude(colatitude), p, dp, mp)) << colatitude;
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            const Basis want = capbas(list[i].m, list[i].n, colatitude);
+            if ((bits(p[i]) != bits(want.p) || bits(dp[i]) != bits(want.dp) || bits(mp[i]) != bits(want.mp)) &&
                 ++mismatches <= 10) {
-                ADD_FAILURE() << "n " << o.n << ", m " << o.m << ", colatitude " << colatitude;
+                ADD_FAILURE() << "n " << list[i].n << ", m " << list[i].m << ", colatitude " << colatitude;
             }
         }
     }
     EXPECT_EQ(mismatches, 0);
 
-    const geometry::CapBasisFunction function(2, N22);
-    Basis untouched{-7.0, -7.0, -7.0};
-    EXPECT_FALSE(function.evaluate(geometry::CapColatitude(1e-300), untouched.p, untouched.dp, untouched.mp));
-    EXPECT_EQ(untouched.p, -7.0);
+    std::array<double, 5> p{}, dp{}, mp{};
+    p.fill(-7.0);
+    EXPECT_FALSE(functions.evaluate(geometry::CapColatitude(1e-300), p, dp, mp));
+    EXPECT_EQ(p[4], -7.0);
     int troubles = 0;
-    double p = 0.0, dp = 0.0, mp = 0.0;
-    geometry::CAPBAS(2, N22, 1e-300, p, dp, mp, &troubles);
+    double q = 0.0, dq = 0.0, mq = 0.0;
+    geometry::CAPBAS(2, N22, 1e-300, q, dq, mq, &troubles);
     EXPECT_GT(troubles, 0);
 }
