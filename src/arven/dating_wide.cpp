@@ -151,15 +151,17 @@ std::size_t scaled(std::size_t n, double scale, double* p, double& peak)
     return k;
 }
 
-std::size_t summary_pass(const SummaryEpochs& epochs, const double* value, std::uint64_t peak_key,
+std::size_t summary_pass(const SummaryEpochs& epochs, const double* value, std::uint64_t peak_key, double floor,
                          SummaryWorkspace& work, double* mass, double* piece)
 {
+    const __m256d below_floor = _mm256_set1_pd(floor);
     const __m256i key_of_peak = _mm256_set1_epi64x(static_cast<long long>(peak_key));
     const __m256i last_band = _mm256_set1_epi64x(LEVEL_BINS - 1);
     const __m256i zero = _mm256_setzero_si256();
     const __m256i low_dwords = _mm256_setr_epi32(0, 2, 4, 6, 0, 0, 0, 0);
     __m256d mass_sum = _mm256_loadu_pd(mass);
     __m256d piece_sum = _mm256_loadu_pd(piece);
+    alignas(32) std::int64_t lane_band[4];
     std::size_t k = 0;
     for (; k + 4 < epochs.n; k += 4) {
         const __m256d v = _mm256_loadu_pd(value + k);
@@ -170,6 +172,17 @@ std::size_t summary_pass(const SummaryEpochs& epochs, const double* value, std::
         _mm256_storeu_pd(work.piece.data() + k, step);
         mass_sum = _mm256_add_pd(mass_sum, m);
         piece_sum = _mm256_add_pd(piece_sum, step);
+        // The four steps' area as (s0 + s1) + (s2 + s3).
+        const __m256d pairs = _mm256_hadd_pd(step, step);
+        _mm_store_sd(work.block.data() + k / 4,
+                     _mm_add_sd(_mm256_castpd256_pd128(pairs), _mm256_extractf128_pd(pairs, 1)));
+        // Four values below the floor: no band is needed (the level lies
+        // above them), so they are marked as the last band.
+        const __m256d low = _mm256_cmp_pd(v, below_floor, _CMP_LT_OQ);
+        if (_mm256_movemask_pd(low) == 0xF) {
+            std::memset(work.bin.data() + k, LEVEL_BINS - 1, 4);
+            continue;
+        }
         // The band: quarter octaves below the peak's key, the last band
         // for anything 256 or more down.
         const __m256i below = _mm256_sub_epi64(key_of_peak, _mm256_srli_epi64(_mm256_castpd_si256(v), 50));
@@ -179,6 +192,26 @@ std::size_t summary_pass(const SummaryEpochs& epochs, const double* value, std::
         const __m128i words = _mm_packus_epi32(dwords, dwords);
         const int bytes = _mm_cvtsi128_si32(_mm_packus_epi16(words, words));
         std::memcpy(work.bin.data() + k, &bytes, 4);
+        // Each lane's mass into its partial sum of its band, unless it is
+        // below the floor or in the last band (never read); four epochs in
+        // one band at once.
+        _mm256_store_si256(reinterpret_cast<__m256i*>(lane_band),
+                           _mm256_blendv_epi8(band, last_band, _mm256_castpd_si256(low)));
+        const __m256i lanes = _mm256_load_si256(reinterpret_cast<const __m256i*>(lane_band));
+        const bool one_band =
+            _mm256_movemask_pd(_mm256_castsi256_pd(_mm256_cmpeq_epi64(lanes, _mm256_permute4x64_epi64(lanes, 0)))) ==
+            0xF;
+        if (one_band) {
+            if (lane_band[0] != LEVEL_BINS - 1) {
+                double* row = work.band_mass[static_cast<std::size_t>(lane_band[0])].data();
+                _mm256_storeu_pd(row, _mm256_add_pd(_mm256_loadu_pd(row), m));
+            }
+            continue;
+        }
+        for (std::size_t j = 0; j < 4; ++j) {
+            const auto b = static_cast<std::size_t>(lane_band[j]);
+            if (b != LEVEL_BINS - 1) work.band_mass[b][j] += work.mass[k + j];
+        }
     }
     _mm256_storeu_pd(mass, mass_sum);
     _mm256_storeu_pd(piece, piece_sum);
@@ -191,8 +224,10 @@ std::size_t scan_to_change(const double* value, std::size_t from, std::size_t n,
     // Groups of four that are all on the other side are passed over.
     const int other_side = above ? 0 : 0xF;
     std::size_t k = from;
-    for (; k + 4 <= n; k += 4) {
-        if (_mm256_movemask_pd(_mm256_cmp_pd(_mm256_loadu_pd(value + k), h, _CMP_GE_OQ)) != other_side) break;
+    for (; k + 8 <= n; k += 8) {
+        const int low = _mm256_movemask_pd(_mm256_cmp_pd(_mm256_loadu_pd(value + k), h, _CMP_GE_OQ));
+        const int high = _mm256_movemask_pd(_mm256_cmp_pd(_mm256_loadu_pd(value + k + 4), h, _CMP_GE_OQ));
+        if ((low | high << 4) != (other_side | other_side << 4)) break;
     }
     return k;
 }
@@ -233,7 +268,8 @@ std::size_t scaled(std::size_t, double, double*, double&)
 {
     return 0;
 }
-std::size_t summary_pass(const SummaryEpochs&, const double*, std::uint64_t, SummaryWorkspace&, double*, double*)
+std::size_t summary_pass(const SummaryEpochs&, const double*, std::uint64_t, double, SummaryWorkspace&, double*,
+                         double*)
 {
     return 0;
 }

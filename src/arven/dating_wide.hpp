@@ -52,14 +52,17 @@ std::size_t scaled_product(std::size_t n, const double* w, double scale_d, doubl
 std::size_t scaled(std::size_t n, double scale, double* p, double& peak);
 
 // For the epochs k with k + 4 < n: work.bin[k] (the value's band below the
-// peak's key), work.mass[k] = w[k] value[k] and work.piece[k] =
-// half_step[k] (value[k] + value[k + 1]), their partial sums in mass[k % 4]
-// and piece[k % 4].
-std::size_t summary_pass(const SummaryEpochs& epochs, const double* value, std::uint64_t peak_key,
+// peak's key; the last band for four values all below `floor`),
+// work.mass[k] = w[k] value[k] added to the partial sum
+// work.band_mass[bin][k % 4] unless value[k] < floor, work.piece[k] = half_step[k] (value[k] +
+// value[k + 1]), the area of the four steps from k = 4q in work.block[q]
+// as (piece[k] + piece[k + 1]) + (piece[k + 2] + piece[k + 3]), and the
+// partial sums in mass[k % 4] and piece[k % 4].
+std::size_t summary_pass(const SummaryEpochs& epochs, const double* value, std::uint64_t peak_key, double floor,
                          SummaryWorkspace& work, double* mass, double* piece);
 
 // The first k >= from with (value[k] >= level) == above, or where the
-// four-wide scan stopped (a multiple of four from `from`, at most n).
+// eight-wide scan stopped (a multiple of eight from `from`, at most n).
 std::size_t scan_to_change(const double* value, std::size_t from, std::size_t n, double level, bool above);
 
 // Appends to work.idx the epochs k < n (from 0, in order) whose band is

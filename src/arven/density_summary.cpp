@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 
 #include "arven/dating.hpp"
 #include "arven/dating_wide.hpp"
@@ -35,41 +36,57 @@ std::size_t next_change(const double* value, std::size_t from, std::size_t n, do
     return k;
 }
 
-// The bands, masses and step areas of every epoch, and the four partial sums
-// of the masses and of the step areas.
-void bands_and_pieces(const SummaryEpochs& e, const double* value, std::uint64_t peak_key, SummaryWorkspace& work,
-                      double* mass, double* piece)
+// The number of whole blocks of four steps, those from 4q with 4q + 4 < n.
+std::size_t whole_blocks(std::size_t n)
+{
+    return n >= 5 ? (n - 5) / 4 + 1 : 0;
+}
+
+// The bands, masses and step areas of every epoch, the bands' masses (of
+// the values at or above `floor`), the blocks' areas, and the four partial
+// sums of the masses and of the step areas.
+void bands_and_pieces(const SummaryEpochs& e, const double* value, std::uint64_t peak_key, double floor,
+                      SummaryWorkspace& work, double* mass, double* piece)
 {
     work.bin.resize(e.n);
     work.mass.resize(e.n);
     work.piece.resize(e.n);
+    work.block.resize(whole_blocks(e.n));
+    for (auto& b : work.band_mass) b = {};
     std::fill(mass, mass + 4, 0.0);
     std::fill(piece, piece + 4, 0.0);
-    std::size_t k = wide::dating_loops_available() ? wide::summary_pass(e, value, peak_key, work, mass, piece) : 0;
-    for (; k < e.n; ++k) {
+    const std::size_t done =
+        wide::dating_loops_available() ? wide::summary_pass(e, value, peak_key, floor, work, mass, piece) : 0;
+    for (std::size_t k = done; k < e.n; ++k) {
         const double m = e.w[k] * value[k];
         work.mass[k] = m;
         mass[k & 3] += m;
-        work.bin[k] = band_of(value[k], peak_key);
+        const std::uint8_t band = band_of(value[k], peak_key);
+        work.bin[k] = band;
+        if (band != LEVEL_BINS - 1 && !(value[k] < floor)) work.band_mass[band][k & 3] += m;
         if (k + 1 < e.n) {
             const double step = e.half_step[k] * (value[k] + value[k + 1]);
             work.piece[k] = step;
             piece[k & 3] += step;
         }
     }
-    // The mass of each band, in four partial sums by epoch.
-    for (auto& b : work.band_mass) b = {};
-    for (std::size_t i = 0; i < e.n; ++i) work.band_mass[work.bin[i]][i & 3] += work.mass[i];
+    for (std::size_t q = done / 4; q < work.block.size(); ++q) {
+        const double* p = work.piece.data() + 4 * q;
+        work.block[q] = (p[0] + p[1]) + (p[2] + p[3]);
+    }
 }
 
 // The level from the bands: whole bands above the one where the mass is
 // reached are taken at once, and only the epochs of that band are ordered,
-// as far as the level.
-double level_from_bands(const SummaryEpochs& e, const double* value, double total, double mass, SummaryWorkspace& work)
+// as far as the level.  Bands from `partial` down may lack values below a
+// floor: reaching them gives NaN.
+double level_from_bands(const SummaryEpochs& e, const double* value, double total, double mass, std::size_t partial,
+                        SummaryWorkspace& work)
 {
     double need = mass * total;
     std::size_t band = 0;
     for (; band + 1 < LEVEL_BINS; ++band) {
+        if (band >= partial) return NAN;
         const double in_band = joined(work.band_mass[band].data());
         if (!(in_band < need)) break;
         need -= in_band;
@@ -96,12 +113,18 @@ double level_from_bands(const SummaryEpochs& e, const double* value, double tota
 }
 
 // The epoch at half the area: linear within the step where the cumulative
-// area passes one half.
+// area passes one half.  Whole blocks of four steps are passed at once.
 double median_of(const SummaryEpochs& e, double total, const SummaryWorkspace& work)
 {
     const double half = 0.5 * total;
     double below = 0.0;
-    for (std::size_t i = 0; i + 1 < e.n; ++i) {
+    std::size_t i = 0;
+    for (const double block : work.block) {
+        if (below + block >= half) break;
+        below += block;
+        i += 4;
+    }
+    for (; i + 1 < e.n; ++i) {
         const double piece = work.piece[i];
         if (below + piece >= half && piece > 0.0) return e.t[i] + (e.t[i + 1] - e.t[i]) * (half - below) / piece;
         below += piece;
@@ -130,16 +153,29 @@ void runs_at_level(const SummaryEpochs& e, const double* value, double level, st
 double hpd_level(const SummaryEpochs& e, const double* value, double peak, double mass, SummaryWorkspace& work)
 {
     double mass_lanes[4], piece_lanes[4];
-    bands_and_pieces(e, value, key_of(peak), work, mass_lanes, piece_lanes);
-    return level_from_bands(e, value, joined(mass_lanes), mass, work);
+    bands_and_pieces(e, value, key_of(peak), 0.0, work, mass_lanes, piece_lanes);
+    return level_from_bands(e, value, joined(mass_lanes), mass, LEVEL_BINS, work);
 }
 
 void summarise_density_values(const SummaryEpochs& e, const double* value, double peak, double level,
                               SummaryWorkspace& work, Density& out)
 {
+    // The values left out of the intervals hold 1 - level of the unit area,
+    // and those below h hold at most h times the range's length: values
+    // far below (1 - level) / length lie below the level, and their bands
+    // are not needed.  Should the level reach their bands after all, the
+    // bands are formed again in full.
+    const double floor = (1.0 - level) / (8.0 * (e.t[e.n - 1] - e.t[0]));
+    const std::uint64_t peak_key = key_of(peak);
+    const std::size_t partial = key_of(floor) < peak_key ? band_of(floor, peak_key) : 0;
     double mass_lanes[4], piece_lanes[4];
-    bands_and_pieces(e, value, key_of(peak), work, mass_lanes, piece_lanes);
-    runs_at_level(e, value, level_from_bands(e, value, joined(mass_lanes), level, work), out.hpd);
+    bands_and_pieces(e, value, peak_key, floor, work, mass_lanes, piece_lanes);
+    double h = level_from_bands(e, value, joined(mass_lanes), level, partial, work);
+    if (std::isnan(h)) {
+        bands_and_pieces(e, value, peak_key, 0.0, work, mass_lanes, piece_lanes);
+        h = level_from_bands(e, value, joined(mass_lanes), level, LEVEL_BINS, work);
+    }
+    runs_at_level(e, value, h, out.hpd);
     out.mode = e.t[first_peak(value, e.n, peak)];
     out.median = median_of(e, joined(piece_lanes), work);
 }

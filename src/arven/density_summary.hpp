@@ -26,11 +26,13 @@ inline constexpr std::size_t LEVEL_BINS = 256;
 
 // Storage reused from one density to the next.
 struct SummaryWorkspace {
-    std::vector<std::uint8_t> bin;                              // per epoch: its band
-    std::vector<double> mass;                                   // per epoch: weight times density
-    std::vector<double> piece;                                  // per step: its trapezoidal area
-    std::vector<std::size_t> idx;                               // the epochs of the band where the level falls
-    std::array<std::array<double, 4>, LEVEL_BINS> band_mass{};  // per band, the four partial sums
+    std::vector<std::uint8_t> bin;  // per epoch: its band
+    std::vector<double> mass;       // per epoch: weight times density
+    std::vector<double> piece;      // per step: its trapezoidal area
+    std::vector<double> block;      // per four steps from 4q: their area
+    std::vector<std::size_t> idx;   // the epochs of the band where the level falls
+    // Per band, the four partial sums of its mass (the last band's unused).
+    std::array<std::array<double, 4>, LEVEL_BINS> band_mass{};
 };
 
 // The epochs with what every density over them shares.

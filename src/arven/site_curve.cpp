@@ -94,15 +94,22 @@ void site_curve(const RecordColumns& columns, const EpochPlacement& placement, c
         }
     }
 
+    const std::size_t total = placement.record.size();
+    for (auto* v : {&curve.dec, &curve.inc, &curve.edec, &curve.einc, &curve.north, &curve.east, &curve.down}) {
+        v->resize(total);
+    }
+    // Four epochs at a time in one pass where the processor can; the rest
+    // column by column below.  Both give the same bits.
+    const std::size_t first =
+        wide ? wide::epochs(placement.record.data(), placement.weight.data(), total, work, curve) : 0;
+    const std::size_t n = total - first;
+
     // Interpolated to every epoch.
-    const std::size_t n = placement.record.size();
     for (auto* v : {&work.X, &work.Y, &work.Z, &work.VX, &work.VY, &work.VZ, &work.scratch}) v->resize(n);
     std::array<double*, 3> comp{work.X.data(), work.Y.data(), work.Z.data()};
     std::array<double*, 3> var{work.VX.data(), work.VY.data(), work.VZ.data()};
-    // Four epochs at a time where the processor can, the rest one by one;
-    // both give the same bits.
-    const std::uint32_t* record = placement.record.data();
-    const double* weight = placement.weight.data();
+    const std::uint32_t* record = placement.record.data() + first;
+    const double* weight = placement.weight.data() + first;
     for (std::size_t c = 0; c < 3; ++c) {
         const double* field = work.field[c].data();
         const double* s0 = work.s0[c].data();
@@ -120,20 +127,17 @@ void site_curve(const RecordColumns& columns, const EpochPlacement& placement, c
     }
 
     // Directions and their errors, as the single evaluation forms them.
-    for (auto* v : {&curve.dec, &curve.inc, &curve.edec, &curve.einc, &curve.north, &curve.east, &curve.down}) {
-        v->resize(n);
-    }
     const double* X = work.X.data();
     const double* Y = work.Y.data();
     const double* Z = work.Z.data();
     const double* VX = work.VX.data();
     const double* VY = work.VY.data();
     const double* VZ = work.VZ.data();
-    double* north = curve.north.data();
-    double* east = curve.east.data();
-    double* down = curve.down.data();
-    double* edec = curve.edec.data();
-    double* einc = curve.einc.data();
+    double* north = curve.north.data() + first;
+    double* east = curve.east.data() + first;
+    double* down = curve.down.data() + first;
+    double* edec = curve.edec.data() + first;
+    double* einc = curve.einc.data() + first;
     double* tangent = work.scratch.data();
     const std::size_t finished =
         wide ? wide::finish(n, X, Y, Z, VX, VY, VZ, north, east, down, tangent, edec, einc) : 0;
@@ -149,8 +153,8 @@ void site_curve(const RecordColumns& columns, const EpochPlacement& placement, c
         const double F2 = Z[k] * Z[k] + H2;
         einc[k] = std::sqrt(Z[k] * Z[k] * VH + VZ[k] * H2) / F2 * 180.0 / model::ANGLE_PI;
     }
-    double* dec = curve.dec.data();
-    double* inc = curve.inc.data();
+    double* dec = curve.dec.data() + first;
+    double* inc = curve.inc.data() + first;
     atan2_all(east, north, dec, n);
     atan_all(tangent, inc, n);
     for (std::size_t k = wide ? wide::to_degrees(n, dec, inc) : 0; k < n; ++k) {

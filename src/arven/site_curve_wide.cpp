@@ -6,6 +6,9 @@
 #if ARVEN_WIDE_CURVE_LOOPS
 #include <immintrin.h>
 #endif
+#if ARVEN_WIDE_CURVE_LOOPS && ARVEN_HAVE_SLEEF
+#include <sleef.h>
+#endif
 
 namespace arven::wide {
 
@@ -122,10 +125,79 @@ std::size_t to_degrees(std::size_t n, double* dec, double* inc)
     }
     return k;
 }
+#if ARVEN_HAVE_SLEEF
+std::size_t epochs(const std::uint32_t* record, const double* weight, std::size_t n, const CurveWorkspace& work,
+                   SiteCurve& curve)
+{
+    const __m256d two = _mm256_set1_pd(2.0);
+    const __m256d zero = _mm256_setzero_pd();
+    const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+    const __m256d sign = _mm256_set1_pd(-0.0);
+    const __m256d half_turn = _mm256_set1_pd(180.0);
+    const __m256d pi = _mm256_set1_pd(model::ANGLE_PI);
+    const __m256d degree = _mm256_set1_pd(geometry::DEGREE);
+    const __m256d low = _mm256_set1_pd(-180.0);
+    const __m256d turn = _mm256_set1_pd(360.0);
+    const auto gather = [&](const double* column, __m128i i) {
+        return _mm256_mask_i32gather_pd(zero, column, i, all, 8);
+    };
+    std::size_t k = 0;
+    for (; k + 4 <= n; k += 4) {
+        // The components and variances at the four epochs, as interpolate() forms them.
+        const __m128i i = _mm_loadu_si128(reinterpret_cast<const __m128i*>(record + k));
+        const __m256d w = _mm256_loadu_pd(weight + k);
+        __m256d comp[3], var[3];
+        for (std::size_t c = 0; c < 3; ++c) {
+            const __m256d f0 = gather(work.field[c].data(), i);
+            const __m256d f1 = gather(work.field[c].data() + 1, i);
+            comp[c] = _mm256_add_pd(f0, _mm256_mul_pd(w, _mm256_sub_pd(f1, f0)));
+            const __m256d a = gather(work.s0[c].data(), i);
+            const __m256d b = gather(work.s1[c].data(), i);
+            const __m256d s2 = gather(work.s2[c].data(), i);
+            const __m256d inner = _mm256_add_pd(_mm256_mul_pd(two, b), _mm256_mul_pd(w, s2));
+            var[c] = _mm256_add_pd(a, _mm256_mul_pd(w, inner));
+        }
+        // The directions and their errors, as finish() and to_degrees() form them.
+        const __m256d x = comp[0], y = comp[1], z = comp[2];
+        const __m256d vx = var[0], vy = var[1], vz = var[2];
+        const __m256d north = _mm256_xor_pd(x, sign);
+        const __m256d east = _mm256_xor_pd(y, sign);
+        _mm256_storeu_pd(curve.north.data() + k, north);
+        _mm256_storeu_pd(curve.east.data() + k, east);
+        _mm256_storeu_pd(curve.down.data() + k, _mm256_xor_pd(z, sign));
+        const __m256d xx = _mm256_mul_pd(x, x), yy = _mm256_mul_pd(y, y), zz = _mm256_mul_pd(z, z);
+        const __m256d H2 = _mm256_add_pd(yy, xx);
+        const __m256d tangent = _mm256_div_pd(z, _mm256_sqrt_pd(H2));
+        const __m256d sd = _mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(xx, vy), _mm256_mul_pd(yy, vx)));
+        _mm256_storeu_pd(curve.edec.data() + k, _mm256_div_pd(_mm256_mul_pd(_mm256_div_pd(sd, H2), half_turn), pi));
+        const __m256d VH = _mm256_div_pd(_mm256_add_pd(_mm256_mul_pd(yy, vy), _mm256_mul_pd(xx, vx)), H2);
+        const __m256d F2 = _mm256_add_pd(zz, H2);
+        const __m256d si = _mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(zz, VH), _mm256_mul_pd(vz, H2)));
+        _mm256_storeu_pd(curve.einc.data() + k, _mm256_div_pd(_mm256_mul_pd(_mm256_div_pd(si, F2), half_turn), pi));
+        // The arctangents, as atan2_all() and atan_all() take them on
+        // processors with AVX.
+        const __m256d d = _mm256_div_pd(Sleef_atan2d4_u35avx(east, north), degree);
+        const __m256d wrap = _mm256_cmp_pd(d, low, _CMP_LE_OQ);
+        _mm256_storeu_pd(curve.dec.data() + k, _mm256_blendv_pd(d, _mm256_add_pd(d, turn), wrap));
+        const __m256d t = _mm256_div_pd(_mm256_mul_pd(Sleef_atand4_u35avx(tangent), half_turn), pi);
+        _mm256_storeu_pd(curve.inc.data() + k, _mm256_xor_pd(t, sign));
+    }
+    return k;
+}
+#else
+std::size_t epochs(const std::uint32_t*, const double*, std::size_t, const CurveWorkspace&, SiteCurve&)
+{
+    return 0;
+}
+#endif
 #else
 bool curve_loops_available()
 {
     return false;
+}
+std::size_t epochs(const std::uint32_t*, const double*, std::size_t, const CurveWorkspace&, SiteCurve&)
+{
+    return 0;
 }
 std::size_t record_sums(const RecordColumns&, const BasisWeights&, CurveWorkspace&)
 {

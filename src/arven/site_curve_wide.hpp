@@ -34,4 +34,11 @@ std::size_t finish(std::size_t n, const double* X, const double* Y, const double
 // tangent in) to the inclination in degrees.
 std::size_t to_degrees(std::size_t n, double* dec, double* inc);
 
+// The whole curve at the leading multiple of four epochs from the record
+// sums in `work`: interpolate(), finish(), the arctangents and to_degrees()
+// in one pass, without the intermediate columns (0 where the arctangents
+// are not the vector library's).
+std::size_t epochs(const std::uint32_t* record, const double* weight, std::size_t n, const CurveWorkspace& work,
+                   SiteCurve& curve);
+
 }  // namespace arven::wide
