@@ -127,19 +127,28 @@ std::string split_fields(const std::string& line, char separator, std::vector<st
 
 std::string csv_field(const std::string& text)
 {
-    std::string clean = text;
-    for (char& c : clean) {
-        if (c == '\n' || c == '\r') c = ' ';
+    std::string out;
+    append_csv_field(out, text);
+    return out;
+}
+
+void append_csv_field(std::string& out, const std::string& text)
+{
+    // Line ends become blanks, so they count as blanks at the ends.
+    const auto blank_or_line_end = [](char c) { return blank(c) || c == '\n' || c == '\r'; };
+    const bool quote = text.find_first_of(",\";\t") != std::string::npos ||
+                       (!text.empty() && (blank_or_line_end(text.front()) || blank_or_line_end(text.back())));
+    if (!quote && text.find_first_of("\n\r") == std::string::npos) {
+        out += text;
+        return;
     }
-    const bool quote = clean.find_first_of(",\";\t") != std::string::npos ||
-                       (!clean.empty() && (blank(clean.front()) || blank(clean.back())));
-    if (!quote) return clean;
-    std::string out = "\"";
-    for (char c : clean) {
+    out.reserve(out.size() + text.size() + 8);
+    if (quote) out += '"';
+    for (const char c : text) {
         if (c == '"') out += '"';
-        out += c;
+        out += c == '\n' || c == '\r' ? ' ' : c;
     }
-    return out + "\"";
+    if (quote) out += '"';
 }
 
 std::string excerpt(const std::string& text)
@@ -338,12 +347,12 @@ BatchInput read_batch(BatchReader& reader)
 
 namespace {
 
-// A p-value as a number with three significant digits.
-std::string p_number(double p)
+// A p-value as a number with three significant digits, as "%.3g" writes it.
+void append_p_number(std::string& text, double p)
 {
     char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.3g", p);
-    return buffer;
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, p, std::chars_format::general, 3);
+    text.append(buffer, ec == std::errc() ? end : buffer);
 }
 
 // The samples at one site (exact coordinates), by index into the input, in
@@ -394,15 +403,29 @@ std::string batch_header(const std::vector<std::string>& extra)
 std::string batch_row(const BatchSample& s, const DatingResult& r)
 {
     const int d = r.epoch_decimals;
-    std::string row = csv_field(s.id) + "," + fixed(s.lat, 4) + "," + fixed(s.lon, 4) + "," +
-                      fixed(s.measurement.dec, 2) + "," + fixed(s.measurement.inc, 2) + "," +
-                      fixed(s.measurement.a95, 2) + "," + csv_field(intervals_text(r.combined.hpd, d)) + "," +
-                      csv_field(intervals_text(r.dec.hpd, d)) + "," + csv_field(intervals_text(r.inc.hpd, d)) + "," +
-                      epoch_text(r.combined.mode, d) + "," + epoch_text(r.combined.median, d) + "," +
-                      fixed(r.combined.min_chi2, 2) + "," + p_number(r.combined.p_value);
+    std::string row;
+    row.reserve(192);
+    append_csv_field(row, s.id);
+    for (const auto& [value, decimals] : {std::pair{s.lat, 4}, std::pair{s.lon, 4}, std::pair{s.measurement.dec, 2},
+                                          std::pair{s.measurement.inc, 2}, std::pair{s.measurement.a95, 2}}) {
+        row += ',';
+        append_fixed(row, value, decimals);
+    }
+    for (const Density* density : {&r.combined, &r.dec, &r.inc}) {
+        row += ',';
+        append_csv_field(row, intervals_text(density->hpd, d));
+    }
+    row += ',';
+    append_fixed(row, r.combined.mode, d);
+    row += ',';
+    append_fixed(row, r.combined.median, d);
+    row += ',';
+    append_fixed(row, r.combined.min_chi2, 2);
+    row += ',';
+    append_p_number(row, r.combined.p_value);
     for (const std::string& field : s.extra) {
         row += ',';
-        row += csv_field(field);
+        append_csv_field(row, field);
     }
     return row;
 }

@@ -83,6 +83,9 @@ std::string split_fields(const std::string& line, char separator, std::vector<st
 // comma, a quote, a line end or outer blanks; line ends become blanks.
 std::string csv_field(const std::string& text);
 
+// Appends csv_field(text) to `out`.
+void append_csv_field(std::string& out, const std::string& text);
+
 // At most about 40 characters of `text` for a message: longer texts are cut
 // (with "..."), control characters shown as '?'.
 std::string excerpt(const std::string& text);

@@ -314,10 +314,15 @@ void date_curve(const DatingEpochs& epochs, const SiteCurve& curve, const Measur
 std::string intervals_text(const std::vector<Interval>& intervals, int decimals)
 {
     std::string text;
+    text.reserve(40 * intervals.size());
     for (const Interval& iv : intervals) {
         if (!text.empty()) text += ", ";
-        text += epoch_text(iv.from, decimals) + (iv.cut_at_start ? " (range start)" : "") + " - " +
-                epoch_text(iv.to, decimals) + " AD" + (iv.cut_at_end ? " (range end)" : "");
+        append_fixed(text, iv.from, decimals);
+        if (iv.cut_at_start) text += " (range start)";
+        text += " - ";
+        append_fixed(text, iv.to, decimals);
+        text += " AD";
+        if (iv.cut_at_end) text += " (range end)";
     }
     return text;
 }

@@ -331,6 +331,29 @@ TEST(Dating, HighestDensityRegionIsTheSmallestHoldingTheMass)
     EXPECT_LT((held - 2 * p[static_cast<int>(intervals[0].from)]) / total, 0.95) << "not the smallest";
 }
 
+// The summaries do not depend on the density's scale: scaled by a power of
+// two (exact), a density far below unit area leaves every value under the
+// floor the intervals' search starts from, and the search falls back to all
+// the values; both give the dating's own intervals, mode and median.
+TEST(Dating, SummariesDoNotDependOnTheDensitysScale)
+{
+    for (const arven::EpochRange range : {arven::EpochRange{0, 1900, 1}, arven::EpochRange{3.3, 1897.9, 2.5}}) {
+        const std::vector<arven::Direction> curve = model_curve(48.85, 2.35, range);
+        const arven::DatingResult r = arven::date_measurement(curve, {5.0, 62.0, 2.5}, 0.9);
+        for (const arven::Density* d : {&r.dec, &r.inc, &r.combined}) {
+            for (const double scale : {1.0, std::ldexp(1.0, -40), std::ldexp(1.0, 30)}) {
+                SCOPED_TRACE(testing::Message() << range.step << " " << scale);
+                arven::Density scaled;
+                for (double v : d->value) scaled.value.push_back(v * scale);
+                arven::summarise_density(r.epochs, 0.9, scaled);
+                EXPECT_EQ(arven::intervals_text(scaled.hpd, 1), arven::intervals_text(d->hpd, 1));
+                EXPECT_EQ(scaled.mode, d->mode);
+                EXPECT_EQ(scaled.median, d->median);
+            }
+        }
+    }
+}
+
 TEST(Dating, MeasurementsOutsideTheirPhysicalRangesAreRejected)
 {
     const arven::Measurement bad[] = {{0, 90, 2},   {0, -90, 2},           {0, 95, 2},          {0, 60, 0}, {0, 60, -1},
