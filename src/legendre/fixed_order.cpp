@@ -293,9 +293,11 @@ bool first_kind_pairs_in_band(std::span<const PairRequest> requests, const Colat
     // the one at nu0 + 1; each pass takes the very steps first_kind_in_band
     // takes, only all passes advance side by side, so that the divisions of
     // independent series overlap.
-    std::array<FirstKind, MAX_PAIRS> k{};
-    std::array<double, 2 * MAX_PAIRS> nu{}, V{}, a{};
-    std::array<bool, 2 * MAX_PAIRS> open{};
+    // Only the entries of the `count` pairs are set and read: left
+    // uninitialised, the arrays cost nothing to set up per colatitude.
+    std::array<FirstKind, MAX_PAIRS> k;
+    std::array<double, 2 * MAX_PAIRS> nu, V, a;
+    std::array<bool, 2 * MAX_PAIRS> open;
     std::int32_t NTERM = 0;
     for (std::size_t i = 0; i < count; ++i) {
         const PairRequest& r = requests[i];
