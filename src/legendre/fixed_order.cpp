@@ -292,9 +292,8 @@ bool first_kind_pairs_in_band(std::span<const PairRequest> requests, const Colat
     // Pass 2 i is the series of pair i at its start degree nu0, pass 2 i + 1
     // the one at nu0 + 1; each pass takes the very steps first_kind_in_band
     // takes, only all passes advance side by side, so that the divisions of
-    // independent series overlap.
-    // Only the entries of the `count` pairs are set and read: left
-    // uninitialised, the arrays cost nothing to set up per colatitude.
+    // independent series overlap.  Only the entries of the `count` pairs are
+    // set and read: left uninitialised, the arrays cost nothing to set up.
     std::array<FirstKind, MAX_PAIRS> k;
     std::array<double, 2 * MAX_PAIRS> nu, V, a;
     std::array<bool, 2 * MAX_PAIRS> open;
