@@ -14,10 +14,12 @@
 namespace {
 
 // Everything one worker computes: the history's checksum, the grid's fields
-// at one epoch and a curve at one site.
+// at one epoch, the fields along one latitude from a basis circle and a curve
+// at one site.
 struct Work {
     std::string sha256;
     std::vector<model::Field> grid;
+    std::vector<model::Field> row;
     std::vector<model::Direction> curve;
 };
 
@@ -35,6 +37,10 @@ Work compute(bool from_memory, double epoch)
             work.grid.push_back(model::field(model::site_basis(lat, lon), COEF));
         }
     }
+    // The circle's basis functions are formed once per process, by whichever
+    // thread comes first.
+    const model::BasisCircle circle(47.5);
+    for (double lon = -15.0; lon <= 30.0; lon += 0.5) work.row.push_back(model::field(circle.at(lon), COEF));
     std::vector<double> epochs;
     for (double t = 0.0; t <= 1900.0; t += 12.5) epochs.push_back(t);
     work.curve = model::curve(model::site_basis(41.9, 12.5), model::epoch_table(history, epochs));
@@ -51,6 +57,11 @@ void expect_same(const Work& a, const Work& b)
         EXPECT_EQ(a.grid[i].INC, b.grid[i].INC) << i;
         EXPECT_EQ(a.grid[i].EDEC, b.grid[i].EDEC) << i;
         EXPECT_EQ(a.grid[i].EINC, b.grid[i].EINC) << i;
+    }
+    ASSERT_EQ(a.row.size(), b.row.size());
+    for (std::size_t i = 0; i < a.row.size(); ++i) {
+        EXPECT_EQ(a.row[i].X, b.row[i].X) << i;
+        EXPECT_EQ(a.row[i].EINC, b.row[i].EINC) << i;
     }
     ASSERT_EQ(a.curve.size(), b.curve.size());
     for (std::size_t i = 0; i < a.curve.size(); ++i) {
