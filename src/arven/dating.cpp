@@ -99,7 +99,7 @@ std::vector<Interval> hpd_intervals(const std::vector<double>& epochs, const std
     const SummaryEpochs e{epochs.data(), w.data(), half.data(), epochs.size()};
     SummaryWorkspace work;
     std::vector<Interval> out;
-    runs_at_level(e, density.data(), hpd_level(e, density.data(), peak_of(density), mass, work), out);
+    runs_at_level(e, density.data(), hpd_level(e, density.data(), peak_of(density), mass, work), true, out);
     return out;
 }
 
@@ -186,8 +186,8 @@ namespace {
 
 // The normalised squared differences of the measurement from the curve and
 // the combined variances, per epoch, with their minima.
-void direction_chi(const SiteCurve& curve, const Measurement& m, std::size_t n, DatingWorkspace& work, double& min_d,
-                   double& min_i, double& min_c)
+void direction_chi(const SiteCurve& curve, const Measurement& m, std::size_t n, bool wide_loops, DatingWorkspace& work,
+                   double& min_d, double& min_i, double& min_c)
 {
     for (auto* v : {&work.v_d, &work.v_i, &work.chi_d, &work.chi_i}) v->resize(n);
     const double sigma_i = m.a95 / ALPHA95_PER_SIGMA;
@@ -197,7 +197,7 @@ void direction_chi(const SiteCurve& curve, const Measurement& m, std::size_t n, 
         sigma_d * sigma_d, sigma_i * sigma_i, 1.0 / (SIGMA_95 * SIGMA_95)};
     wide::ChiOutput out{work.v_d.data(), work.v_i.data(), work.chi_d.data(), work.chi_i.data(),
                         INFINITY,        INFINITY,        INFINITY};
-    for (std::size_t k = wide::dating_loops_available() ? wide::direction_chi(n, in, out) : 0; k < n; ++k) {
+    for (std::size_t k = wide_loops ? wide::direction_chi(n, in, out) : 0; k < n; ++k) {
         const double dd = wrapped(m.dec, curve.dec[k]);
         const double di = m.inc - curve.inc[k];
         out.v_d[k] = in.var_d + curve.edec[k] * curve.edec[k] * in.per_sigma2;
@@ -219,16 +219,15 @@ void direction_chi(const SiteCurve& curve, const Measurement& m, std::size_t n, 
 // that the values never all underflow, into p; returns its area (weights w,
 // summed in epoch order).
 double component_density(const std::vector<double>& chi, const std::vector<double>& v, double min_chi,
-                         const std::vector<double>& w, std::vector<double>& p)
+                         const std::vector<double>& w, bool wide_loops, std::vector<double>& p)
 {
     const std::size_t n = chi.size();
     // -min(chi)/2 is the largest of the -chi/2: halving and negating keep the order.
     const double top = -0.5 * min_chi;
     p.resize(n);
     double area = 0.0;
-    const std::size_t done = wide::dating_loops_available()
-                                 ? wide::component_density(n, chi.data(), v.data(), top, w.data(), p.data(), area)
-                                 : 0;
+    const std::size_t done =
+        wide_loops ? wide::component_density(n, chi.data(), v.data(), top, w.data(), p.data(), area) : 0;
     for (std::size_t k = done; k < n; ++k) p[k] = -0.5 * chi[k] - top;
     exp_all(p.data() + done, p.data() + done, n - done);
     for (std::size_t k = done; k < n; ++k) {
@@ -252,18 +251,18 @@ void date_curve(const DatingEpochs& epochs, const SiteCurve& curve, const Measur
         r.epochs = epochs.epochs;
     }
     r.epoch_decimals = epochs.decimals;
-    const bool wide_loops = wide::dating_loops_available();
+    const bool wide_loops = work.summary.wide_loops && wide::dating_loops_available();
 
     double min_d, min_i, min_c;
-    direction_chi(curve, m, n, work, min_d, min_i, min_c);
+    direction_chi(curve, m, n, wide_loops, work, min_d, min_i, min_c);
 
     // The two component densities normalised to unit area, and the combined
     // density from them.
     std::vector<double>& p_d = r.dec.value;
     std::vector<double>& p_i = r.inc.value;
     std::vector<double>& combined = r.combined.value;
-    const double scale_d = 1.0 / component_density(work.chi_d, work.v_d, min_d, w, p_d);
-    const double scale_i = 1.0 / component_density(work.chi_i, work.v_i, min_i, w, p_i);
+    const double scale_d = 1.0 / component_density(work.chi_d, work.v_d, min_d, w, wide_loops, p_d);
+    const double scale_i = 1.0 / component_density(work.chi_i, work.v_i, min_i, w, wide_loops, p_i);
     combined.resize(n);
     double area = 0.0, peak_d = -INFINITY, peak_i = -INFINITY;
     for (std::size_t k = wide_loops ? wide::scaled_product(n, w.data(), scale_d, scale_i, p_d.data(), p_i.data(),

@@ -29,9 +29,9 @@ double joined(const double* lane)
 }
 
 // The first k >= from with (value[k] >= level) == above, else n.
-std::size_t next_change(const double* value, std::size_t from, std::size_t n, double level, bool above)
+std::size_t next_change(const double* value, std::size_t from, std::size_t n, double level, bool above, bool wide)
 {
-    std::size_t k = wide::dating_loops_available() ? wide::scan_to_change(value, from, n, level, above) : from;
+    std::size_t k = wide && wide::dating_loops_available() ? wide::scan_to_change(value, from, n, level, above) : from;
     while (k < n && (value[k] >= level) != above) ++k;
     return k;
 }
@@ -55,8 +55,9 @@ void bands_and_pieces(const SummaryEpochs& e, const double* value, std::uint64_t
     for (auto& b : work.band_mass) b = {};
     std::fill(mass, mass + 4, 0.0);
     std::fill(piece, piece + 4, 0.0);
-    const std::size_t done =
-        wide::dating_loops_available() ? wide::summary_pass(e, value, peak_key, floor, work, mass, piece) : 0;
+    const std::size_t done = work.wide_loops && wide::dating_loops_available()
+                                 ? wide::summary_pass(e, value, peak_key, floor, work, mass, piece)
+                                 : 0;
     for (std::size_t k = done; k < e.n; ++k) {
         const double m = e.w[k] * value[k];
         work.mass[k] = m;
@@ -93,7 +94,8 @@ double level_from_bands(const SummaryEpochs& e, const double* value, double tota
     }
     work.idx.clear();
     const auto wanted = static_cast<std::uint8_t>(band);
-    for (std::size_t k = wide::dating_loops_available() ? wide::collect_band(e.n, wanted, work) : 0; k < e.n; ++k) {
+    const bool wide = work.wide_loops && wide::dating_loops_available();
+    for (std::size_t k = wide ? wide::collect_band(e.n, wanted, work) : 0; k < e.n; ++k) {
         if (work.bin[k] == wanted) work.idx.push_back(k);
     }
     if (work.idx.empty()) return 0.0;  // rounding left the mass just short: every epoch
@@ -134,17 +136,17 @@ double median_of(const SummaryEpochs& e, double total, const SummaryWorkspace& w
 
 }  // namespace
 
-std::size_t first_peak(const double* value, std::size_t n, double peak)
+std::size_t first_peak(const double* value, std::size_t n, double peak, bool wide)
 {
-    return std::min(next_change(value, 0, n, peak, true), n - 1);
+    return std::min(next_change(value, 0, n, peak, true, wide), n - 1);
 }
 
-void runs_at_level(const SummaryEpochs& e, const double* value, double level, std::vector<Interval>& out)
+void runs_at_level(const SummaryEpochs& e, const double* value, double level, bool wide, std::vector<Interval>& out)
 {
     out.clear();
-    for (std::size_t start = next_change(value, 0, e.n, level, true); start < e.n;
-         start = next_change(value, start, e.n, level, true)) {
-        const std::size_t end = next_change(value, start, e.n, level, false);
+    for (std::size_t start = next_change(value, 0, e.n, level, true, wide); start < e.n;
+         start = next_change(value, start, e.n, level, true, wide)) {
+        const std::size_t end = next_change(value, start, e.n, level, false, wide);
         out.push_back({e.t[start], e.t[end - 1], start == 0, end == e.n});
         start = end;
     }
@@ -175,8 +177,8 @@ void summarise_density_values(const SummaryEpochs& e, const double* value, doubl
         bands_and_pieces(e, value, peak_key, 0.0, work, mass_lanes, piece_lanes);
         h = level_from_bands(e, value, joined(mass_lanes), level, LEVEL_BINS, work);
     }
-    runs_at_level(e, value, h, out.hpd);
-    out.mode = e.t[first_peak(value, e.n, peak)];
+    runs_at_level(e, value, h, work.wide_loops, out.hpd);
+    out.mode = e.t[first_peak(value, e.n, peak, work.wide_loops)];
     out.median = median_of(e, joined(piece_lanes), work);
 }
 

@@ -26,6 +26,9 @@ inline constexpr std::size_t LEVEL_BINS = 256;
 
 // Storage reused from one density to the next.
 struct SummaryWorkspace {
+    // Four epochs at a time where the processor can (false: one at a time,
+    // the same bits; for the tests that compare the two).
+    bool wide_loops = true;
     std::vector<std::uint8_t> bin;  // per epoch: its band
     std::vector<double> mass;       // per epoch: weight times density
     std::vector<double> piece;      // per step: its trapezoidal area
@@ -54,10 +57,12 @@ void summarise_density_values(const SummaryEpochs& epochs, const double* value, 
 double hpd_level(const SummaryEpochs& epochs, const double* value, double peak, double mass, SummaryWorkspace& work);
 
 // The runs of consecutive epochs with density >= level, their ends marked
-// where they meet the range's.
-void runs_at_level(const SummaryEpochs& epochs, const double* value, double level, std::vector<Interval>& out);
+// where they meet the range's; `wide` as in SummaryWorkspace.
+void runs_at_level(const SummaryEpochs& epochs, const double* value, double level, bool wide,
+                   std::vector<Interval>& out);
 
-// The largest value and the first index holding it.
-std::size_t first_peak(const double* value, std::size_t n, double peak);
+// The first index holding `peak`, the largest of the n values (the last
+// index when none does).
+std::size_t first_peak(const double* value, std::size_t n, double peak, bool wide);
 
 }  // namespace arven

@@ -354,6 +354,53 @@ TEST(Dating, SummariesDoNotDependOnTheDensitysScale)
     }
 }
 
+// The dating's four-wide loops give the bits of its one-at-a-time loops:
+// densities, intervals, modes, medians and chi-squares, over ranges of every
+// length modulo four (the last epochs go one at a time), near and far
+// measurements, and declinations beyond half a turn (one at a time
+// throughout).  Where the processor has no AVX2 both runs are one at a time.
+TEST(Dating, FourWideAndOneAtATimeLoopsAgreeBitForBit)
+{
+    const arven::EpochRange ranges[] = {{0, 1900, 1},  {0, 1899, 1},  {3.3, 1897.9, 2.5}, {100, 110, 1},
+                                        {500, 501, 1}, {500, 504, 1}, {0, 1900, 7}};
+    const arven::Measurement measurements[] = {{5.0, 62.0, 2.5},   {150.0, -30.0, 2.0}, {-2.0, 55.0, 0.05},
+                                               {179.9, 60.0, 4.0}, {200.0, 60.0, 4.0},  {0.0, 89.9, 170.0},
+                                               {10.0, -89.0, 1.0}};
+    for (const arven::EpochRange& range : ranges) {
+        const arven::EpochTable table = arven::epoch_table(arven_test::bundled_model(), arven::epochs_of(range));
+        const arven::DatingEpochs epochs = arven::dating_epochs(table.epochs);
+        arven::CurveWorkspace curve_work;
+        arven::SiteCurve curve;
+        arven::curve_columns(arven::make_site(48.85, 2.35), table, curve_work, curve);
+        for (const arven::Measurement& m : measurements) {
+            for (const double level : {0.5, 0.95, 0.999}) {
+                SCOPED_TRACE(testing::Message() << range.from << ".." << range.to << " by " << range.step << ", dec "
+                                                << m.dec << ", inc " << m.inc << ", a95 " << m.a95 << ", " << level);
+                arven::DatingWorkspace wide, single;
+                single.summary.wide_loops = false;
+                arven::DatingResult a, b;
+                arven::date_curve(epochs, curve, m, level, wide, a);
+                arven::date_curve(epochs, curve, m, level, single, b);
+                for (const auto& [x, y] :
+                     {std::pair{&a.dec, &b.dec}, std::pair{&a.inc, &b.inc}, std::pair{&a.combined, &b.combined}}) {
+                    EXPECT_EQ(x->value, y->value);
+                    ASSERT_EQ(x->hpd.size(), y->hpd.size());
+                    for (std::size_t i = 0; i < x->hpd.size(); ++i) {
+                        EXPECT_EQ(x->hpd[i].from, y->hpd[i].from);
+                        EXPECT_EQ(x->hpd[i].to, y->hpd[i].to);
+                        EXPECT_EQ(x->hpd[i].cut_at_start, y->hpd[i].cut_at_start);
+                        EXPECT_EQ(x->hpd[i].cut_at_end, y->hpd[i].cut_at_end);
+                    }
+                    EXPECT_EQ(x->mode, y->mode);
+                    EXPECT_EQ(x->median, y->median);
+                    EXPECT_EQ(x->min_chi2, y->min_chi2);
+                    EXPECT_EQ(x->p_value, y->p_value);
+                }
+            }
+        }
+    }
+}
+
 TEST(Dating, MeasurementsOutsideTheirPhysicalRangesAreRejected)
 {
     const arven::Measurement bad[] = {{0, 90, 2},   {0, -90, 2},           {0, 95, 2},          {0, 60, 0}, {0, 60, -1},
