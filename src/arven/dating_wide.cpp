@@ -98,6 +98,8 @@ std::size_t component_density(std::size_t n, const double* chi, const double* v,
     const __m256d minus_half = _mm256_set1_pd(-0.5);
     const __m256d shift = _mm256_set1_pd(top);
     const __m256d zero_below = _mm256_set1_pd(EXP_ZERO_BELOW);
+    // The sum in a local, so that it stays in a register (`p` might alias `area`).
+    double sum = area;
     std::size_t k = 0;
     for (; k + 4 <= n; k += 4) {
         const __m256d x = _mm256_sub_pd(_mm256_mul_pd(minus_half, _mm256_loadu_pd(chi + k)), shift);
@@ -108,8 +110,9 @@ std::size_t component_density(std::size_t n, const double* chi, const double* v,
         }
         const __m256d value = _mm256_div_pd(Sleef_expd4_u10avx(x), _mm256_sqrt_pd(_mm256_loadu_pd(v + k)));
         _mm256_storeu_pd(p + k, value);
-        add_in_order(area, _mm256_mul_pd(_mm256_loadu_pd(w + k), value));
+        add_in_order(sum, _mm256_mul_pd(_mm256_loadu_pd(w + k), value));
     }
+    area = sum;
     return k;
 }
 
@@ -120,6 +123,7 @@ std::size_t scaled_product(std::size_t n, const double* w, double scale_d, doubl
     const __m256d si = _mm256_set1_pd(scale_i);
     __m256d top_d = _mm256_set1_pd(peak_d);
     __m256d top_i = _mm256_set1_pd(peak_i);
+    double sum = area;  // in a register, as in component_density
     std::size_t k = 0;
     for (; k + 4 <= n; k += 4) {
         const __m256d d = _mm256_mul_pd(_mm256_loadu_pd(p_d + k), sd);
@@ -128,10 +132,11 @@ std::size_t scaled_product(std::size_t n, const double* w, double scale_d, doubl
         _mm256_storeu_pd(p_d + k, d);
         _mm256_storeu_pd(p_i + k, i);
         _mm256_storeu_pd(c + k, product);
-        add_in_order(area, _mm256_mul_pd(_mm256_loadu_pd(w + k), product));
+        add_in_order(sum, _mm256_mul_pd(_mm256_loadu_pd(w + k), product));
         top_d = _mm256_max_pd(d, top_d);
         top_i = _mm256_max_pd(i, top_i);
     }
+    area = sum;
     peak_d = largest(top_d);
     peak_i = largest(top_i);
     return k;
