@@ -13,4 +13,4 @@ scripts/web.sh --build-only
 (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
 ARVEN_SITE="$PWD/build-wasm/site" ARVEN_TOOL="$PWD/build/tools/arven/arven" \
   ARVEN_SCREENSHOTS="$PWD/build-wasm/screenshots" \
-  node --test-reporter=spec tests/web/page_test.mjs
+  node --test-reporter=tap tests/web/page_test.mjs
