@@ -167,25 +167,29 @@ std::size_t summary_pass(const SummaryEpochs& epochs, const double* value, std::
     __m256d mass_sum = _mm256_loadu_pd(mass);
     __m256d piece_sum = _mm256_loadu_pd(piece);
     alignas(32) std::int64_t lane_band[4];
+    // The arrays in locals, so that the stores below need not reload them.
+    const double* const w = epochs.w;
+    const double* const half_step = epochs.half_step;
+    const std::size_t n = epochs.n;
+    double* const block = work.block.data();
+    std::uint8_t* const bin = work.bin.data();
+    auto& band_mass = work.band_mass;
     std::size_t k = 0;
-    for (; k + 4 < epochs.n; k += 4) {
+    for (; k + 4 < n; k += 4) {
         const __m256d v = _mm256_loadu_pd(value + k);
-        const __m256d m = _mm256_mul_pd(_mm256_loadu_pd(epochs.w + k), v);
+        const __m256d m = _mm256_mul_pd(_mm256_loadu_pd(w + k), v);
         const __m256d step =
-            _mm256_mul_pd(_mm256_loadu_pd(epochs.half_step + k), _mm256_add_pd(v, _mm256_loadu_pd(value + k + 1)));
-        _mm256_storeu_pd(work.mass.data() + k, m);
-        _mm256_storeu_pd(work.piece.data() + k, step);
+            _mm256_mul_pd(_mm256_loadu_pd(half_step + k), _mm256_add_pd(v, _mm256_loadu_pd(value + k + 1)));
         mass_sum = _mm256_add_pd(mass_sum, m);
         piece_sum = _mm256_add_pd(piece_sum, step);
         // The four steps' area as (s0 + s1) + (s2 + s3).
         const __m256d pairs = _mm256_hadd_pd(step, step);
-        _mm_store_sd(work.block.data() + k / 4,
-                     _mm_add_sd(_mm256_castpd256_pd128(pairs), _mm256_extractf128_pd(pairs, 1)));
+        _mm_store_sd(block + k / 4, _mm_add_sd(_mm256_castpd256_pd128(pairs), _mm256_extractf128_pd(pairs, 1)));
         // Four values below the floor: no band is needed (the level lies
         // above them), so they are marked as the last band.
         const __m256d low = _mm256_cmp_pd(v, below_floor, _CMP_LT_OQ);
         if (_mm256_movemask_pd(low) == 0xF) {
-            std::memset(work.bin.data() + k, LEVEL_BINS - 1, 4);
+            std::memset(bin + k, LEVEL_BINS - 1, 4);
             continue;
         }
         // The band: quarter octaves below the peak's key, the last band
@@ -196,26 +200,19 @@ std::size_t summary_pass(const SummaryEpochs& epochs, const double* value, std::
         const __m128i dwords = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(band, low_dwords));
         const __m128i words = _mm_packus_epi32(dwords, dwords);
         const int bytes = _mm_cvtsi128_si32(_mm_packus_epi16(words, words));
-        std::memcpy(work.bin.data() + k, &bytes, 4);
+        std::memcpy(bin + k, &bytes, 4);
         // Each lane's mass into its partial sum of its band, unless it is
-        // below the floor or in the last band (never read); four epochs in
-        // one band at once.
-        _mm256_store_si256(reinterpret_cast<__m256i*>(lane_band),
-                           _mm256_blendv_epi8(band, last_band, _mm256_castpd_si256(low)));
-        const __m256i lanes = _mm256_load_si256(reinterpret_cast<const __m256i*>(lane_band));
-        const bool one_band =
-            _mm256_movemask_pd(_mm256_castsi256_pd(_mm256_cmpeq_epi64(lanes, _mm256_permute4x64_epi64(lanes, 0)))) ==
-            0xF;
-        if (one_band) {
-            if (lane_band[0] != LEVEL_BINS - 1) {
-                double* row = work.band_mass[static_cast<std::size_t>(lane_band[0])].data();
-                _mm256_storeu_pd(row, _mm256_add_pd(_mm256_loadu_pd(row), m));
-            }
-            continue;
-        }
-        for (std::size_t j = 0; j < 4; ++j) {
-            const auto b = static_cast<std::size_t>(lane_band[j]);
-            if (b != LEVEL_BINS - 1) work.band_mass[b][j] += work.mass[k + j];
+        // below the floor or in the last band (never read): the lanes of one
+        // band at once, the others adding an exact zero to their sums.
+        const __m256i lanes = _mm256_blendv_epi8(band, last_band, _mm256_castpd_si256(low));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(lane_band), lanes);
+        int pending = ~_mm256_movemask_pd(_mm256_castsi256_pd(_mm256_cmpeq_epi64(lanes, last_band))) & 0xF;
+        while (pending != 0) {
+            const std::int64_t b = lane_band[__builtin_ctz(static_cast<unsigned>(pending))];
+            const __m256d same = _mm256_castsi256_pd(_mm256_cmpeq_epi64(lanes, _mm256_set1_epi64x(b)));
+            double* row = band_mass[static_cast<std::size_t>(b)].data();
+            _mm256_storeu_pd(row, _mm256_add_pd(_mm256_loadu_pd(row), _mm256_and_pd(m, same)));
+            pending &= ~_mm256_movemask_pd(same);
         }
     }
     _mm256_storeu_pd(mass, mass_sum);

@@ -52,12 +52,12 @@ std::size_t scaled_product(std::size_t n, const double* w, double scale_d, doubl
 std::size_t scaled(std::size_t n, double scale, double* p, double& peak);
 
 // For the epochs k with k + 4 < n: work.bin[k] (the value's band below the
-// peak's key; the last band for four values all below `floor`),
-// work.mass[k] = w[k] value[k] added to the partial sum
-// work.band_mass[bin][k % 4] unless value[k] < floor, work.piece[k] = half_step[k] (value[k] +
-// value[k + 1]), the area of the four steps from k = 4q in work.block[q]
-// as (piece[k] + piece[k + 1]) + (piece[k + 2] + piece[k + 3]), and the
-// partial sums in mass[k % 4] and piece[k % 4].
+// peak's key; the last band for four values all below `floor`), the mass
+// w[k] value[k] added to the partial sum work.band_mass[bin][k % 4] unless
+// value[k] < floor, the area of the four steps from k = 4q in work.block[q]
+// as (s[k] + s[k + 1]) + (s[k + 2] + s[k + 3]) with the step areas
+// s[k] = half_step[k] (value[k] + value[k + 1]), and the partial sums of the
+// masses in mass[k % 4] and of the step areas in piece[k % 4].
 std::size_t summary_pass(const SummaryEpochs& epochs, const double* value, std::uint64_t peak_key, double floor,
                          SummaryWorkspace& work, double* mass, double* piece);
 

@@ -28,6 +28,12 @@ double joined(const double* lane)
     return (lane[0] + lane[1]) + (lane[2] + lane[3]);
 }
 
+// The trapezoidal area of the step from epoch k to k + 1 (k + 1 < n).
+double step_area(const SummaryEpochs& e, const double* value, std::size_t k)
+{
+    return e.half_step[k] * (value[k] + value[k + 1]);
+}
+
 // The first k >= from with (value[k] >= level) == above, else n.
 std::size_t next_change(const double* value, std::size_t from, std::size_t n, double level, bool above, bool wide)
 {
@@ -49,8 +55,6 @@ void bands_and_pieces(const SummaryEpochs& e, const double* value, std::uint64_t
                       SummaryWorkspace& work, double* mass, double* piece)
 {
     work.bin.resize(e.n);
-    work.mass.resize(e.n);
-    work.piece.resize(e.n);
     work.block.resize(whole_blocks(e.n));
     for (auto& b : work.band_mass) b = {};
     std::fill(mass, mass + 4, 0.0);
@@ -60,20 +64,18 @@ void bands_and_pieces(const SummaryEpochs& e, const double* value, std::uint64_t
                                  : 0;
     for (std::size_t k = done; k < e.n; ++k) {
         const double m = e.w[k] * value[k];
-        work.mass[k] = m;
         mass[k & 3] += m;
         const std::uint8_t band = band_of(value[k], peak_key);
         work.bin[k] = band;
         if (band != LEVEL_BINS - 1 && !(value[k] < floor)) work.band_mass[band][k & 3] += m;
         if (k + 1 < e.n) {
-            const double step = e.half_step[k] * (value[k] + value[k + 1]);
-            work.piece[k] = step;
-            piece[k & 3] += step;
+            piece[k & 3] += step_area(e, value, k);
         }
     }
     for (std::size_t q = done / 4; q < work.block.size(); ++q) {
-        const double* p = work.piece.data() + 4 * q;
-        work.block[q] = (p[0] + p[1]) + (p[2] + p[3]);
+        const std::size_t k = 4 * q;
+        work.block[q] = (step_area(e, value, k) + step_area(e, value, k + 1)) +
+                        (step_area(e, value, k + 2) + step_area(e, value, k + 3));
     }
 }
 
@@ -108,7 +110,7 @@ double level_from_bands(const SummaryEpochs& e, const double* value, double tota
         std::pop_heap(work.idx.begin(), end, lower);
         const std::size_t i = *(end - 1);
         level = value[i];
-        need -= work.mass[i];
+        need -= e.w[i] * value[i];
         if (need <= 0.0) break;
     }
     return level;
@@ -116,7 +118,7 @@ double level_from_bands(const SummaryEpochs& e, const double* value, double tota
 
 // The epoch at half the area: linear within the step where the cumulative
 // area passes one half.  Whole blocks of four steps are passed at once.
-double median_of(const SummaryEpochs& e, double total, const SummaryWorkspace& work)
+double median_of(const SummaryEpochs& e, const double* value, double total, const SummaryWorkspace& work)
 {
     const double half = 0.5 * total;
     double below = 0.0;
@@ -127,7 +129,7 @@ double median_of(const SummaryEpochs& e, double total, const SummaryWorkspace& w
         i += 4;
     }
     for (; i + 1 < e.n; ++i) {
-        const double piece = work.piece[i];
+        const double piece = step_area(e, value, i);
         if (below + piece >= half && piece > 0.0) return e.t[i] + (e.t[i + 1] - e.t[i]) * (half - below) / piece;
         below += piece;
     }
@@ -179,7 +181,7 @@ void summarise_density_values(const SummaryEpochs& e, const double* value, doubl
     }
     runs_at_level(e, value, h, work.wide_loops, out.hpd);
     out.mode = e.t[first_peak(value, e.n, peak, work.wide_loops)];
-    out.median = median_of(e, joined(piece_lanes), work);
+    out.median = median_of(e, value, joined(piece_lanes), work);
 }
 
 }  // namespace arven

@@ -30,8 +30,6 @@ struct SummaryWorkspace {
     // the same bits; for the tests that compare the two).
     bool wide_loops = true;
     std::vector<std::uint8_t> bin;  // per epoch: its band
-    std::vector<double> mass;       // per epoch: weight times density
-    std::vector<double> piece;      // per step: its trapezoidal area
     std::vector<double> block;      // per four steps from 4q: their area
     std::vector<std::size_t> idx;   // the epochs of the band where the level falls
     // Per band, the four partial sums of its mass (the last band's unused).
