@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <iterator>
 #include <numeric>
 
@@ -53,15 +54,23 @@ bool blank(char c)
     return c == ' ' || c == '\t';
 }
 
-// The whole of `text` as a number; false if any part of it is not.
+// The whole of `text` as a finite number; false if any part of it is not.
+// A magnitude below the smallest double reads as zero (or the nearest
+// subnormal), as the command line reads it.
 bool parse_number(const std::string& text, double& value)
 {
     if (text.empty()) return false;
     const char* first = text.data();
     const char* last = text.data() + text.size();
-    if (*first == '+') ++first;
+    // from_chars takes no plus sign; a plus before a minus stays and is refused.
+    if (*first == '+' && last - first > 1 && first[1] != '-') ++first;
     const auto [end, ec] = std::from_chars(first, last, value);
-    return ec == std::errc() && end == last && std::isfinite(value);
+    if (end != last || (ec != std::errc() && ec != std::errc::result_out_of_range)) return false;
+    // Beyond the doubles at either end: strtod tells which, giving an infinity
+    // for a magnitude too large and zero or a subnormal for one too small (a
+    // long mantissa with a negative exponent may be either).
+    if (ec == std::errc::result_out_of_range) value = std::strtod(std::string(first, last).c_str(), nullptr);
+    return std::isfinite(value);
 }
 
 // True for a number written with a decimal comma, as "48,85" or "-3,7".

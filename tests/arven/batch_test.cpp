@@ -124,6 +124,11 @@ TEST(BatchReader, BadRowsAreProblemsWithTheirLine)
         std::string(70000, '9') +
         "\n"
         ";48.85;2.35;5;62;2.5\n"
+        "h;48.85;+-2.35;5;62;2.5\n"
+        "i;48.85;2.35;" +
+        std::string(400, '3') +
+        "e-3;62;2.5\n"
+        "tiny;48.85;2.35;1e-400;62;2.5\n"
         "ok;48.85;2.35;5;62;2.5\n";
     const Read read = read_all(text);
     struct Expected {
@@ -139,13 +144,19 @@ TEST(BatchReader, BadRowsAreProblemsWithTheirLine)
         {7, "text after the closing quote of \"f\""},
         {8, "the line is longer than 64 KiB (65536 bytes)"},
         {9, "the id is empty"},
-        {10, ""},
+        {10, "lon '+-2.35' is not a number"},
+        // 400 digits times 1e-3 overflow, though the exponent is negative.
+        {11, "dec '" + std::string(37, '3') + "...' is not a number"},
+        // Below the smallest double: zero, as the command line reads it.
+        {12, ""},
+        {13, ""},
     };
     ASSERT_EQ(read.records.size(), std::size(expected));
     for (std::size_t k = 0; k < std::size(expected); ++k) {
         EXPECT_EQ(read.records[k].line, expected[k].line);
         EXPECT_EQ(read.records[k].problem, expected[k].problem);
     }
+    EXPECT_EQ(read.records[10].sample.measurement.dec, 0.0);
     EXPECT_EQ(arven::excerpt(std::string(50, 'a') + "\n"), std::string(37, 'a') + "...");
     EXPECT_EQ(arven::excerpt("a\tb\x1b"), "a?b?");
     // A comma-separated row split by decimal commas says what is likely wrong.
