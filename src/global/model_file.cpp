@@ -92,7 +92,8 @@ double number(std::string token, const Tokens& tokens, const char* what)
         if (c == 'D' || c == 'd') c = 'e';
     const char* first = token.data();
     const char* last = first + token.size();
-    if (first != last && *first == '+') ++first;  // from_chars takes no plus sign
+    // from_chars takes no plus sign; a plus before a minus stays and is refused.
+    if (last - first > 1 && *first == '+' && first[1] != '-') ++first;
     double value = 0.0;
     const auto [end, error] = std::from_chars(first, last, value, std::chars_format::general);
     if (error == std::errc::result_out_of_range)

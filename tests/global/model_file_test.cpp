@@ -66,6 +66,7 @@ TEST(GlobalModelFile, FilesThatDoNotAddUpAreRefused)
         {head + "1 2 3 4 5 6 7 8 1e999\n",
          "line 4: a Gauss coefficient '1e999' is out of the range of double precision"},
         {head + "1 2 3 4 5,6 7 8 9\n", "line 4: a Gauss coefficient '5,6' is not a finite number"},
+        {head + "1 2 3 4 +-5 6 7 8 9\n", "line 4: a Gauss coefficient '+-5' is not a finite number"},
         {head + long_token + "\n", "line 4: a token longer than 64 characters, '" + long_token.substr(0, 40) + "...'"},
     };
     test_support::ScratchDirectory scratch;
