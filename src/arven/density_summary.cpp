@@ -49,14 +49,17 @@ std::size_t whole_blocks(std::size_t n)
 }
 
 // The bands, masses and step areas of every epoch, the bands' masses (of
-// the values at or above `floor`), the blocks' areas, and the four partial
-// sums of the masses and of the step areas.
+// the values at or above `floor`, whose bands are those down to `partial`),
+// the blocks' areas, and the four partial sums of the masses and of the step
+// areas.
 void bands_and_pieces(const SummaryEpochs& e, const double* value, std::uint64_t peak_key, double floor,
-                      SummaryWorkspace& work, double* mass, double* piece)
+                      std::size_t partial, SummaryWorkspace& work, double* mass, double* piece)
 {
     work.bin.resize(e.n);
     work.block.resize(whole_blocks(e.n));
-    for (auto& b : work.band_mass) b = {};
+    // Values at or above the floor lie in the bands down to the floor's,
+    // `partial`: only those bands' sums are formed and read.
+    std::fill_n(work.band_mass.begin(), std::min(partial + 1, LEVEL_BINS), std::array<double, 4>{});
     std::fill(mass, mass + 4, 0.0);
     std::fill(piece, piece + 4, 0.0);
     const std::size_t done = work.wide_loops && wide::dating_loops_available()
@@ -157,26 +160,27 @@ void runs_at_level(const SummaryEpochs& e, const double* value, double level, bo
 double hpd_level(const SummaryEpochs& e, const double* value, double peak, double mass, SummaryWorkspace& work)
 {
     double mass_lanes[4], piece_lanes[4];
-    bands_and_pieces(e, value, key_of(peak), 0.0, work, mass_lanes, piece_lanes);
+    bands_and_pieces(e, value, key_of(peak), 0.0, LEVEL_BINS, work, mass_lanes, piece_lanes);
     return level_from_bands(e, value, joined(mass_lanes), mass, LEVEL_BINS, work);
 }
 
 void summarise_density_values(const SummaryEpochs& e, const double* value, double peak, double level,
                               SummaryWorkspace& work, Density& out)
 {
-    // The values left out of the intervals hold 1 - level of the unit area,
-    // and those below h hold at most h times the range's length: values
-    // far below (1 - level) / length lie below the level, and their bands
-    // are not needed.  Should the level reach their bands after all, the
-    // bands are formed again in full.
-    const double floor = (1.0 - level) / (8.0 * (e.t[e.n - 1] - e.t[0]));
+    // The epochs with values above the level h hold less than `level` of
+    // the unit area, so those at or below it hold more than 1 - level, and
+    // at most h times the range's length: h > (1 - level) / length.  Values
+    // below (1 - level) / (length + step) lie below the level, and their
+    // bands are not needed.  Should rounding let the level reach their bands
+    // after all, the bands are formed again in full.
+    const double floor = (1.0 - level) / ((e.t[e.n - 1] - e.t[0]) + (e.t[1] - e.t[0]));
     const std::uint64_t peak_key = key_of(peak);
     const std::size_t partial = key_of(floor) < peak_key ? band_of(floor, peak_key) : 0;
     double mass_lanes[4], piece_lanes[4];
-    bands_and_pieces(e, value, peak_key, floor, work, mass_lanes, piece_lanes);
+    bands_and_pieces(e, value, peak_key, floor, partial, work, mass_lanes, piece_lanes);
     double h = level_from_bands(e, value, joined(mass_lanes), level, partial, work);
     if (std::isnan(h)) {
-        bands_and_pieces(e, value, peak_key, 0.0, work, mass_lanes, piece_lanes);
+        bands_and_pieces(e, value, peak_key, 0.0, LEVEL_BINS, work, mass_lanes, piece_lanes);
         h = level_from_bands(e, value, joined(mass_lanes), level, LEVEL_BINS, work);
     }
     runs_at_level(e, value, h, work.wide_loops, out.hpd);

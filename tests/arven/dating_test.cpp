@@ -354,6 +354,52 @@ TEST(Dating, SummariesDoNotDependOnTheDensitysScale)
     }
 }
 
+// The intervals' search skips the bands of values below a floor derived from
+// the level, and empties only the bands it uses.  A spike holding under, just
+// under, at and over the level above a sloping tail puts the level in the
+// tail (some bands above the floor, or just above it) or at the spike; the
+// intervals are those of the search over every band, also with a workspace
+// whose every band was filled before (by a search over every band of a
+// density spread over many octaves) and for the density scaled far below
+// unit area (every value under the floor).
+TEST(Dating, SearchAboveTheFloorMatchesTheSearchOverEveryBand)
+{
+    std::vector<double> t(1901), w(t.size(), 1.0), half_steps(t.size(), 0.5);
+    std::iota(t.begin(), t.end(), 0.0);
+    w.front() = w.back() = 0.5;
+    half_steps.back() = 0.0;
+    const arven::SummaryEpochs e{t.data(), w.data(), half_steps.data(), t.size()};
+    std::vector<double> spread(t.size());
+    for (std::size_t i = 0; i < t.size(); ++i) spread[i] = std::exp2(-static_cast<double>(i) / 30.0);
+    for (const double level : {0.95, 0.68, 0.5}) {
+        for (const double spike_mass : {level - 0.2, level - 0.03, level - 1e-3, level, level + 1e-3}) {
+            SCOPED_TRACE(testing::Message() << level << " " << spike_mass);
+            arven::Density d;
+            d.value.resize(t.size());
+            for (std::size_t i = 0; i < t.size(); ++i) d.value[i] = (1.0 - spike_mass) * (0.5 + t[i] / 1900.0) / 1900.0;
+            for (int i = 700; i < 710; ++i) d.value[i] += spike_mass / 10.0;
+            const std::vector<arven::Interval> every_band = arven::hpd_intervals(t, d.value, level);
+            arven::summarise_density(t, level, d);
+            EXPECT_EQ(arven::intervals_text(d.hpd, 0), arven::intervals_text(every_band, 0));
+
+            arven::SummaryWorkspace reused;
+            arven::hpd_level(e, spread.data(), spread[0], 0.999, reused);
+            arven::Density again;
+            arven::summarise_density_values(e, d.value.data(), *std::max_element(d.value.begin(), d.value.end()), level,
+                                            reused, again);
+            EXPECT_EQ(arven::intervals_text(again.hpd, 0), arven::intervals_text(every_band, 0));
+            EXPECT_EQ(again.median, d.median);
+
+            std::vector<double> tiny(d.value);
+            for (double& v : tiny) v = std::ldexp(v, -60);
+            arven::Density from_tiny;
+            arven::summarise_density_values(e, tiny.data(), *std::max_element(tiny.begin(), tiny.end()), level, reused,
+                                            from_tiny);
+            EXPECT_EQ(arven::intervals_text(from_tiny.hpd, 0), arven::intervals_text(every_band, 0));
+        }
+    }
+}
+
 // The dating's four-wide loops give the bits of its one-at-a-time loops:
 // densities, intervals, modes, medians and chi-squares, over ranges of every
 // length modulo four (the last epochs go one at a time), near and far
