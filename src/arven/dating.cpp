@@ -215,26 +215,64 @@ void direction_chi(const SiteCurve& curve, const Measurement& m, std::size_t n, 
     min_c = out.min_c;
 }
 
-// One component's density exp(-chi/2 - top) / sqrt(v), top = -min(chi)/2 so
-// that the values never all underflow, into p; returns its area (weights w,
-// summed in epoch order).
-double component_density(const std::vector<double>& chi, const std::vector<double>& v, double min_chi,
-                         const std::vector<double>& w, bool wide_loops, std::vector<double>& p)
+// The component densities exp(-chi/2 - top) / sqrt(v), top = -min(chi)/2 so
+// that the values never all underflow (-min(chi)/2 is the largest of the
+// -chi/2: halving and negating keep the order), into p_d and p_i, with their
+// areas (weights w, summed in epoch order) and largest values.
+void component_densities(const DatingWorkspace& work, double min_d, double min_i, const std::vector<double>& w,
+                         bool wide_loops, std::vector<double>& p_d, std::vector<double>& p_i, double& area_d,
+                         double& area_i, double& peak_d, double& peak_i)
 {
-    const std::size_t n = chi.size();
-    // -min(chi)/2 is the largest of the -chi/2: halving and negating keep the order.
-    const double top = -0.5 * min_chi;
-    p.resize(n);
-    double area = 0.0;
-    const std::size_t done =
-        wide_loops ? wide::component_density(n, chi.data(), v.data(), top, w.data(), p.data(), area) : 0;
-    for (std::size_t k = done; k < n; ++k) p[k] = -0.5 * chi[k] - top;
-    exp_all(p.data() + done, p.data() + done, n - done);
-    for (std::size_t k = done; k < n; ++k) {
-        p[k] /= std::sqrt(v[k]);
-        area += w[k] * p[k];
+    const std::size_t n = work.chi_d.size();
+    p_d.resize(n);
+    p_i.resize(n);
+    wide::ComponentDensity d{work.chi_d.data(), work.v_d.data(), -0.5 * min_d, p_d.data(), 0.0, -INFINITY};
+    wide::ComponentDensity i{work.chi_i.data(), work.v_i.data(), -0.5 * min_i, p_i.data(), 0.0, -INFINITY};
+    const std::size_t done = wide_loops ? wide::component_densities(n, w.data(), d, i) : 0;
+    for (wide::ComponentDensity* c : {&d, &i}) {
+        for (std::size_t k = done; k < n; ++k) c->p[k] = -0.5 * c->chi[k] - c->top;
+        exp_all(c->p + done, c->p + done, n - done);
+        for (std::size_t k = done; k < n; ++k) {
+            c->p[k] /= std::sqrt(c->v[k]);
+            c->area += w[k] * c->p[k];
+            c->peak = std::max(c->peak, c->p[k]);
+        }
     }
-    return area;
+    area_d = d.area;
+    area_i = i.area;
+    peak_d = d.peak;
+    peak_i = i.peak;
+}
+
+// True for a scale that keeps the order of the values it multiplies and
+// their largest: positive and finite.
+bool order_keeping(double scale)
+{
+    return scale > 0.0 && std::isfinite(scale);
+}
+
+// The combined density's area is usable as a scale: neither underflowed
+// nor overflowed.
+bool usable_area(double area)
+{
+    return area >= std::numeric_limits<double>::min() && std::isfinite(area);
+}
+
+// The combined density from the summed logarithms of the likelihoods, for
+// when the product of the component densities underflows everywhere (no
+// epoch near both), or so nearly that the values have lost their precision
+// and the scale 1/area may overflow.
+void combined_from_logs(const SiteCurve& curve, const Measurement& m, const DatingWorkspace& work,
+                        const std::vector<double>& w, std::vector<double>& combined)
+{
+    const double* v_d = work.v_d.data();
+    const double* v_i = work.v_i.data();
+    for (std::size_t k = 0; k < combined.size(); ++k) {
+        const double dd = wrapped(m.dec, curve.dec[k]);
+        const double di = m.inc - curve.inc[k];
+        combined[k] = -0.5 * (dd * dd / v_d[k] + std::log(v_d[k])) - 0.5 * (di * di / v_i[k] + std::log(v_i[k]));
+    }
+    normalise_logs(combined, w);
 }
 
 }  // namespace
@@ -261,10 +299,64 @@ void date_curve(const DatingEpochs& epochs, const SiteCurve& curve, const Measur
     std::vector<double>& p_d = r.dec.value;
     std::vector<double>& p_i = r.inc.value;
     std::vector<double>& combined = r.combined.value;
-    const double scale_d = 1.0 / component_density(work.chi_d, work.v_d, min_d, w, wide_loops, p_d);
-    const double scale_i = 1.0 / component_density(work.chi_i, work.v_i, min_i, w, wide_loops, p_i);
+    double area_d, area_i, peak_d, peak_i;  // of the unnormalised densities
+    component_densities(work, min_d, min_i, w, wide_loops, p_d, p_i, area_d, area_i, peak_d, peak_i);
+    const double scale_d = 1.0 / area_d;
+    const double scale_i = 1.0 / area_i;
     combined.resize(n);
-    double area = 0.0, peak_d = -INFINITY, peak_i = -INFINITY;
+    const SummaryEpochs e{r.epochs.data(), w.data(), epochs.half_steps.data(), n};
+    const auto fit = [&](Density& density, double min_chi2, int dof) {
+        density.min_chi2 = min_chi2;
+        density.p_value = chi_square_tail(min_chi2, dof);
+    };
+    // A positive finite scale keeps the order of the values, so the largest
+    // scaled value is the scaled largest value, and each density's summary
+    // can share the pass that scales it.
+    if (wide_loops && order_keeping(scale_d) && order_keeping(scale_i) && std::isfinite(peak_d) &&
+        std::isfinite(peak_i)) {
+        work.summary_i.wide_loops = true;
+        SummaryPass pass_d, pass_i;
+        begin_summary(e, peak_d * scale_d, level, work.summary, pass_d);
+        begin_summary(e, peak_i * scale_i, level, work.summary_i, pass_i);
+        double area = 0.0, peak_c = -INFINITY;  // of the unnormalised combined density
+        const std::size_t done =
+            wide::scaled_product_summaries(e, scale_d, scale_i, p_d.data(), p_i.data(), combined.data(), area, peak_c,
+                                           work.summary, pass_d, work.summary_i, pass_i);
+        for (std::size_t k = done; k < n; ++k) {
+            p_d[k] *= scale_d;
+            p_i[k] *= scale_i;
+            combined[k] = p_d[k] * p_i[k];
+            area += w[k] * combined[k];
+            peak_c = std::max(peak_c, combined[k]);
+        }
+        summary_epochs(e, p_d.data(), done, work.summary, pass_d);
+        summary_epochs(e, p_i.data(), done, work.summary_i, pass_i);
+        finish_summary(e, p_d.data(), work.summary, pass_d, r.dec);
+        finish_summary(e, p_i.data(), work.summary_i, pass_i, r.inc);
+        fit(r.dec, min_d, 1);
+        fit(r.inc, min_i, 1);
+        if (usable_area(area)) {
+            const double scale = 1.0 / area;
+            SummaryPass pass_c;
+            begin_summary(e, peak_c * scale, level, work.summary, pass_c);
+            const std::size_t scaled = wide::scaled_summary(e, scale, combined.data(), work.summary, pass_c);
+            for (std::size_t k = scaled; k < n; ++k) combined[k] *= scale;
+            summary_epochs(e, combined.data(), scaled, work.summary, pass_c);
+            finish_summary(e, combined.data(), work.summary, pass_c, r.combined);
+            fit(r.combined, min_c, 2);
+            return;
+        }
+        combined_from_logs(curve, m, work, w, combined);
+        summarise_density_values(e, combined.data(), *std::max_element(combined.begin(), combined.end()), level,
+                                 work.summary, r.combined);
+        fit(r.combined, min_c, 2);
+        return;
+    }
+    // One at a time, or with a scale that might not keep the order: the
+    // scaling, the peaks and the summaries in passes of their own.
+    double area = 0.0;
+    peak_d = -INFINITY;
+    peak_i = -INFINITY;
     for (std::size_t k = wide_loops ? wide::scaled_product(n, w.data(), scale_d, scale_i, p_d.data(), p_i.data(),
                                                            combined.data(), area, peak_d, peak_i)
                                     : 0;
@@ -276,34 +368,21 @@ void date_curve(const DatingEpochs& epochs, const SiteCurve& curve, const Measur
         peak_d = std::max(peak_d, p_d[k]);
         peak_i = std::max(peak_i, p_i[k]);
     }
-    // When the product underflows everywhere (no epoch near both), or so
-    // nearly that the values have lost their precision and the scale 1/area
-    // may overflow, the combined density comes from the summed logarithms of
-    // the likelihoods.
     double peak_c = -INFINITY;
-    if (area >= std::numeric_limits<double>::min() && std::isfinite(area)) {
+    if (usable_area(area)) {
         const double scale = 1.0 / area;
         for (std::size_t k = wide_loops ? wide::scaled(n, scale, combined.data(), peak_c) : 0; k < n; ++k) {
             combined[k] *= scale;
             peak_c = std::max(peak_c, combined[k]);
         }
     } else {
-        for (std::size_t k = 0; k < n; ++k) {
-            const double dd = wrapped(m.dec, curve.dec[k]);
-            const double di = m.inc - curve.inc[k];
-            const double* v_d = work.v_d.data();
-            const double* v_i = work.v_i.data();
-            combined[k] = -0.5 * (dd * dd / v_d[k] + std::log(v_d[k])) - 0.5 * (di * di / v_i[k] + std::log(v_i[k]));
-        }
-        normalise_logs(combined, w);
+        combined_from_logs(curve, m, work, w, combined);
         peak_c = *std::max_element(combined.begin(), combined.end());
     }
 
-    const SummaryEpochs e{r.epochs.data(), w.data(), epochs.half_steps.data(), n};
     const auto finish = [&](Density& density, double peak, double min_chi2, int dof) {
         summarise_density_values(e, density.value.data(), peak, level, work.summary, density);
-        density.min_chi2 = min_chi2;
-        density.p_value = chi_square_tail(min_chi2, dof);
+        fit(density, min_chi2, dof);
     };
     finish(r.dec, peak_d, min_d, 1);
     finish(r.inc, peak_i, min_i, 1);

@@ -38,10 +38,16 @@ struct ChiOutput {
 };
 std::size_t direction_chi(std::size_t n, const ChiInput& in, ChiOutput& out);
 
-// p[k] = exp(-0.5 chi[k] - top) / sqrt(v[k]), and area += w[k] p[k] in epoch
-// order.
-std::size_t component_density(std::size_t n, const double* chi, const double* v, double top, const double* w, double* p,
-                              double& area);
+// A component's density p[k] = exp(-0.5 chi[k] - top) / sqrt(v[k]), with
+// area += w[k] p[k] in epoch order and the largest p so far in peak.
+struct ComponentDensity {
+    const double *chi, *v;
+    double top;
+    double* p;
+    double area, peak;  // updated
+};
+// Both components' densities over the epochs.
+std::size_t component_densities(std::size_t n, const double* w, ComponentDensity& d, ComponentDensity& i);
 
 // p_d[k] *= scale_d, p_i[k] *= scale_i, c[k] = p_d[k] p_i[k], area += w[k]
 // c[k] in epoch order; the largest p_d and p_i so far in peak_d, peak_i.
@@ -60,6 +66,20 @@ std::size_t scaled(std::size_t n, double scale, double* p, double& peak);
 // masses in mass[k % 4] and of the step areas in piece[k % 4].
 std::size_t summary_pass(const SummaryEpochs& epochs, const double* value, std::uint64_t peak_key, double floor,
                          SummaryWorkspace& work, double* mass, double* piece);
+
+// For the epochs k with k + 4 < n: scaled_product's work (c[k] the product
+// of the scaled values; the largest c so far in peak_c instead of the
+// components' peaks) with the band pass of p_d and of p_i (the scaled
+// values) as summary_pass does it, on `pass_d` and `pass_i` (from
+// begin_summary, with the scaled densities' peaks) and their workspaces.
+std::size_t scaled_product_summaries(const SummaryEpochs& epochs, double scale_d, double scale_i, double* p_d,
+                                     double* p_i, double* c, double& area, double& peak_c, SummaryWorkspace& work_d,
+                                     SummaryPass& pass_d, SummaryWorkspace& work_i, SummaryPass& pass_i);
+
+// For the epochs k with k + 4 < n: p[k] *= scale with the band pass of the
+// scaled values as summary_pass does it, on `pass` (from begin_summary).
+std::size_t scaled_summary(const SummaryEpochs& epochs, double scale, double* p, SummaryWorkspace& work,
+                           SummaryPass& pass);
 
 // The first k >= from with (value[k] >= level) == above, or where the
 // eight-wide scan stopped (a multiple of eight from `from`, at most n).

@@ -48,38 +48,50 @@ std::size_t whole_blocks(std::size_t n)
     return n >= 5 ? (n - 5) / 4 + 1 : 0;
 }
 
-// The bands, masses and step areas of every epoch, the bands' masses (of
-// the values at or above `floor`, whose bands are those down to `partial`),
-// the blocks' areas, and the four partial sums of the masses and of the step
-// areas.
-void bands_and_pieces(const SummaryEpochs& e, const double* value, std::uint64_t peak_key, double floor,
-                      std::size_t partial, SummaryWorkspace& work, double* mass, double* piece)
+// The bands, masses and step areas of the epochs from `from` on, the bands'
+// masses (of the values at or above `floor`), the blocks' areas from the
+// block holding `from`, and the four partial sums of the masses and of the
+// step areas.
+void bands_from(const SummaryEpochs& e, const double* value, std::size_t from, std::uint64_t peak_key, double floor,
+                SummaryWorkspace& work, double* mass, double* piece)
 {
-    work.bin.resize(e.n);
-    work.block.resize(whole_blocks(e.n));
-    // Values at or above the floor lie in the bands down to the floor's,
-    // `partial`: only those bands' sums are formed and read.
-    std::fill_n(work.band_mass.begin(), std::min(partial + 1, LEVEL_BINS), std::array<double, 4>{});
-    std::fill(mass, mass + 4, 0.0);
-    std::fill(piece, piece + 4, 0.0);
-    const std::size_t done = work.wide_loops && wide::dating_loops_available()
-                                 ? wide::summary_pass(e, value, peak_key, floor, work, mass, piece)
-                                 : 0;
-    for (std::size_t k = done; k < e.n; ++k) {
+    for (std::size_t k = from; k < e.n; ++k) {
         const double m = e.w[k] * value[k];
         mass[k & 3] += m;
         const std::uint8_t band = band_of(value[k], peak_key);
         work.bin[k] = band;
         if (band != LEVEL_BINS - 1 && !(value[k] < floor)) work.band_mass[band][k & 3] += m;
-        if (k + 1 < e.n) {
-            piece[k & 3] += step_area(e, value, k);
-        }
+        if (k + 1 < e.n) piece[k & 3] += step_area(e, value, k);
     }
-    for (std::size_t q = done / 4; q < work.block.size(); ++q) {
+    for (std::size_t q = from / 4; q < work.block.size(); ++q) {
         const std::size_t k = 4 * q;
         work.block[q] = (step_area(e, value, k) + step_area(e, value, k + 1)) +
                         (step_area(e, value, k + 2) + step_area(e, value, k + 3));
     }
+}
+
+// Sizes the storage for the epochs and empties the partial sums and the
+// bands' sums down to `partial`: values at or above a floor lie in the
+// bands down to the floor's, and only those bands' sums are formed and read.
+void reset_bands(const SummaryEpochs& e, std::size_t partial, SummaryWorkspace& work, double* mass, double* piece)
+{
+    work.bin.resize(e.n);
+    work.block.resize(whole_blocks(e.n));
+    std::fill_n(work.band_mass.begin(), std::min(partial + 1, LEVEL_BINS), std::array<double, 4>{});
+    std::fill(mass, mass + 4, 0.0);
+    std::fill(piece, piece + 4, 0.0);
+}
+
+// The bands, masses and step areas of every epoch, as bands_from, four at a
+// time where the processor can.
+void bands_and_pieces(const SummaryEpochs& e, const double* value, std::uint64_t peak_key, double floor,
+                      std::size_t partial, SummaryWorkspace& work, double* mass, double* piece)
+{
+    reset_bands(e, partial, work, mass, piece);
+    const std::size_t done = work.wide_loops && wide::dating_loops_available()
+                                 ? wide::summary_pass(e, value, peak_key, floor, work, mass, piece)
+                                 : 0;
+    bands_from(e, value, done, peak_key, floor, work, mass, piece);
 }
 
 // The level from the bands: whole bands above the one where the mass is
@@ -164,8 +176,7 @@ double hpd_level(const SummaryEpochs& e, const double* value, double peak, doubl
     return level_from_bands(e, value, joined(mass_lanes), mass, LEVEL_BINS, work);
 }
 
-void summarise_density_values(const SummaryEpochs& e, const double* value, double peak, double level,
-                              SummaryWorkspace& work, Density& out)
+void begin_summary(const SummaryEpochs& e, double peak, double level, SummaryWorkspace& work, SummaryPass& pass)
 {
     // The epochs with values above the level h hold less than `level` of
     // the unit area, so those at or below it hold more than 1 - level, and
@@ -173,19 +184,43 @@ void summarise_density_values(const SummaryEpochs& e, const double* value, doubl
     // below (1 - level) / (length + step) lie below the level, and their
     // bands are not needed.  Should rounding let the level reach their bands
     // after all, the bands are formed again in full.
-    const double floor = (1.0 - level) / ((e.t[e.n - 1] - e.t[0]) + (e.t[1] - e.t[0]));
-    const std::uint64_t peak_key = key_of(peak);
-    const std::size_t partial = key_of(floor) < peak_key ? band_of(floor, peak_key) : 0;
-    double mass_lanes[4], piece_lanes[4];
-    bands_and_pieces(e, value, peak_key, floor, partial, work, mass_lanes, piece_lanes);
-    double h = level_from_bands(e, value, joined(mass_lanes), level, partial, work);
+    pass.peak = peak;
+    pass.level = level;
+    pass.floor = (1.0 - level) / ((e.t[e.n - 1] - e.t[0]) + (e.t[1] - e.t[0]));
+    pass.peak_key = key_of(peak);
+    pass.partial = key_of(pass.floor) < pass.peak_key ? band_of(pass.floor, pass.peak_key) : 0;
+    reset_bands(e, pass.partial, work, pass.mass, pass.piece);
+}
+
+void summary_epochs(const SummaryEpochs& e, const double* value, std::size_t from, SummaryWorkspace& work,
+                    SummaryPass& pass)
+{
+    bands_from(e, value, from, pass.peak_key, pass.floor, work, pass.mass, pass.piece);
+}
+
+void finish_summary(const SummaryEpochs& e, const double* value, SummaryWorkspace& work, SummaryPass& pass,
+                    Density& out)
+{
+    double h = level_from_bands(e, value, joined(pass.mass), pass.level, pass.partial, work);
     if (std::isnan(h)) {
-        bands_and_pieces(e, value, peak_key, 0.0, LEVEL_BINS, work, mass_lanes, piece_lanes);
-        h = level_from_bands(e, value, joined(mass_lanes), level, LEVEL_BINS, work);
+        bands_and_pieces(e, value, pass.peak_key, 0.0, LEVEL_BINS, work, pass.mass, pass.piece);
+        h = level_from_bands(e, value, joined(pass.mass), pass.level, LEVEL_BINS, work);
     }
     runs_at_level(e, value, h, work.wide_loops, out.hpd);
-    out.mode = e.t[first_peak(value, e.n, peak, work.wide_loops)];
-    out.median = median_of(e, value, joined(piece_lanes), work);
+    out.mode = e.t[first_peak(value, e.n, pass.peak, work.wide_loops)];
+    out.median = median_of(e, value, joined(pass.piece), work);
+}
+
+void summarise_density_values(const SummaryEpochs& e, const double* value, double peak, double level,
+                              SummaryWorkspace& work, Density& out)
+{
+    SummaryPass pass;
+    begin_summary(e, peak, level, work, pass);
+    const std::size_t done = work.wide_loops && wide::dating_loops_available()
+                                 ? wide::summary_pass(e, value, pass.peak_key, pass.floor, work, pass.mass, pass.piece)
+                                 : 0;
+    summary_epochs(e, value, done, work, pass);
+    finish_summary(e, value, work, pass, out);
 }
 
 }  // namespace arven

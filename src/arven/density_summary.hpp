@@ -50,6 +50,27 @@ struct SummaryEpochs {
 void summarise_density_values(const SummaryEpochs& epochs, const double* value, double peak, double level,
                               SummaryWorkspace& work, Density& out);
 
+// summarise_density_values in three steps, so that the pass over the values
+// can share its loop with the one that forms them: begin_summary readies
+// `work` and `pass` for the density's peak and level, the pass (the
+// four-wide band pass on the leading epochs, then summary_epochs from where
+// it stopped) forms the bands, masses and step areas, and finish_summary
+// (once every value is final) sets `out`.
+struct SummaryPass {
+    double peak = 0.0;
+    double level = 0.0;
+    std::uint64_t peak_key = 0;
+    double floor = 0.0;       // values below it need no band
+    std::size_t partial = 0;  // the bands from here down may lack values below the floor
+    double mass[4] = {};      // partial sums of the masses, by epoch index modulo four
+    double piece[4] = {};     // partial sums of the step areas, likewise
+};
+void begin_summary(const SummaryEpochs& epochs, double peak, double level, SummaryWorkspace& work, SummaryPass& pass);
+void summary_epochs(const SummaryEpochs& epochs, const double* value, std::size_t from, SummaryWorkspace& work,
+                    SummaryPass& pass);
+void finish_summary(const SummaryEpochs& epochs, const double* value, SummaryWorkspace& work, SummaryPass& pass,
+                    Density& out);
+
 // The density's level h such that the epochs with density >= h hold `mass`
 // of its area (0 when rounding leaves the mass short: every epoch).
 double hpd_level(const SummaryEpochs& epochs, const double* value, double peak, double mass, SummaryWorkspace& work);
