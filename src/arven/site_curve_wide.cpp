@@ -54,28 +54,83 @@ std::size_t record_sums(const RecordColumns& columns, const BasisWeights& weight
     return r;
 }
 
+namespace {
+
+// A component and its variance at four epochs: entries `i` and `i + 1` of
+// the record columns, weight `w` of the way from the first to the second,
+// the variance from its three sums (a quadratic in the weight).
+struct Interpolated {
+    __m256d value;
+    __m256d variance;
+};
+
+Interpolated interpolated(__m128i i, __m256d w, const double* field, const double* s0, const double* s1,
+                          const double* s2)
+{
+    const __m256d zero = _mm256_setzero_pd();
+    const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+    const auto gather = [&](const double* column) { return _mm256_mask_i32gather_pd(zero, column, i, all, 8); };
+    const __m256d f0 = gather(field);
+    const __m256d f1 = gather(field + 1);
+    const __m256d a = gather(s0);
+    const __m256d b = gather(s1);
+    const __m256d c = gather(s2);
+    const __m256d inner = _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(2.0), b), _mm256_mul_pd(w, c));
+    return {_mm256_add_pd(f0, _mm256_mul_pd(w, _mm256_sub_pd(f1, f0))), _mm256_add_pd(a, _mm256_mul_pd(w, inner))};
+}
+
+// The physical components (nT), the tangent of the inclination's complement
+// and the 95 % errors of declination and inclination (degrees) at four
+// epochs, from the model frame's components X, Y, Z and their variances.
+struct Directions {
+    __m256d north, east, down, tangent, edec, einc;
+};
+
+Directions directions(__m256d x, __m256d y, __m256d z, __m256d vx, __m256d vy, __m256d vz)
+{
+    const __m256d sign = _mm256_set1_pd(-0.0);
+    const __m256d half_turn = _mm256_set1_pd(180.0);
+    const __m256d pi = _mm256_set1_pd(model::ANGLE_PI);
+    Directions d;
+    d.north = _mm256_xor_pd(x, sign);
+    d.east = _mm256_xor_pd(y, sign);
+    d.down = _mm256_xor_pd(z, sign);
+    const __m256d xx = _mm256_mul_pd(x, x), yy = _mm256_mul_pd(y, y), zz = _mm256_mul_pd(z, z);
+    const __m256d H2 = _mm256_add_pd(yy, xx);
+    d.tangent = _mm256_div_pd(z, _mm256_sqrt_pd(H2));
+    const __m256d sd = _mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(xx, vy), _mm256_mul_pd(yy, vx)));
+    d.edec = _mm256_div_pd(_mm256_mul_pd(_mm256_div_pd(sd, H2), half_turn), pi);
+    const __m256d VH = _mm256_div_pd(_mm256_add_pd(_mm256_mul_pd(yy, vy), _mm256_mul_pd(xx, vx)), H2);
+    const __m256d F2 = _mm256_add_pd(zz, H2);
+    const __m256d si = _mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(zz, VH), _mm256_mul_pd(vz, H2)));
+    d.einc = _mm256_div_pd(_mm256_mul_pd(_mm256_div_pd(si, F2), half_turn), pi);
+    return d;
+}
+
+// The declination in degrees, wrapped into (-180, 180], and the
+// inclination in degrees, from the two arctangents (radians) of the four
+// epochs; written to dec[0..3] and inc[0..3].
+void degrees(__m256d dec_arctangent, __m256d inc_arctangent, double* dec, double* inc)
+{
+    const __m256d d = _mm256_div_pd(dec_arctangent, _mm256_set1_pd(geometry::DEGREE));
+    const __m256d wrap = _mm256_cmp_pd(d, _mm256_set1_pd(-180.0), _CMP_LE_OQ);
+    _mm256_storeu_pd(dec, _mm256_blendv_pd(d, _mm256_add_pd(d, _mm256_set1_pd(360.0)), wrap));
+    const __m256d i =
+        _mm256_div_pd(_mm256_mul_pd(inc_arctangent, _mm256_set1_pd(180.0)), _mm256_set1_pd(model::ANGLE_PI));
+    _mm256_storeu_pd(inc, _mm256_xor_pd(i, _mm256_set1_pd(-0.0)));
+}
+
+}  // namespace
+
 std::size_t interpolate(const std::uint32_t* record, const double* weight, std::size_t n, const double* field,
                         const double* s0, const double* s1, const double* s2, double* out, double* vout)
 {
-    const __m256d two = _mm256_set1_pd(2.0);
-    const __m256d zero = _mm256_setzero_pd();
-    const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
-    // Reads the four entries of `column` at the lanes' records.
-    const auto gather = [&](const double* column, __m128i i) {
-        return _mm256_mask_i32gather_pd(zero, column, i, all, 8);
-    };
     std::size_t k = 0;
     for (; k + 4 <= n; k += 4) {
         const __m128i i = _mm_loadu_si128(reinterpret_cast<const __m128i*>(record + k));
-        const __m256d w = _mm256_loadu_pd(weight + k);
-        const __m256d f0 = gather(field, i);
-        const __m256d f1 = gather(field + 1, i);
-        _mm256_storeu_pd(out + k, _mm256_add_pd(f0, _mm256_mul_pd(w, _mm256_sub_pd(f1, f0))));
-        const __m256d a = gather(s0, i);
-        const __m256d b = gather(s1, i);
-        const __m256d c = gather(s2, i);
-        const __m256d inner = _mm256_add_pd(_mm256_mul_pd(two, b), _mm256_mul_pd(w, c));
-        _mm256_storeu_pd(vout + k, _mm256_add_pd(a, _mm256_mul_pd(w, inner)));
+        const Interpolated v = interpolated(i, _mm256_loadu_pd(weight + k), field, s0, s1, s2);
+        _mm256_storeu_pd(out + k, v.value);
+        _mm256_storeu_pd(vout + k, v.variance);
     }
     return k;
 }
@@ -84,103 +139,50 @@ std::size_t finish(std::size_t n, const double* X, const double* Y, const double
                    const double* VZ, double* north, double* east, double* down, double* tangent, double* edec,
                    double* einc)
 {
-    const __m256d sign = _mm256_set1_pd(-0.0);
-    const __m256d half_turn = _mm256_set1_pd(180.0);
-    const __m256d pi = _mm256_set1_pd(model::ANGLE_PI);
     std::size_t k = 0;
     for (; k + 4 <= n; k += 4) {
-        const __m256d x = _mm256_loadu_pd(X + k), y = _mm256_loadu_pd(Y + k), z = _mm256_loadu_pd(Z + k);
-        const __m256d vx = _mm256_loadu_pd(VX + k), vy = _mm256_loadu_pd(VY + k), vz = _mm256_loadu_pd(VZ + k);
-        _mm256_storeu_pd(north + k, _mm256_xor_pd(x, sign));
-        _mm256_storeu_pd(east + k, _mm256_xor_pd(y, sign));
-        _mm256_storeu_pd(down + k, _mm256_xor_pd(z, sign));
-        const __m256d xx = _mm256_mul_pd(x, x), yy = _mm256_mul_pd(y, y), zz = _mm256_mul_pd(z, z);
-        const __m256d H2 = _mm256_add_pd(yy, xx);
-        _mm256_storeu_pd(tangent + k, _mm256_div_pd(z, _mm256_sqrt_pd(H2)));
-        const __m256d sd = _mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(xx, vy), _mm256_mul_pd(yy, vx)));
-        _mm256_storeu_pd(edec + k, _mm256_div_pd(_mm256_mul_pd(_mm256_div_pd(sd, H2), half_turn), pi));
-        const __m256d VH = _mm256_div_pd(_mm256_add_pd(_mm256_mul_pd(yy, vy), _mm256_mul_pd(xx, vx)), H2);
-        const __m256d F2 = _mm256_add_pd(zz, H2);
-        const __m256d si = _mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(zz, VH), _mm256_mul_pd(vz, H2)));
-        _mm256_storeu_pd(einc + k, _mm256_div_pd(_mm256_mul_pd(_mm256_div_pd(si, F2), half_turn), pi));
+        const Directions d = directions(_mm256_loadu_pd(X + k), _mm256_loadu_pd(Y + k), _mm256_loadu_pd(Z + k),
+                                        _mm256_loadu_pd(VX + k), _mm256_loadu_pd(VY + k), _mm256_loadu_pd(VZ + k));
+        _mm256_storeu_pd(north + k, d.north);
+        _mm256_storeu_pd(east + k, d.east);
+        _mm256_storeu_pd(down + k, d.down);
+        _mm256_storeu_pd(tangent + k, d.tangent);
+        _mm256_storeu_pd(edec + k, d.edec);
+        _mm256_storeu_pd(einc + k, d.einc);
     }
     return k;
 }
 
 std::size_t to_degrees(std::size_t n, double* dec, double* inc)
 {
-    const __m256d degree = _mm256_set1_pd(geometry::DEGREE);
-    const __m256d half_turn = _mm256_set1_pd(180.0);
-    const __m256d low = _mm256_set1_pd(-180.0);
-    const __m256d turn = _mm256_set1_pd(360.0);
-    const __m256d pi = _mm256_set1_pd(model::ANGLE_PI);
-    const __m256d sign = _mm256_set1_pd(-0.0);
     std::size_t k = 0;
-    for (; k + 4 <= n; k += 4) {
-        const __m256d d = _mm256_div_pd(_mm256_loadu_pd(dec + k), degree);
-        const __m256d wrap = _mm256_cmp_pd(d, low, _CMP_LE_OQ);
-        _mm256_storeu_pd(dec + k, _mm256_blendv_pd(d, _mm256_add_pd(d, turn), wrap));
-        const __m256d i = _mm256_div_pd(_mm256_mul_pd(_mm256_loadu_pd(inc + k), half_turn), pi);
-        _mm256_storeu_pd(inc + k, _mm256_xor_pd(i, sign));
-    }
+    for (; k + 4 <= n; k += 4) degrees(_mm256_loadu_pd(dec + k), _mm256_loadu_pd(inc + k), dec + k, inc + k);
     return k;
 }
 #if ARVEN_HAVE_SLEEF
 std::size_t epochs(const std::uint32_t* record, const double* weight, std::size_t n, const CurveWorkspace& work,
                    SiteCurve& curve)
 {
-    const __m256d two = _mm256_set1_pd(2.0);
-    const __m256d zero = _mm256_setzero_pd();
-    const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
-    const __m256d sign = _mm256_set1_pd(-0.0);
-    const __m256d half_turn = _mm256_set1_pd(180.0);
-    const __m256d pi = _mm256_set1_pd(model::ANGLE_PI);
-    const __m256d degree = _mm256_set1_pd(geometry::DEGREE);
-    const __m256d low = _mm256_set1_pd(-180.0);
-    const __m256d turn = _mm256_set1_pd(360.0);
-    const auto gather = [&](const double* column, __m128i i) {
-        return _mm256_mask_i32gather_pd(zero, column, i, all, 8);
-    };
     std::size_t k = 0;
     for (; k + 4 <= n; k += 4) {
-        // The components and variances at the four epochs, as interpolate() forms them.
+        // interpolate(), finish(), the arctangents (as atan2_all() and
+        // atan_all() take them on processors with AVX) and to_degrees(),
+        // four epochs at a time without storing between them.
         const __m128i i = _mm_loadu_si128(reinterpret_cast<const __m128i*>(record + k));
         const __m256d w = _mm256_loadu_pd(weight + k);
-        __m256d comp[3], var[3];
+        Interpolated v[3];
         for (std::size_t c = 0; c < 3; ++c) {
-            const __m256d f0 = gather(work.field[c].data(), i);
-            const __m256d f1 = gather(work.field[c].data() + 1, i);
-            comp[c] = _mm256_add_pd(f0, _mm256_mul_pd(w, _mm256_sub_pd(f1, f0)));
-            const __m256d a = gather(work.s0[c].data(), i);
-            const __m256d b = gather(work.s1[c].data(), i);
-            const __m256d s2 = gather(work.s2[c].data(), i);
-            const __m256d inner = _mm256_add_pd(_mm256_mul_pd(two, b), _mm256_mul_pd(w, s2));
-            var[c] = _mm256_add_pd(a, _mm256_mul_pd(w, inner));
+            v[c] = interpolated(i, w, work.field[c].data(), work.s0[c].data(), work.s1[c].data(), work.s2[c].data());
         }
-        // The directions and their errors, as finish() and to_degrees() form them.
-        const __m256d x = comp[0], y = comp[1], z = comp[2];
-        const __m256d vx = var[0], vy = var[1], vz = var[2];
-        const __m256d north = _mm256_xor_pd(x, sign);
-        const __m256d east = _mm256_xor_pd(y, sign);
-        _mm256_storeu_pd(curve.north.data() + k, north);
-        _mm256_storeu_pd(curve.east.data() + k, east);
-        _mm256_storeu_pd(curve.down.data() + k, _mm256_xor_pd(z, sign));
-        const __m256d xx = _mm256_mul_pd(x, x), yy = _mm256_mul_pd(y, y), zz = _mm256_mul_pd(z, z);
-        const __m256d H2 = _mm256_add_pd(yy, xx);
-        const __m256d tangent = _mm256_div_pd(z, _mm256_sqrt_pd(H2));
-        const __m256d sd = _mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(xx, vy), _mm256_mul_pd(yy, vx)));
-        _mm256_storeu_pd(curve.edec.data() + k, _mm256_div_pd(_mm256_mul_pd(_mm256_div_pd(sd, H2), half_turn), pi));
-        const __m256d VH = _mm256_div_pd(_mm256_add_pd(_mm256_mul_pd(yy, vy), _mm256_mul_pd(xx, vx)), H2);
-        const __m256d F2 = _mm256_add_pd(zz, H2);
-        const __m256d si = _mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(zz, VH), _mm256_mul_pd(vz, H2)));
-        _mm256_storeu_pd(curve.einc.data() + k, _mm256_div_pd(_mm256_mul_pd(_mm256_div_pd(si, F2), half_turn), pi));
-        // The arctangents, as atan2_all() and atan_all() take them on
-        // processors with AVX.
-        const __m256d d = _mm256_div_pd(Sleef_atan2d4_u35avx(east, north), degree);
-        const __m256d wrap = _mm256_cmp_pd(d, low, _CMP_LE_OQ);
-        _mm256_storeu_pd(curve.dec.data() + k, _mm256_blendv_pd(d, _mm256_add_pd(d, turn), wrap));
-        const __m256d t = _mm256_div_pd(_mm256_mul_pd(Sleef_atand4_u35avx(tangent), half_turn), pi);
-        _mm256_storeu_pd(curve.inc.data() + k, _mm256_xor_pd(t, sign));
+        const Directions d =
+            directions(v[0].value, v[1].value, v[2].value, v[0].variance, v[1].variance, v[2].variance);
+        _mm256_storeu_pd(curve.north.data() + k, d.north);
+        _mm256_storeu_pd(curve.east.data() + k, d.east);
+        _mm256_storeu_pd(curve.down.data() + k, d.down);
+        _mm256_storeu_pd(curve.edec.data() + k, d.edec);
+        _mm256_storeu_pd(curve.einc.data() + k, d.einc);
+        degrees(Sleef_atan2d4_u35avx(d.east, d.north), Sleef_atand4_u35avx(d.tangent), curve.dec.data() + k,
+                curve.inc.data() + k);
     }
     return k;
 }
