@@ -10,25 +10,10 @@
 #include <filesystem>
 
 #include "arven/error.hpp"
+#include "textio/textio.hpp"
 
 namespace arven {
 namespace {
-
-// Writes every byte or returns the errno of the failure (0 on success).
-int write_all(int fd, const char* data, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        if (n == 0) return EIO;
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return 0;
-}
 
 [[noreturn]] void cannot_write(const std::string& path, int err)
 {
@@ -89,7 +74,7 @@ void replace_file(const std::string& path, const std::string& text)
         cannot_write(path, err);
     };
     if (regular) (void)::fchmod(fd, existing.st_mode & 07777);
-    if (const int err = write_all(fd, text.data(), text.size()); err != 0) abandon(err);
+    if (const int err = textio::write_all(fd, text.data(), text.size()); err != 0) abandon(err);
     if (::close(fd) != 0 && errno != EINTR) {
         const int err = errno;
         ::unlink(created.c_str());
@@ -104,7 +89,7 @@ void replace_file(const std::string& path, const std::string& text)
 
 void write_standard_output(const std::string& text)
 {
-    if (const int err = write_all(1, text.data(), text.size()); err != 0) {
+    if (const int err = textio::write_all(1, text.data(), text.size()); err != 0) {
         throw Error(std::string("cannot write to standard output: ") + std::strerror(err));
     }
 }

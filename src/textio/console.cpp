@@ -174,20 +174,6 @@ bool is_console_unit(int unit)
     return unit == CONSOLE || unit == 0 || unit == 6;
 }
 
-int write_all(int fd, const char* data, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return 0;
-}
-
 void fail(int code, std::string operation, std::string file_name, std::string description)
 {
     RunEnd end;
@@ -372,6 +358,21 @@ int run_program(const std::function<void()>& body)
         if (outcome.exit_status == 0) outcome.exit_status = 1;
     }
     return outcome.exit_status;
+}
+
+int write_all(int fd, const char* data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (n == 0) return EIO;
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return 0;
 }
 
 }  // namespace textio

@@ -168,9 +168,6 @@ void remove_replacements_on_interrupt();
 // operation under way, after what the console holds; allocates nothing.
 void write_memory_diagnostic();
 
-// Writes every byte or returns the errno of the failure (0 on success).
-int write_all(int fd, const char* data, std::size_t size);
-
 // The decimal digits of |x| rounded to `significant` digits, half away from
 // zero, by way of the correctly rounded 17-digit form (first rounding).
 // |x| = 0.D1D2...Dcount x 10^exponent; zero gives count 1, digit '0', exponent 0.

@@ -15,6 +15,7 @@
 // the program catches RunEnd except a tool that reports a failure its own way.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -149,5 +150,10 @@ void bind_console(const ConsoleBinding& binding);
 // the files being written before ending the process, and SIGPIPE and SIGXFSZ
 // are ignored, so that a closed pipe or a file-size limit is a failed write.
 int run_program(const std::function<void()>& body);
+
+// Writes all `size` bytes at `data` to descriptor `fd`, resuming after
+// interrupted or partial writes; returns 0, or the errno of the failure
+// (EIO for a write that takes no byte).
+int write_all(int fd, const char* data, std::size_t size);
 
 }  // namespace textio
