@@ -307,7 +307,7 @@ std::string global_dating_summary(const GlobalSource& source, const global::Site
     s += "combined density: mode " + epoch_text(result.combined.mode) + " AD, median " +
          epoch_text(result.combined.median) + " AD\n";
     s += fit + "\n";
-    if (result.combined.p_value < POOR_FIT) {
+    if (result.combined.p_value < POOR_FIT_P_VALUE) {
         s += "warning: the measurement is far from the model at every epoch (p < 0.05 at the best epoch)\n";
     }
     return s;

@@ -70,10 +70,6 @@ struct IntensityDatingResult {
     FieldDensity combined;
 };
 
-// Below this p-value of the best epoch the summary warns that the measurement
-// is far from the model at every epoch.
-inline constexpr double POOR_FIT = 0.05;
-
 // Dates a direction and/or an intensity (at least one of them) against
 // `curve` (at least two distinct epochs, ascending) with intervals holding
 // the probability `level` in (0, 1).  No epoch is rejected: a measurement far

@@ -83,7 +83,7 @@ TEST(IntensityDating, FarMeasurementsStillGetIntervalsAndAPoorFit)
     EXPECT_NEAR(apart.dec->min_chi2, 0.0, 1e-12);
     EXPECT_EQ(apart.dec->p_value, 1.0);
     EXPECT_FALSE(apart.combined.hpd.empty());
-    EXPECT_LT(apart.combined.p_value, arven::POOR_FIT);
+    EXPECT_LT(apart.combined.p_value, arven::POOR_FIT_P_VALUE);
     EXPECT_NEAR(apart.combined.p_value, arven::chi_square_tail(apart.combined.min_chi2, 3), 1e-15);
 
     const struct {

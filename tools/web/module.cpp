@@ -56,6 +56,28 @@ val array_of(const std::vector<double>& values)
     return val(emscripten::typed_memory_view(values.size(), values.data())).call<val>("slice");
 }
 
+// A JavaScript array of one member of each of `items`.
+template <class Item>
+val column(const std::vector<Item>& items, double Item::*member)
+{
+    std::vector<double> values;
+    values.reserve(items.size());
+    for (const Item& item : items) values.push_back(item.*member);
+    return array_of(values);
+}
+
+// The highest-density intervals as a JavaScript array of [from, to] pairs.
+val intervals_of(const std::vector<arven::Interval>& hpd)
+{
+    val intervals = val::array();
+    for (const arven::Interval& iv : hpd) {
+        val pair = val::array();
+        pair.call<void>("push", iv.from, iv.to);
+        intervals.call<void>("push", pair);
+    }
+    return intervals;
+}
+
 // The form's fields: each a text as typed, keyed by the option it stands for.
 struct Form {
     val fields;
@@ -229,31 +251,18 @@ val density_of(const arven::Density& d, int decimals)
     out.set("medianText", arven::epoch_text(d.median, decimals));
     out.set("minChi2", d.min_chi2);
     out.set("pValue", d.p_value);
-    val intervals = val::array();
-    for (const arven::Interval& iv : d.hpd) {
-        val pair = val::array();
-        pair.call<void>("push", iv.from, iv.to);
-        intervals.call<void>("push", pair);
-    }
-    out.set("intervals", intervals);
+    out.set("intervals", intervals_of(d.hpd));
     return out;
 }
 
 // The model curve's columns.
 val curve_of(const std::vector<arven::Direction>& curve)
 {
-    std::vector<double> dec, inc, edec, einc;
-    for (const arven::Direction& d : curve) {
-        dec.push_back(d.dec);
-        inc.push_back(d.inc);
-        edec.push_back(d.edec);
-        einc.push_back(d.einc);
-    }
     val out = val::object();
-    out.set("dec", array_of(dec));
-    out.set("inc", array_of(inc));
-    out.set("edec", array_of(edec));
-    out.set("einc", array_of(einc));
+    out.set("dec", column(curve, &arven::Direction::dec));
+    out.set("inc", column(curve, &arven::Direction::inc));
+    out.set("edec", column(curve, &arven::Direction::edec));
+    out.set("einc", column(curve, &arven::Direction::einc));
     return out;
 }
 
@@ -497,31 +506,19 @@ val date_global(const PageGlobalModel& page, val fields)
         return out;
     }
     const std::string summary = arven::global_dating_summary(source, site, direction, intensity, sigma, result);
-    std::vector<double> dec, inc, f;
-    for (const arven::FieldPoint& p : curve) {
-        dec.push_back(p.dec);
-        inc.push_back(p.inc);
-        f.push_back(p.f);
-    }
     val model_curve = val::object();
-    model_curve.set("dec", array_of(dec));
-    model_curve.set("inc", array_of(inc));
-    model_curve.set("f", array_of(f));
+    model_curve.set("dec", column(curve, &arven::FieldPoint::dec));
+    model_curve.set("inc", column(curve, &arven::FieldPoint::inc));
+    model_curve.set("f", column(curve, &arven::FieldPoint::f));
     auto density = [&](const arven::FieldDensity& d) {
         val v = val::object();
         v.set("value", array_of(d.value));
         v.set("text", arven::global_intervals_text(d, result.epochs));
-        val intervals = val::array();
-        for (const arven::Interval& iv : d.hpd) {
-            val pair = val::array();
-            pair.call<void>("push", iv.from, iv.to);
-            intervals.call<void>("push", pair);
-        }
-        v.set("intervals", intervals);
+        v.set("intervals", intervals_of(d.hpd));
         v.set("mode", d.mode);
         v.set("median", d.median);
         v.set("pValue", d.p_value);
-        v.set("compatible", !(d.p_value < arven::POOR_FIT));
+        v.set("compatible", !(d.p_value < arven::POOR_FIT_P_VALUE));
         return v;
     };
     val measured = val::object();
