@@ -8,7 +8,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <iterator>
 #include <numeric>
 
@@ -16,6 +15,7 @@
 #include "arven/map.hpp"
 #include "arven/parallel.hpp"
 #include "arven/site_curve.hpp"
+#include "arven/text.hpp"
 
 namespace arven {
 namespace {
@@ -59,18 +59,7 @@ bool blank(char c)
 // subnormal), as the command line reads it.
 bool parse_number(const std::string& text, double& value)
 {
-    if (text.empty()) return false;
-    const char* first = text.data();
-    const char* last = text.data() + text.size();
-    // from_chars takes no plus sign; a plus before a minus stays and is refused.
-    if (*first == '+' && last - first > 1 && first[1] != '-') ++first;
-    const auto [end, ec] = std::from_chars(first, last, value);
-    if (end != last || (ec != std::errc() && ec != std::errc::result_out_of_range)) return false;
-    // Beyond the doubles at either end: strtod tells which, giving an infinity
-    // for a magnitude too large and zero or a subnormal for one too small (a
-    // long mantissa with a negative exponent may be either).
-    if (ec == std::errc::result_out_of_range) value = std::strtod(std::string(first, last).c_str(), nullptr);
-    return std::isfinite(value);
+    return read_decimal(text, value) == DecimalText::Number;
 }
 
 // True for a number written with a decimal comma, as "48,85" or "-3,7".

@@ -1,9 +1,9 @@
 #include "arven/option_values.hpp"
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
+
+#include "arven/text.hpp"
 
 namespace arven {
 namespace {
@@ -40,22 +40,15 @@ std::string bound(double x)
 
 std::string number_problem(const std::string& text, const NumberRange& range)
 {
-    // The decimal forms of from_chars, with an optional leading '+'.
-    const char* first = text.data();
-    const char* const last = text.data() + text.size();
-    if (first != last && *first == '+' && last - first > 1 && first[1] != '-') ++first;
     double value = 0.0;
-    const auto [end, ec] = std::from_chars(first, last, value, std::chars_format::general);
-    if (text.empty() || end != last || (ec != std::errc() && ec != std::errc::result_out_of_range)) {
-        return quoted(text) + " is not a number";
+    switch (read_decimal(text, value)) {
+        case DecimalText::NotANumber:
+            return quoted(text) + " is not a number";
+        case DecimalText::NotFinite:
+            return quoted(text) + " is not a finite number";
+        case DecimalText::Number:
+            break;
     }
-    if (ec == std::errc::result_out_of_range) {
-        // Beyond the doubles at either end: strtod tells which, giving an
-        // infinity for a magnitude too large and zero or a subnormal for one
-        // too small (a long mantissa with a negative exponent may be either).
-        value = std::strtod(std::string(first, last).c_str(), nullptr);
-    }
-    if (!std::isfinite(value)) return quoted(text) + " is not a finite number";
     const bool above_low = range.low_open ? value > range.low : value >= range.low;
     const bool below_high = range.high_open ? value < range.high : value <= range.high;
     if (!above_low || !below_high) {

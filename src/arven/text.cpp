@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 
 #include "arven/file_output.hpp"
 
@@ -100,6 +101,23 @@ void append_fixed(std::string& text, double x, int decimals)
 void write_text_file(const std::string& path, const std::string& text)
 {
     replace_file(path, text);
+}
+
+DecimalText read_decimal(const std::string& text, double& value)
+{
+    const char* first = text.data();
+    const char* const last = text.data() + text.size();
+    // from_chars takes no plus sign; a plus before a minus stays and is refused.
+    if (last - first > 1 && *first == '+' && first[1] != '-') ++first;
+    const auto [end, ec] = std::from_chars(first, last, value, std::chars_format::general);
+    if (text.empty() || end != last || (ec != std::errc() && ec != std::errc::result_out_of_range)) {
+        return DecimalText::NotANumber;
+    }
+    // Beyond the doubles at either end: strtod tells which, giving an infinity
+    // for a magnitude too large and zero or a subnormal for one too small (a
+    // long mantissa with a negative exponent may be either).
+    if (ec == std::errc::result_out_of_range) value = std::strtod(std::string(first, last).c_str(), nullptr);
+    return std::isfinite(value) ? DecimalText::Number : DecimalText::NotFinite;
 }
 
 }  // namespace arven

@@ -12,6 +12,16 @@ std::string fixed(double x, int decimals);
 // Appends fixed(x, decimals) to `text` (0 <= decimals <= 17).
 void append_fixed(std::string& text, double x, int decimals);
 
+// What the whole of a text is as a decimal number.
+enum class DecimalText { Number, NotANumber, NotFinite };
+
+// Reads all of `text` as a plain decimal number (an optional sign, digits
+// with an optional point, an optional exponent; no blanks, no hexadecimal,
+// no "inf" or "nan") into `value`, as strtod rounds it: a magnitude below
+// the smallest double reads as zero or a subnormal, one beyond the largest
+// is NotFinite.
+DecimalText read_decimal(const std::string& text, double& value);
+
 // Writes `text` to the file `path`, replacing it whole (replace_file): on a
 // failure arven::Error names the file and the reason, and `path` is untouched.
 void write_text_file(const std::string& path, const std::string& text);
