@@ -244,13 +244,6 @@ void component_densities(const DatingWorkspace& work, double min_d, double min_i
     peak_i = i.peak;
 }
 
-// True for a scale that keeps the order of the values it multiplies and
-// their largest: positive and finite.
-bool order_keeping(double scale)
-{
-    return scale > 0.0 && std::isfinite(scale);
-}
-
 // The combined density's area is usable as a scale: neither underflowed
 // nor overflowed.
 bool usable_area(double area)
@@ -309,51 +302,7 @@ void date_curve(const DatingEpochs& epochs, const SiteCurve& curve, const Measur
         density.min_chi2 = min_chi2;
         density.p_value = chi_square_tail(min_chi2, dof);
     };
-    // A positive finite scale keeps the order of the values, so the largest
-    // scaled value is the scaled largest value, and each density's summary
-    // can share the pass that scales it.
-    if (wide_loops && order_keeping(scale_d) && order_keeping(scale_i) && std::isfinite(peak_d) &&
-        std::isfinite(peak_i)) {
-        work.summary_i.wide_loops = true;
-        SummaryPass pass_d, pass_i;
-        begin_summary(e, peak_d * scale_d, level, work.summary, pass_d);
-        begin_summary(e, peak_i * scale_i, level, work.summary_i, pass_i);
-        double area = 0.0, peak_c = -INFINITY;  // of the unnormalised combined density
-        const std::size_t done =
-            wide::scaled_product_summaries(e, scale_d, scale_i, p_d.data(), p_i.data(), combined.data(), area, peak_c,
-                                           work.summary, pass_d, work.summary_i, pass_i);
-        for (std::size_t k = done; k < n; ++k) {
-            p_d[k] *= scale_d;
-            p_i[k] *= scale_i;
-            combined[k] = p_d[k] * p_i[k];
-            area += w[k] * combined[k];
-            peak_c = std::max(peak_c, combined[k]);
-        }
-        summary_epochs(e, p_d.data(), done, work.summary, pass_d);
-        summary_epochs(e, p_i.data(), done, work.summary_i, pass_i);
-        finish_summary(e, p_d.data(), work.summary, pass_d, r.dec);
-        finish_summary(e, p_i.data(), work.summary_i, pass_i, r.inc);
-        fit(r.dec, min_d, 1);
-        fit(r.inc, min_i, 1);
-        if (usable_area(area)) {
-            const double scale = 1.0 / area;
-            SummaryPass pass_c;
-            begin_summary(e, peak_c * scale, level, work.summary, pass_c);
-            const std::size_t scaled = wide::scaled_summary(e, scale, combined.data(), work.summary, pass_c);
-            for (std::size_t k = scaled; k < n; ++k) combined[k] *= scale;
-            summary_epochs(e, combined.data(), scaled, work.summary, pass_c);
-            finish_summary(e, combined.data(), work.summary, pass_c, r.combined);
-            fit(r.combined, min_c, 2);
-            return;
-        }
-        combined_from_logs(curve, m, work, w, combined);
-        summarise_density_values(e, combined.data(), *std::max_element(combined.begin(), combined.end()), level,
-                                 work.summary, r.combined);
-        fit(r.combined, min_c, 2);
-        return;
-    }
-    // One at a time, or with a scale that might not keep the order: the
-    // scaling, the peaks and the summaries in passes of their own.
+    // The scaling, the peaks and the summaries in passes of their own.
     double area = 0.0;
     peak_d = -INFINITY;
     peak_i = -INFINITY;

@@ -93,8 +93,7 @@ DatingEpochs dating_epochs(const std::vector<double>& epochs);
 struct DatingWorkspace {
     std::vector<double> v_d, v_i;      // combined variances per epoch, degrees^2
     std::vector<double> chi_d, chi_i;  // normalised squared differences per epoch
-    SummaryWorkspace summary;          // the declination's and the combined density's summaries
-    SummaryWorkspace summary_i;        // the inclination's, formed in the same pass as the declination's
+    SummaryWorkspace summary;          // the densities' summaries, one after another
 };
 
 // Dates `m` against the model curve `curve` at the site over `epochs` (the

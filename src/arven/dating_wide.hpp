@@ -9,8 +9,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "arven/density_summary.hpp"
-
 namespace arven::wide {
 
 // True when the processor can run these routines.
@@ -56,37 +54,5 @@ std::size_t scaled_product(std::size_t n, const double* w, double scale_d, doubl
 
 // p[k] *= scale; the largest so far in peak.
 std::size_t scaled(std::size_t n, double scale, double* p, double& peak);
-
-// For the epochs k with k + 4 < n: work.bin[k] (the value's band below the
-// peak's key; the last band for four values all below `floor`), the mass
-// w[k] value[k] added to the partial sum work.band_mass[bin][k % 4] unless
-// value[k] < floor, the area of the four steps from k = 4q in work.block[q]
-// as (s[k] + s[k + 1]) + (s[k + 2] + s[k + 3]) with the step areas
-// s[k] = half_step[k] (value[k] + value[k + 1]), and the partial sums of the
-// masses in mass[k % 4] and of the step areas in piece[k % 4].
-std::size_t summary_pass(const SummaryEpochs& epochs, const double* value, std::uint64_t peak_key, double floor,
-                         SummaryWorkspace& work, double* mass, double* piece);
-
-// For the epochs k with k + 4 < n: scaled_product's work (c[k] the product
-// of the scaled values; the largest c so far in peak_c instead of the
-// components' peaks) with the band pass of p_d and of p_i (the scaled
-// values) as summary_pass does it, on `pass_d` and `pass_i` (from
-// begin_summary, with the scaled densities' peaks) and their workspaces.
-std::size_t scaled_product_summaries(const SummaryEpochs& epochs, double scale_d, double scale_i, double* p_d,
-                                     double* p_i, double* c, double& area, double& peak_c, SummaryWorkspace& work_d,
-                                     SummaryPass& pass_d, SummaryWorkspace& work_i, SummaryPass& pass_i);
-
-// For the epochs k with k + 4 < n: p[k] *= scale with the band pass of the
-// scaled values as summary_pass does it, on `pass` (from begin_summary).
-std::size_t scaled_summary(const SummaryEpochs& epochs, double scale, double* p, SummaryWorkspace& work,
-                           SummaryPass& pass);
-
-// The first k >= from with (value[k] >= level) == above, or where the
-// eight-wide scan stopped (a multiple of eight from `from`, at most n).
-std::size_t scan_to_change(const double* value, std::size_t from, std::size_t n, double level, bool above);
-
-// Appends to work.idx the epochs k < n (from 0, in order) whose band is
-// `band`, as far as whole groups of 32 go; returns where it stopped.
-std::size_t collect_band(std::size_t n, std::uint8_t band, SummaryWorkspace& work);
 
 }  // namespace arven::wide

@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "arven/dating.hpp"
-#include "arven/dating_wide.hpp"
+#include "arven/density_summary_wide.hpp"
 
 namespace arven {
 namespace {
@@ -37,7 +37,7 @@ double step_area(const SummaryEpochs& e, const double* value, std::size_t k)
 // The first k >= from with (value[k] >= level) == above, else n.
 std::size_t next_change(const double* value, std::size_t from, std::size_t n, double level, bool above, bool wide)
 {
-    std::size_t k = wide && wide::dating_loops_available() ? wide::scan_to_change(value, from, n, level, above) : from;
+    std::size_t k = wide && wide::summary_loops_available() ? wide::scan_to_change(value, from, n, level, above) : from;
     while (k < n && (value[k] >= level) != above) ++k;
     return k;
 }
@@ -88,7 +88,7 @@ void bands_and_pieces(const SummaryEpochs& e, const double* value, std::uint64_t
                       std::size_t partial, SummaryWorkspace& work, double* mass, double* piece)
 {
     reset_bands(e, partial, work, mass, piece);
-    const std::size_t done = work.wide_loops && wide::dating_loops_available()
+    const std::size_t done = work.wide_loops && wide::summary_loops_available()
                                  ? wide::summary_pass(e, value, peak_key, floor, work, mass, piece)
                                  : 0;
     bands_from(e, value, done, peak_key, floor, work, mass, piece);
@@ -111,7 +111,7 @@ double level_from_bands(const SummaryEpochs& e, const double* value, double tota
     }
     work.idx.clear();
     const auto wanted = static_cast<std::uint8_t>(band);
-    const bool wide = work.wide_loops && wide::dating_loops_available();
+    const bool wide = work.wide_loops && wide::summary_loops_available();
     for (std::size_t k = wide ? wide::collect_band(e.n, wanted, work) : 0; k < e.n; ++k) {
         if (work.bin[k] == wanted) work.idx.push_back(k);
     }
@@ -216,7 +216,7 @@ void summarise_density_values(const SummaryEpochs& e, const double* value, doubl
 {
     SummaryPass pass;
     begin_summary(e, peak, level, work, pass);
-    const std::size_t done = work.wide_loops && wide::dating_loops_available()
+    const std::size_t done = work.wide_loops && wide::summary_loops_available()
                                  ? wide::summary_pass(e, value, pass.peak_key, pass.floor, work, pass.mass, pass.piece)
                                  : 0;
     summary_epochs(e, value, done, work, pass);
