@@ -2,7 +2,7 @@
 #include "arven/dating.hpp"
 
 #include "arven/dating_wide.hpp"
-#include "arven/vector_math.hpp"
+#include "arven/density_exp.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -182,88 +182,89 @@ DatingResult date_measurement(const std::vector<Direction>& curve, const Measure
     return r;
 }
 
+void model_variances(const SiteCurve& curve, ModelVariances& out)
+{
+    const std::size_t n = curve.size();
+    out.dec.resize(n);
+    out.inc.resize(n);
+    const double per_sigma2 = 1.0 / (SIGMA_95 * SIGMA_95);
+    bool within = true;
+    for (std::size_t k = 0; k < n; ++k) {
+        out.dec[k] = curve.edec[k] * curve.edec[k] * per_sigma2;
+        out.inc[k] = curve.einc[k] * curve.einc[k] * per_sigma2;
+        within = within && std::fabs(curve.dec[k]) <= 180.0;
+    }
+    out.dec_within_half_turn = within;
+}
+
 namespace {
 
-// The normalised squared differences of the measurement from the curve and
-// the combined variances, per epoch, with their minima.
-void direction_chi(const SiteCurve& curve, const Measurement& m, std::size_t n, bool wide_loops, DatingWorkspace& work,
-                   double& min_d, double& min_i, double& min_c)
+// The unnormalised densities of epochs from..n-1 one at a time (the
+// four-wide loop's twin, see dating_wide.hpp).
+void density_epochs(const wide::DensityInput& in, std::size_t from, std::size_t n, wide::DensityOutput& out)
 {
-    for (auto* v : {&work.v_d, &work.v_i, &work.chi_d, &work.chi_i}) v->resize(n);
-    const double sigma_i = m.a95 / ALPHA95_PER_SIGMA;
-    const double sigma_d = sigma_i / std::cos(m.inc * DEGREE);
-    const wide::ChiInput in{
-        curve.dec.data(),  curve.inc.data(),  curve.edec.data(),          curve.einc.data(), m.dec, m.inc,
-        sigma_d * sigma_d, sigma_i * sigma_i, 1.0 / (SIGMA_95 * SIGMA_95)};
-    wide::ChiOutput out{work.v_d.data(), work.v_i.data(), work.chi_d.data(), work.chi_i.data(),
-                        INFINITY,        INFINITY,        INFINITY};
-    for (std::size_t k = wide_loops ? wide::direction_chi(n, in, out) : 0; k < n; ++k) {
-        const double dd = wrapped(m.dec, curve.dec[k]);
-        const double di = m.inc - curve.inc[k];
-        out.v_d[k] = in.var_d + curve.edec[k] * curve.edec[k] * in.per_sigma2;
-        out.v_i[k] = in.var_i + curve.einc[k] * curve.einc[k] * in.per_sigma2;
-        const double chi_d = dd * dd / out.v_d[k];
-        const double chi_i = di * di / out.v_i[k];
-        out.chi_d[k] = chi_d;
-        out.chi_i[k] = chi_i;
-        out.min_d = std::min(out.min_d, chi_d);
-        out.min_i = std::min(out.min_i, chi_i);
-        out.min_c = std::min(out.min_c, chi_d + chi_i);
+    for (std::size_t k = from; k < n; ++k) {
+        const double dd = wrapped(in.dec_measured, in.dec[k]);
+        const double di = in.inc_measured - in.inc[k];
+        const double vd = in.var_d + in.model_var_d[k];
+        const double vi = in.var_i + in.model_var_i[k];
+        const double cd = dd * dd / vd;
+        const double ci = di * di / vi;
+        out.min_d = cd < out.min_d ? cd : out.min_d;
+        out.min_i = ci < out.min_i ? ci : out.min_i;
+        const double cc = cd + ci;
+        out.min_c = cc < out.min_c ? cc : out.min_c;
+        const double pd = density_exp(-0.5 * cd + in.shift_d) / std::sqrt(vd);
+        const double pi = density_exp(-0.5 * ci + in.shift_i) / std::sqrt(vi);
+        const double pc = pd * pi;
+        out.p_d[k] = pd;
+        out.p_i[k] = pi;
+        out.p_c[k] = pc;
+        const std::size_t j = k % 4;
+        out.area_d[j] = std::fma(in.w[k], pd, out.area_d[j]);
+        out.area_i[j] = std::fma(in.w[k], pi, out.area_i[j]);
+        out.area_c[j] = std::fma(in.w[k], pc, out.area_c[j]);
+        out.peak_d = pd > out.peak_d ? pd : out.peak_d;
+        out.peak_i = pi > out.peak_i ? pi : out.peak_i;
+        out.peak_c = pc > out.peak_c ? pc : out.peak_c;
     }
-    min_d = out.min_d;
-    min_i = out.min_i;
-    min_c = out.min_c;
 }
 
-// The component densities exp(-chi/2 - top) / sqrt(v), top = -min(chi)/2 so
-// that the values never all underflow (-min(chi)/2 is the largest of the
-// -chi/2: halving and negating keep the order), into p_d and p_i, with their
-// areas (weights w, summed in epoch order) and largest values.
-void component_densities(const DatingWorkspace& work, double min_d, double min_i, const std::vector<double>& w,
-                         bool wide_loops, std::vector<double>& p_d, std::vector<double>& p_i, double& area_d,
-                         double& area_i, double& peak_d, double& peak_i)
+// The unnormalised densities of every epoch, four at a time where allowed.
+void density_pass(std::size_t n, bool wide_loops, const wide::DensityInput& in, wide::DensityOutput& out)
 {
-    const std::size_t n = work.chi_d.size();
-    p_d.resize(n);
-    p_i.resize(n);
-    wide::ComponentDensity d{work.chi_d.data(), work.v_d.data(), -0.5 * min_d, p_d.data(), 0.0, -INFINITY};
-    wide::ComponentDensity i{work.chi_i.data(), work.v_i.data(), -0.5 * min_i, p_i.data(), 0.0, -INFINITY};
-    const std::size_t done = wide_loops ? wide::component_densities(n, w.data(), d, i) : 0;
-    for (wide::ComponentDensity* c : {&d, &i}) {
-        for (std::size_t k = done; k < n; ++k) c->p[k] = -0.5 * c->chi[k] - c->top;
-        exp_all(c->p + done, c->p + done, n - done);
-        for (std::size_t k = done; k < n; ++k) {
-            c->p[k] /= std::sqrt(c->v[k]);
-            c->area += w[k] * c->p[k];
-            c->peak = std::max(c->peak, c->p[k]);
-        }
-    }
-    area_d = d.area;
-    area_i = i.area;
-    peak_d = d.peak;
-    peak_i = i.peak;
+    for (double* sum : {out.area_d, out.area_i, out.area_c}) std::fill(sum, sum + 4, 0.0);
+    out.peak_d = out.peak_i = out.peak_c = -INFINITY;
+    out.min_d = out.min_i = out.min_c = INFINITY;
+    density_epochs(in, wide_loops ? wide::densities(n, in, out) : 0, n, out);
 }
 
-// The combined density's area is usable as a scale: neither underflowed
-// nor overflowed.
-bool usable_area(double area)
+// The partial sums joined, the same way whichever loop formed them.
+double joined(const double (&sum)[4])
 {
-    return area >= std::numeric_limits<double>::min() && std::isfinite(area);
+    return (sum[0] + sum[1]) + (sum[2] + sum[3]);
 }
 
-// The combined density from the summed logarithms of the likelihoods, for
-// when the product of the component densities underflows everywhere (no
-// epoch near both), or so nearly that the values have lost their precision
-// and the scale 1/area may overflow.
-void combined_from_logs(const SiteCurve& curve, const Measurement& m, const DatingWorkspace& work,
+// An unnormalised density's area that scales it to unit area without loss:
+// at least 1 (each value then at least its normalised value, so none has
+// lost precision that the normalised one would keep) and far from overflow.
+bool precise_area(double area)
+{
+    return area >= 1.0 && area <= 0x1p1000;
+}
+
+// The combined density from the summed logarithms of the likelihoods,
+// normalised to unit area, for when the product of the component densities
+// has lost its precision (no epoch near both) or overflowed.
+void combined_from_logs(const SiteCurve& curve, const ModelVariances& variances, const wide::DensityInput& in,
                         const std::vector<double>& w, std::vector<double>& combined)
 {
-    const double* v_d = work.v_d.data();
-    const double* v_i = work.v_i.data();
     for (std::size_t k = 0; k < combined.size(); ++k) {
-        const double dd = wrapped(m.dec, curve.dec[k]);
-        const double di = m.inc - curve.inc[k];
-        combined[k] = -0.5 * (dd * dd / v_d[k] + std::log(v_d[k])) - 0.5 * (di * di / v_i[k] + std::log(v_i[k]));
+        const double dd = wrapped(in.dec_measured, curve.dec[k]);
+        const double di = in.inc_measured - curve.inc[k];
+        const double v_d = in.var_d + variances.dec[k];
+        const double v_i = in.var_i + variances.inc[k];
+        combined[k] = -0.5 * (dd * dd / v_d + std::log(v_d)) - 0.5 * (di * di / v_i + std::log(v_i));
     }
     normalise_logs(combined, w);
 }
@@ -272,6 +273,13 @@ void combined_from_logs(const SiteCurve& curve, const Measurement& m, const Dati
 
 void date_curve(const DatingEpochs& epochs, const SiteCurve& curve, const Measurement& m, double level,
                 DatingWorkspace& work, DatingResult& r)
+{
+    model_variances(curve, work.variances);
+    date_curve(epochs, curve, work.variances, m, level, work, r);
+}
+
+void date_curve(const DatingEpochs& epochs, const SiteCurve& curve, const ModelVariances& variances,
+                const Measurement& m, double level, DatingWorkspace& work, DatingResult& r)
 {
     check_level(level);
     const std::size_t n = epochs.epochs.size();
@@ -282,60 +290,71 @@ void date_curve(const DatingEpochs& epochs, const SiteCurve& curve, const Measur
         r.epochs = epochs.epochs;
     }
     r.epoch_decimals = epochs.decimals;
-    const bool wide_loops = work.summary.wide_loops && wide::dating_loops_available();
+    const bool wide_loops = work.summary.wide_loops && wide::dating_loops_available() && variances.dec_within_half_turn;
 
-    double min_d, min_i, min_c;
-    direction_chi(curve, m, n, wide_loops, work, min_d, min_i, min_c);
-
-    // The two component densities normalised to unit area, and the combined
-    // density from them.
     std::vector<double>& p_d = r.dec.value;
     std::vector<double>& p_i = r.inc.value;
-    std::vector<double>& combined = r.combined.value;
-    double area_d, area_i, peak_d, peak_i;  // of the unnormalised densities
-    component_densities(work, min_d, min_i, w, wide_loops, p_d, p_i, area_d, area_i, peak_d, peak_i);
-    const double scale_d = 1.0 / area_d;
-    const double scale_i = 1.0 / area_i;
-    combined.resize(n);
-    const SummaryEpochs e{r.epochs.data(), w.data(), epochs.half_steps.data(), n};
-    const auto fit = [&](Density& density, double min_chi2, int dof) {
-        density.min_chi2 = min_chi2;
-        density.p_value = chi_square_tail(min_chi2, dof);
-    };
-    // The scaling, the peaks and the summaries in passes of their own.
-    double area = 0.0;
-    peak_d = -INFINITY;
-    peak_i = -INFINITY;
-    for (std::size_t k = wide_loops ? wide::scaled_product(n, w.data(), scale_d, scale_i, p_d.data(), p_i.data(),
-                                                           combined.data(), area, peak_d, peak_i)
+    std::vector<double>& p_c = r.combined.value;
+    p_d.resize(n);
+    p_i.resize(n);
+    p_c.resize(n);
+    const double sigma_i = m.a95 / ALPHA95_PER_SIGMA;
+    const double sigma_d = sigma_i / std::cos(m.inc * DEGREE);
+    // The densities without shifting the exponents by their largest first;
+    // a measurement far from every epoch (a component's area below 1) is
+    // evaluated again with each component's exponents shifted so that the
+    // largest is 0.
+    wide::DensityInput in{curve.dec.data(),
+                          curve.inc.data(),
+                          variances.dec.data(),
+                          variances.inc.data(),
+                          w.data(),
+                          m.dec,
+                          m.inc,
+                          sigma_d * sigma_d,
+                          sigma_i * sigma_i,
+                          0.0,
+                          0.0};
+    wide::DensityOutput out;
+    out.p_d = p_d.data();
+    out.p_i = p_i.data();
+    out.p_c = p_c.data();
+    density_pass(n, wide_loops, in, out);
+    if (!precise_area(joined(out.area_d)) || !precise_area(joined(out.area_i))) {
+        // A minimum that is not finite (variances that underflowed) is left
+        // unshifted rather than turned into NaN.
+        in.shift_d = std::isfinite(out.min_d) ? 0.5 * out.min_d : 0.0;
+        in.shift_i = std::isfinite(out.min_i) ? 0.5 * out.min_i : 0.0;
+        density_pass(n, wide_loops, in, out);
+    }
+    const double scale_d = 1.0 / joined(out.area_d);
+    const double scale_i = 1.0 / joined(out.area_i);
+    const double area_c = joined(out.area_c);
+    const bool product = precise_area(area_c);
+    if (!product) combined_from_logs(curve, variances, in, w, p_c);
+    // Multiplying by a positive scale keeps the order of the values, so the
+    // largest scaled value is the largest value scaled.
+    const double scale_c = product ? 1.0 / area_c : 1.0;
+    for (std::size_t k = wide_loops ? wide::scaled(n, scale_d, scale_i, scale_c, p_d.data(), p_i.data(), p_c.data())
                                     : 0;
          k < n; ++k) {
         p_d[k] *= scale_d;
         p_i[k] *= scale_i;
-        combined[k] = p_d[k] * p_i[k];
-        area += w[k] * combined[k];
-        peak_d = std::max(peak_d, p_d[k]);
-        peak_i = std::max(peak_i, p_i[k]);
+        p_c[k] *= scale_c;
     }
-    double peak_c = -INFINITY;
-    if (usable_area(area)) {
-        const double scale = 1.0 / area;
-        for (std::size_t k = wide_loops ? wide::scaled(n, scale, combined.data(), peak_c) : 0; k < n; ++k) {
-            combined[k] *= scale;
-            peak_c = std::max(peak_c, combined[k]);
-        }
-    } else {
-        combined_from_logs(curve, m, work, w, combined);
-        peak_c = *std::max_element(combined.begin(), combined.end());
-    }
+    const double peak_d = out.peak_d * scale_d;
+    const double peak_i = out.peak_i * scale_i;
+    const double peak_c = product ? out.peak_c * scale_c : *std::max_element(p_c.begin(), p_c.end());
 
+    const SummaryEpochs e{r.epochs.data(), w.data(), epochs.half_steps.data(), n};
     const auto finish = [&](Density& density, double peak, double min_chi2, int dof) {
         summarise_density_values(e, density.value.data(), peak, level, work.summary, density);
-        fit(density, min_chi2, dof);
+        density.min_chi2 = min_chi2;
+        density.p_value = chi_square_tail(min_chi2, dof);
     };
-    finish(r.dec, peak_d, min_d, 1);
-    finish(r.inc, peak_i, min_i, 1);
-    finish(r.combined, peak_c, min_c, 2);
+    finish(r.dec, peak_d, out.min_d, 1);
+    finish(r.inc, peak_i, out.min_i, 1);
+    finish(r.combined, peak_c, out.min_c, 2);
 }
 
 std::string intervals_text(const std::vector<Interval>& intervals, int decimals)

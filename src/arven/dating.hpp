@@ -89,11 +89,20 @@ struct DatingEpochs {
 // Throws arven::Error for fewer than two distinct epochs.
 DatingEpochs dating_epochs(const std::vector<double>& epochs);
 
+// What every dating against one site's curve shares: the model's variances
+// per epoch, formed once per curve.
+struct ModelVariances {
+    std::vector<double> dec, inc;       // (e / 1.96)^2 of the curve's 95 % errors, degrees^2
+    bool dec_within_half_turn = false;  // every declination of the curve lies in [-180, 180]
+};
+
+// Sets `out` for `curve`, reusing its storage.
+void model_variances(const SiteCurve& curve, ModelVariances& out);
+
 // Storage reused from one dating to the next.
 struct DatingWorkspace {
-    std::vector<double> v_d, v_i;      // combined variances per epoch, degrees^2
-    std::vector<double> chi_d, chi_i;  // normalised squared differences per epoch
-    SummaryWorkspace summary;          // the densities' summaries, one after another
+    ModelVariances variances;  // of the curve, for the date_curve that forms them
+    SummaryWorkspace summary;  // the densities' summaries, one after another
 };
 
 // Dates `m` against the model curve `curve` at the site over `epochs` (the
@@ -102,6 +111,11 @@ struct DatingWorkspace {
 // Throws arven::Error for a level outside (0, 1).
 void date_curve(const DatingEpochs& epochs, const SiteCurve& curve, const Measurement& m, double level,
                 DatingWorkspace& work, DatingResult& result);
+
+// date_curve with the curve's variances formed by model_variances(curve)
+// beforehand, for the many measurements dated against one curve.
+void date_curve(const DatingEpochs& epochs, const SiteCurve& curve, const ModelVariances& variances,
+                const Measurement& m, double level, DatingWorkspace& work, DatingResult& result);
 
 // The smallest set of epochs holding the fraction `mass` of the density's
 // area (trapezoidal weights; the density need not be normalised), as runs of

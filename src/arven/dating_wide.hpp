@@ -1,58 +1,48 @@
 // Internal to the dating: its per-epoch loops four epochs at a time, for
-// processors with AVX2 (see dating_loops_available()).  Each routine handles
-// a leading part of the epochs and returns how many it did, the one-at-a-time
-// loops finishing the rest; the results are bit for bit those of the
-// one-at-a-time loops (the same operations in the same order, no fused
-// multiply-adds, sums in the order the loops form them).
+// processors with AVX2 and fused multiply-adds (see
+// dating_loops_available()).  Each routine handles a leading part of the
+// epochs and returns how many it did, the one-at-a-time loops finishing the
+// rest; the results are bit for bit those of the one-at-a-time loops (the
+// same operations in the same order, fused multiply-adds exactly where those
+// call std::fma, sums kept as four partial sums by epoch index modulo four).
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 
 namespace arven::wide {
 
 // True when the processor can run these routines.
 bool dating_loops_available();
 
-// Below this exponent the exponential is exactly zero in double, so a group of
-// four epochs all below it needs no evaluation.
-inline constexpr double EXP_ZERO_BELOW = -745.2;
-
-// The measurement against the curve, per epoch: the combined variances
-//   v_d = var_d + (edec edec) per_sigma2, v_i likewise,
-// and the normalised squared differences chi_d = dd dd / v_d (dd the
-// declination difference wrapped into (-180, 180]), chi_i = di di / v_i; and
-// the smallest chi_d, chi_i and chi_d + chi_i.  The four-wide loop needs
-// |dec| <= 180 (every difference then lies within a full turn).
-struct ChiInput {
-    const double *dec, *inc, *edec, *einc;  // the curve, degrees
-    double dec_measured, inc_measured;      // degrees
-    double var_d, var_i;                    // the measurement's variances, degrees^2
-    double per_sigma2;                      // 1 / 1.96^2
+// The measurement against the curve, per epoch k:
+//   dd = dec_measured - dec[k] wrapped into (-180, 180], di = inc_measured - inc[k],
+//   v_d = var_d + model_var_d[k], v_i likewise,
+//   chi_d = dd dd / v_d, chi_i = di di / v_i, chi_c = chi_d + chi_i,
+// and the unnormalised densities (density_exp.hpp)
+//   p_d = density_exp(-0.5 chi_d + shift_d) / sqrt(v_d), p_i likewise,
+//   p_c = p_d p_i,
+// with their areas (partial sums area[k mod 4] = fma(w[k], p[k], area[k mod 4])),
+// their largest values and the smallest chi_d, chi_i and chi_c.  The
+// four-wide loop needs |dec_measured| <= 360 and every |dec[k]| <= 180
+// (every difference then lies within one and a half turns).
+struct DensityInput {
+    const double *dec, *inc;                  // the curve, degrees
+    const double *model_var_d, *model_var_i;  // the model's variances, degrees^2
+    const double* w;                          // trapezoidal weights, years
+    double dec_measured, inc_measured;        // degrees
+    double var_d, var_i;                      // the measurement's variances, degrees^2
+    double shift_d, shift_i;                  // added to the exponents
 };
-struct ChiOutput {
-    double *v_d, *v_i, *chi_d, *chi_i;
-    double min_d, min_i, min_c;  // running minima, updated
+struct DensityOutput {
+    double *p_d = nullptr, *p_i = nullptr, *p_c = nullptr;
+    double area_d[4] = {}, area_i[4] = {}, area_c[4] = {};  // updated
+    double peak_d = 0.0, peak_i = 0.0, peak_c = 0.0;        // updated
+    double min_d = 0.0, min_i = 0.0, min_c = 0.0;           // updated
 };
-std::size_t direction_chi(std::size_t n, const ChiInput& in, ChiOutput& out);
+std::size_t densities(std::size_t n, const DensityInput& in, DensityOutput& out);
 
-// A component's density p[k] = exp(-0.5 chi[k] - top) / sqrt(v[k]), with
-// area += w[k] p[k] in epoch order and the largest p so far in peak.
-struct ComponentDensity {
-    const double *chi, *v;
-    double top;
-    double* p;
-    double area, peak;  // updated
-};
-// Both components' densities over the epochs.
-std::size_t component_densities(std::size_t n, const double* w, ComponentDensity& d, ComponentDensity& i);
-
-// p_d[k] *= scale_d, p_i[k] *= scale_i, c[k] = p_d[k] p_i[k], area += w[k]
-// c[k] in epoch order; the largest p_d and p_i so far in peak_d, peak_i.
-std::size_t scaled_product(std::size_t n, const double* w, double scale_d, double scale_i, double* p_d, double* p_i,
-                           double* c, double& area, double& peak_d, double& peak_i);
-
-// p[k] *= scale; the largest so far in peak.
-std::size_t scaled(std::size_t n, double scale, double* p, double& peak);
+// p[k] *= scale for each of the three densities.
+std::size_t scaled(std::size_t n, double scale_d, double scale_i, double scale_c, double* p_d, double* p_i,
+                   double* p_c);
 
 }  // namespace arven::wide

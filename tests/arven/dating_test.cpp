@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
 #include <random>
 
@@ -146,6 +147,57 @@ TEST(Dating, FarOffDirectionGetsIntervalsAndAWarning)
     ASSERT_EQ(warnings.size(), 2u);
     EXPECT_EQ(warnings[0].rfind("the measured direction is far", 0), 0u);
     EXPECT_EQ(warnings[1].rfind("the measured inclination is far", 0), 0u);
+}
+
+// Every density value against the formulas evaluated in long double, for
+// measurements near the curve, far from every epoch (its components are
+// evaluated again shifted by their minima), with a tiny a95, and with the
+// components' best epochs centuries apart (the combined density from the
+// logarithms): within 1e-9 relative wherever the value is a normal double,
+// so that no tail is lost to underflow that the result could hold.
+TEST(Dating, EveryDensityValueMatchesItsFormulaDownToTheSmallestNormal)
+{
+    const auto curve = model_curve(48.85, 2.35, {0, 1900, 1});
+    const arven::Measurement cases[] = {
+        {5.0, 62.0, 2.5}, {150.0, -30.0, 2.0}, {-2.0, 64.0, 0.05}, {curve[1600].dec, curve[300].inc, 0.3}};
+    for (const arven::Measurement& m : cases) {
+        SCOPED_TRACE(testing::Message() << m.dec << " " << m.inc << " " << m.a95);
+        const arven::DatingResult r = arven::date_measurement(curve, m);
+        const long double si = m.a95 / 2.448L;
+        const long double sd = si / std::cos(static_cast<long double>(m.inc) * 0.017453292519943295769L);
+        const std::size_t n = curve.size();
+        std::vector<long double> log_d(n), log_i(n);
+        for (std::size_t k = 0; k < n; ++k) {
+            long double dd = std::fmod(static_cast<long double>(m.dec) - curve[k].dec + 540.0L, 360.0L) - 180.0L;
+            const long double di = static_cast<long double>(m.inc) - curve[k].inc;
+            const long double vd = sd * sd + std::pow(curve[k].edec / 1.96L, 2);
+            const long double vi = si * si + std::pow(curve[k].einc / 1.96L, 2);
+            log_d[k] = -dd * dd / (2 * vd) - 0.5L * std::log(vd);
+            log_i[k] = -di * di / (2 * vi) - 0.5L * std::log(vi);
+        }
+        const auto check = [&](const std::vector<double>& got, const std::vector<long double>& log_p) {
+            const long double top = *std::max_element(log_p.begin(), log_p.end());
+            long double area = 0.0L;
+            for (std::size_t k = 0; k + 1 < n; ++k) {
+                area += 0.5L * (std::exp(log_p[k] - top) + std::exp(log_p[k + 1] - top));
+            }
+            int normal = 0, wrong = 0;
+            for (std::size_t k = 0; k < n && wrong < 3; ++k) {
+                const long double want = std::exp(log_p[k] - top) / area;
+                const bool ok = want >= std::numeric_limits<double>::min() ? std::fabs(got[k] / want - 1.0L) <= 1e-9L
+                                                                           : got[k] < 1e-300;
+                if (want >= std::numeric_limits<double>::min()) ++normal;
+                if (!ok) ++wrong;
+                EXPECT_TRUE(ok) << "epoch " << k << ": " << got[k] << ", expected " << static_cast<double>(want);
+            }
+            return normal;
+        };
+        std::vector<long double> log_c(n);
+        for (std::size_t k = 0; k < n; ++k) log_c[k] = log_d[k] + log_i[k];
+        EXPECT_GT(check(r.dec.value, log_d), 10);
+        EXPECT_GT(check(r.inc.value, log_i), 10);
+        EXPECT_GT(check(r.combined.value, log_c), 10);
+    }
 }
 
 // The minimum chi-square and its p-value on a flat curve with exact model

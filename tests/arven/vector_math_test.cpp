@@ -5,7 +5,6 @@
 #include <cmath>
 #include <vector>
 
-#include "arven/dating_wide.hpp"
 #include "arven/vector_math.hpp"
 
 namespace {
@@ -35,25 +34,6 @@ TEST(VectorMath, AgreeWithTheStandardFunctionsAtEveryPlace)
             EXPECT_EQ(alone, p[i]) << i;
         }
     }
-}
-
-// The dating skips the exponential of four epochs whose exponents are all
-// below EXP_ZERO_BELOW and takes them as zero: exactly what the exponential
-// gives there, down to minus infinity; just above, it is not yet zero.
-TEST(VectorMath, ExponentialIsExactlyZeroWhereTheDatingSkipsIt)
-{
-    std::vector<double> x;
-    for (double v = arven::wide::EXP_ZERO_BELOW; v > -800.0; v -= 1.0 / 1024.0) x.push_back(std::nextafter(v, -1e9));
-    for (double v : {-1000.0, -1e5, -1e300, -HUGE_VAL}) x.push_back(v);
-    std::vector<double> p(x.size(), 1.0);
-    arven::exp_all(x.data(), p.data(), x.size());
-    for (std::size_t i = 0; i < x.size(); ++i) {
-        ASSERT_EQ(p[i], 0.0) << x[i];
-        ASSERT_FALSE(std::signbit(p[i])) << x[i];
-    }
-    double edge = -745.1, above = 0.0;
-    arven::exp_all(&edge, &above, 1);
-    EXPECT_GT(above, 0.0);
 }
 
 }  // namespace

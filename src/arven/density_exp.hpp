@@ -1,0 +1,60 @@
+// Internal to the dating: the exponential its densities are formed with,
+// scaled by a fixed power of two, one value at a time.  The dating's
+// four-wide loops evaluate the same formula (see dating_wide.hpp) and call
+// this routine for the values whose result is subnormal, so that both give
+// the same bits.
+//
+// The argument is reduced as x = k ln2 + r with k = round(x / ln2) and
+// |r| <= ln2 / 2 (ln2 split in two parts, fused multiply-adds), e^r is the
+// Taylor polynomial of degree 13 in Horner form (its truncation error is
+// below 5e-18 relative), and the result is e^r 2^(k + DENSITY_EXP_SCALE),
+// exact while normal.  The error is at most one unit in the last place of
+// the result over the whole domain (measured against a long double
+// exponential in the tests).
+#pragma once
+
+namespace arven {
+
+// The dating's densities are formed as 2^DENSITY_EXP_SCALE e^x: a measured
+// direction up to about 620 squared sigmas from every epoch keeps densities
+// of full precision without first finding its closest epoch, and the product
+// of two such densities stays far below the largest double.
+inline constexpr int DENSITY_EXP_SCALE = 448;
+
+// For x at or above DENSITY_EXP_NORMAL the result is a normal double (the
+// four-wide formula builds the power of two from the bits of k).
+inline constexpr double DENSITY_EXP_NORMAL = -1018.0;
+
+// Below DENSITY_EXP_ZERO the result is exactly zero (also for minus infinity).
+inline constexpr double DENSITY_EXP_ZERO = -1057.0;
+
+// The formula's constants, shared with the four-wide loops.
+namespace density_exp_constants {
+inline constexpr double LOG2E = 1.4426950408889634;  // 1 / ln 2
+// 1.5 2^52 plus the exponent bias and the scale: adding it rounds x / ln2 to
+// an integer k and leaves k + 1023 + DENSITY_EXP_SCALE in the low bits.
+inline constexpr double SHIFTER = 0x1.8p52 + (1023 + DENSITY_EXP_SCALE);
+inline constexpr double LN2_HI = 0x1.62e42fefa39efp-1;   // ln 2 rounded to double
+inline constexpr double LN2_LO = 0x1.abc9e3b39803fp-56;  // ln 2 - LN2_HI
+// 1 / j! for j = 0..13, each rounded once.
+inline constexpr double TAYLOR[14] = {1.0,
+                                      1.0,
+                                      1.0 / 2.0,
+                                      1.0 / 6.0,
+                                      1.0 / 24.0,
+                                      1.0 / 120.0,
+                                      1.0 / 720.0,
+                                      1.0 / 5040.0,
+                                      1.0 / 40320.0,
+                                      1.0 / 362880.0,
+                                      1.0 / 3628800.0,
+                                      1.0 / 39916800.0,
+                                      1.0 / 479001600.0,
+                                      1.0 / 6227020800.0};
+}  // namespace density_exp_constants
+
+// 2^DENSITY_EXP_SCALE e^x for x <= 0: zero below DENSITY_EXP_ZERO, subnormal
+// between it and DENSITY_EXP_NORMAL (rounded once), NaN for NaN.
+double density_exp(double x);
+
+}  // namespace arven
