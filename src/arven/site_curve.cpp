@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "arven/site_curve_wide.hpp"
+#include "arven/small_turn.hpp"
 #include "arven/vector_math.hpp"
 
 namespace arven {
@@ -21,7 +22,7 @@ RecordColumns record_columns(const model::CoefficientRecords& COEFTAB)
             const double d = r + 1 < model::NRECORDS ? next[model::NBASIS + j] - a : 0.0;
             c.coef[j][r] = base[j];
             c.err2[j][r] = a * a;
-            c.cross[j][r] = a * d;
+            c.cross[j][r] = 2.0 * a * d;
             c.diff2[j][r] = d * d;
         }
     }
@@ -44,124 +45,178 @@ EpochPlacement place_epochs(const std::vector<double>& epochs)
     return p;
 }
 
-void site_curve(const RecordColumns& columns, const EpochPlacement& placement, const model::SiteBasis& basis,
-                CurveWorkspace& work, SiteCurve& curve)
+namespace {
+
+// Radians to the report's degrees (times 180 over the 15-digit pi, as the
+// single evaluation turns its inclination and its errors).
+constexpr double REPORT_DEGREES = 180.0 / model::ANGLE_PI;
+// Radians to degrees, as the single evaluation turns its declination.
+constexpr double DEGREES_PER_RADIAN = 1.0 / geometry::DEGREE;
+
+// The series' arctangent one value at a time.
+double small_arctangent(double t)
 {
-    // The basis turned into the local geodetic frame, and its squares carried
-    // through the same rotations as the variances.
-    std::array<double, model::NBASIS> gx{}, gy{}, gz{}, wx{}, wy{}, wz{};
+    return arven::small_arctangent(
+        t, [](double a, double b, double c) { return std::fma(a, b, c); }, [](double a, double b) { return a * b; },
+        [](double x) { return x; });
+}
+
+// The library's declination (degrees, (-180, 180]) of the components north
+// and east (nT), as the single evaluation forms it.
+double library_declination(double north, double east)
+{
+    double radians = 0.0;
+    atan2_all(&east, &north, &radians, 1);
+    const double d = radians / geometry::DEGREE;
+    return d <= -180.0 ? d + 360.0 : d;
+}
+
+// The library's inclination (degrees, positive down) of the components
+// down and horizontal (nT).
+double library_inclination(double down, double horizontal)
+{
+    const double tangent = down / horizontal;
+    double radians = 0.0;
+    atan_all(&tangent, &radians, 1);
+    return radians * 180.0 / model::ANGLE_PI;
+}
+
+// The site's basis in the physical frame and its squares through the
+// variances' rotations.
+BasisWeights basis_weights(const model::SiteBasis& basis)
+{
+    BasisWeights b{};
     const double c2 = basis.cos2_alpha, s2 = basis.sin2_alpha;
     const double cd2 = basis.cd * basis.cd, sd2 = basis.sd * basis.sd;
     for (std::size_t j = 0; j < model::NBASIS; ++j) {
-        double north = 0.0, east = 0.0;
+        double north = 0.0, east = 0.0, x = 0.0, z = 0.0;
         basis.captrn.CAPINV(basis.BX[j], basis.BY[j], north, east);
-        basis.geocen.GEOINV(north, basis.BZ[j], gx[j], gz[j]);
-        gy[j] = east;
+        basis.geocen.GEOINV(north, basis.BZ[j], x, z);
+        // The coefficient files describe the negated field.
+        b.gn[j] = -x;
+        b.ge[j] = -east;
+        b.gd[j] = -z;
         const double bx2 = basis.BX[j] * basis.BX[j];
         const double by2 = basis.BY[j] * basis.BY[j];
         const double bz2 = basis.BZ[j] * basis.BZ[j];
         const double horizontal = c2 * bx2 + s2 * by2;
-        wx[j] = cd2 * horizontal + sd2 * bz2;
-        wy[j] = s2 * bx2 + c2 * by2;
-        wz[j] = sd2 * horizontal + cd2 * bz2;
+        b.wn[j] = cd2 * horizontal + sd2 * bz2;
+        b.we[j] = s2 * bx2 + c2 * by2;
+        b.wd[j] = sd2 * horizontal + cd2 * bz2;
     }
+    return b;
+}
 
-    // Field components and variance sums per record interval, each summed
-    // over the basis terms in their order.
-    const bool wide = wide::curve_loops_available();
-    const BasisWeights weights{gx, gy, gz, wx, wy, wz};
-    for (std::size_t r = wide ? wide::record_sums(columns, weights, work) : 0; r < PADDED_RECORDS; ++r) {
-        std::array<double, 3> field{}, s0{}, s1{}, s2s{};
-        for (std::size_t j = 0; j < model::NBASIS; ++j) {
-            const std::array<double, 3> g{weights.gx[j], weights.gy[j], weights.gz[j]};
-            const std::array<double, 3> w{weights.wx[j], weights.wy[j], weights.wz[j]};
-            for (std::size_t c = 0; c < 3; ++c) {
-                const double f = columns.coef[j][r] * g[c];
-                const double a = columns.err2[j][r] * w[c];
-                const double b = columns.cross[j][r] * w[c];
-                const double d = columns.diff2[j][r] * w[c];
-                field[c] = j == 0 ? f : field[c] + f;
-                s0[c] = j == 0 ? a : s0[c] + a;
-                s1[c] = j == 0 ? b : s1[c] + b;
-                s2s[c] = j == 0 ? d : s2s[c] + d;
-            }
-        }
+// The components and variance terms of records [from, PADDED_RECORDS), each
+// summed over the basis terms in their order.
+void record_sums(const RecordColumns& columns, const BasisWeights& weights, CurveWorkspace& work, std::size_t from)
+{
+    const std::array<const std::array<double, model::NBASIS>*, 3> g{&weights.gn, &weights.ge, &weights.gd};
+    const std::array<const std::array<double, model::NBASIS>*, 3> v{&weights.wn, &weights.we, &weights.wd};
+    const std::array<double*, 3> field{work.north.data(), work.east.data(), work.down.data()};
+    for (std::size_t r = from; r < PADDED_RECORDS; ++r) {
         for (std::size_t c = 0; c < 3; ++c) {
-            work.field[c][r] = field[c];
-            work.s0[c][r] = s0[c];
-            work.s1[c][r] = s1[c];
-            work.s2[c][r] = s2s[c];
+            const std::array<double, model::NBASIS>& gc = *g[c];
+            const std::array<double, model::NBASIS>& vc = *v[c];
+            double f = columns.coef[0][r] * gc[0];
+            double a = columns.err2[0][r] * vc[0];
+            double b = columns.cross[0][r] * vc[0];
+            double d = columns.diff2[0][r] * vc[0];
+            for (std::size_t j = 1; j < model::NBASIS; ++j) {
+                f = std::fma(columns.coef[j][r], gc[j], f);
+                a = std::fma(columns.err2[j][r], vc[j], a);
+                b = std::fma(columns.cross[j][r], vc[j], b);
+                d = std::fma(columns.diff2[j][r], vc[j], d);
+            }
+            field[c][r] = f;
+            work.v0[c][r] = a;
+            work.v1[c][r] = b;
+            work.v2[c][r] = d;
         }
     }
+}
+
+// The changes to the next record, the horizontal intensity and the angles
+// of record intervals [from, NRECORDS), the angles NaN where the
+// interval's turn is too large for the series (see small_turn.hpp).
+void record_angles(CurveWorkspace& work, std::size_t from)
+{
+    for (std::size_t r = from; r < model::NRECORDS; ++r) {
+        const double n = work.north[r], e = work.east[r], d = work.down[r];
+        const double n1 = work.north[r + 1], e1 = work.east[r + 1], d1 = work.down[r + 1];
+        work.dnorth[r] = n1 - n;
+        work.deast[r] = e1 - e;
+        work.ddown[r] = d1 - d;
+        const double h = std::sqrt(e * e + n * n);
+        work.horizontal[r] = h;
+        const double dec = library_declination(n, e);
+        const double inc = library_inclination(d, h);
+        // The horizontal turn: its tangent over the interval bounds every
+        // epoch's, and a turn beyond a quarter takes the library.
+        const double along = n * n1 + e * e1;
+        const double across = n * e1 - e * n1;
+        const bool dec_series =
+            along > 0.0 && std::fabs(across) <= SMALL_TURN * along && std::fabs(dec) <= SERIES_DECLINATION_LIMIT;
+        // The field's turn in space bounds the inclination's.
+        const double dot = along + d * d1;
+        const double cx = e * d1 - d * e1, cy = d * n1 - n * d1;
+        const double cross2 = cx * cx + cy * cy + across * across;
+        const bool inc_series = dot > 0.0 && cross2 <= SMALL_TURN * SMALL_TURN * (dot * dot);
+        work.dec[r] = dec_series ? dec : std::nan("");
+        work.inc[r] = inc_series ? inc : std::nan("");
+    }
+}
+
+// Epochs [from, n) of `placement` into `curve`, one at a time.
+void epochs(const EpochPlacement& placement, std::size_t from, const CurveWorkspace& work, SiteCurve& curve)
+{
+    for (std::size_t k = from; k < placement.record.size(); ++k) {
+        const std::uint32_t i = placement.record[k];
+        const double w = placement.weight[k];
+        const double n0 = work.north[i], e0 = work.east[i], d0 = work.down[i];
+        const double N = std::fma(w, work.dnorth[i], n0);
+        const double E = std::fma(w, work.deast[i], e0);
+        const double D = std::fma(w, work.ddown[i], d0);
+        const double VN = std::fma(w, std::fma(w, work.v2[0][i], work.v1[0][i]), work.v0[0][i]);
+        const double VE = std::fma(w, std::fma(w, work.v2[1][i], work.v1[1][i]), work.v0[1][i]);
+        const double VD = std::fma(w, std::fma(w, work.v2[2][i], work.v1[2][i]), work.v0[2][i]);
+        curve.north[k] = N;
+        curve.east[k] = E;
+        curve.down[k] = D;
+        const double NN = N * N, EE = E * E, DD = D * D;
+        const double H2 = EE + NN;
+        const double H = std::sqrt(H2);
+        curve.edec[k] = std::sqrt(std::fma(NN, VE, EE * VN)) / H2 * REPORT_DEGREES;
+        const double VH = std::fma(EE, VE, NN * VN) / H2;
+        const double F2 = DD + H2;
+        curve.einc[k] = std::sqrt(std::fma(DD, VH, VD * H2)) / F2 * REPORT_DEGREES;
+        // Tangents of the turns since the record.
+        const double u = std::fma(n0, E, -(e0 * N)) / std::fma(n0, N, e0 * E);
+        const double h0 = work.horizontal[i];
+        const double v = std::fma(D, h0, -(d0 * H)) / std::fma(H, h0, D * d0);
+        const double dec = std::fma(small_arctangent(u), DEGREES_PER_RADIAN, work.dec[i]);
+        const double inc = std::fma(small_arctangent(v), REPORT_DEGREES, work.inc[i]);
+        curve.dec[k] = std::isnan(dec) ? library_declination(N, E) : dec;
+        curve.inc[k] = std::isnan(inc) ? library_inclination(D, H) : inc;
+    }
+}
+
+}  // namespace
+
+void site_curve(const RecordColumns& columns, const EpochPlacement& placement, const model::SiteBasis& basis,
+                CurveWorkspace& work, SiteCurve& curve)
+{
+    const bool wide = work.wide_loops && wide::curve_loops_available();
+    const BasisWeights weights = basis_weights(basis);
+    record_sums(columns, weights, work, wide ? wide::record_sums(columns, weights, work) : 0);
+    record_angles(work, wide ? wide::record_angles(work) : 0);
 
     const std::size_t total = placement.record.size();
     for (auto* v : {&curve.dec, &curve.inc, &curve.edec, &curve.einc, &curve.north, &curve.east, &curve.down}) {
         v->resize(total);
     }
-    // Four epochs at a time in one pass where the processor can; the rest
-    // column by column below.  Both give the same bits.
-    const std::size_t first =
-        wide ? wide::epochs(placement.record.data(), placement.weight.data(), total, work, curve) : 0;
-    const std::size_t n = total - first;
-
-    // Interpolated to every epoch.
-    for (auto* v : {&work.X, &work.Y, &work.Z, &work.VX, &work.VY, &work.VZ, &work.scratch}) v->resize(n);
-    std::array<double*, 3> comp{work.X.data(), work.Y.data(), work.Z.data()};
-    std::array<double*, 3> var{work.VX.data(), work.VY.data(), work.VZ.data()};
-    const std::uint32_t* record = placement.record.data() + first;
-    const double* weight = placement.weight.data() + first;
-    for (std::size_t c = 0; c < 3; ++c) {
-        const double* field = work.field[c].data();
-        const double* s0 = work.s0[c].data();
-        const double* s1 = work.s1[c].data();
-        const double* s2s = work.s2[c].data();
-        double* out = comp[c];
-        double* vout = var[c];
-        const std::size_t done = wide ? wide::interpolate(record, weight, n, field, s0, s1, s2s, out, vout) : 0;
-        for (std::size_t k = done; k < n; ++k) {
-            const std::uint32_t i = record[k];
-            const double w = weight[k];
-            out[k] = field[i] + w * (field[i + 1] - field[i]);
-            vout[k] = s0[i] + w * (2.0 * s1[i] + w * s2s[i]);
-        }
-    }
-
-    // Directions and their errors, as the single evaluation forms them.
-    const double* X = work.X.data();
-    const double* Y = work.Y.data();
-    const double* Z = work.Z.data();
-    const double* VX = work.VX.data();
-    const double* VY = work.VY.data();
-    const double* VZ = work.VZ.data();
-    double* north = curve.north.data() + first;
-    double* east = curve.east.data() + first;
-    double* down = curve.down.data() + first;
-    double* edec = curve.edec.data() + first;
-    double* einc = curve.einc.data() + first;
-    double* tangent = work.scratch.data();
-    const std::size_t finished =
-        wide ? wide::finish(n, X, Y, Z, VX, VY, VZ, north, east, down, tangent, edec, einc) : 0;
-    for (std::size_t k = finished; k < n; ++k) {
-        north[k] = -X[k];
-        east[k] = -Y[k];
-        down[k] = -Z[k];
-        const double H2 = Y[k] * Y[k] + X[k] * X[k];
-        const double H = std::sqrt(H2);
-        tangent[k] = Z[k] / H;
-        edec[k] = std::sqrt(X[k] * X[k] * VY[k] + Y[k] * Y[k] * VX[k]) / H2 * 180.0 / model::ANGLE_PI;
-        const double VH = (Y[k] * Y[k] * VY[k] + X[k] * X[k] * VX[k]) / H2;
-        const double F2 = Z[k] * Z[k] + H2;
-        einc[k] = std::sqrt(Z[k] * Z[k] * VH + VZ[k] * H2) / F2 * 180.0 / model::ANGLE_PI;
-    }
-    double* dec = curve.dec.data() + first;
-    double* inc = curve.inc.data() + first;
-    atan2_all(east, north, dec, n);
-    atan_all(tangent, inc, n);
-    for (std::size_t k = wide ? wide::to_degrees(n, dec, inc) : 0; k < n; ++k) {
-        const double d = dec[k] / geometry::DEGREE;
-        dec[k] = d <= -180.0 ? d + 360.0 : d;
-        inc[k] = -(inc[k] * 180.0 / model::ANGLE_PI);
-    }
+    epochs(placement, wide ? wide::epochs(placement.record.data(), placement.weight.data(), total, work, curve) : 0,
+           work, curve);
 }
 
 }  // namespace arven

@@ -10,6 +10,17 @@
 // with S0 = sum a_j^2 W_j, S1 = sum a_j d_j W_j, S2 = sum d_j^2 W_j, where W_j
 // are the site's squared basis values carried through its rotations.  The
 // three sums per record interval give every epoch's variance exactly.
+//
+// The angles are taken from the record below: the declination at an epoch
+// is the record's plus the arctangent of the tangent of the turn since the
+// record, the inclination likewise.  Within a record interval the
+// horizontal direction turns monotonically in the weight and the field's
+// direction moves away from the record's monotonically, so where the turn
+// over the whole interval is small (tangent at most SMALL_TURN) every
+// epoch's turn is, and a short series gives its arctangent to rounding.
+// Intervals with a larger turn (near the poles of the angle, a weak
+// horizontal field) and declinations near the half turn take the library's
+// arctangents at their epochs instead.
 #pragma once
 
 #include <array>
@@ -30,7 +41,7 @@ inline constexpr std::size_t PADDED_RECORDS = model::NRECORDS + 1;
 struct RecordColumns {
     std::array<std::array<double, PADDED_RECORDS>, model::NBASIS> coef{};   // coefficient, nT
     std::array<std::array<double, PADDED_RECORDS>, model::NBASIS> err2{};   // a_j^2, nT^2
-    std::array<std::array<double, PADDED_RECORDS>, model::NBASIS> cross{};  // a_j d_j, nT^2
+    std::array<std::array<double, PADDED_RECORDS>, model::NBASIS> cross{};  // 2 a_j d_j, nT^2
     std::array<std::array<double, PADDED_RECORDS>, model::NBASIS> diff2{};  // d_j^2, nT^2
 };
 
@@ -55,22 +66,31 @@ struct SiteCurve {
     std::size_t size() const { return dec.size(); }
 };
 
-// A site's basis in the local geodetic frame (g: field per unit coefficient)
-// and its squares carried through the rotations of the variances (w), by
-// component and basis term.
+// A site's basis in the physical north-east-down frame (g: field per unit
+// coefficient, nT) and the squares of its cap-frame values carried through
+// the rotations of the variances (w), by component and basis term.
 struct BasisWeights {
-    std::array<double, model::NBASIS> gx, gy, gz, wx, wy, wz;
+    std::array<double, model::NBASIS> gn, ge, gd, wn, we, wd;
 };
 
 // Storage reused from one site to the next, so that a batch allocates
-// nothing per site once it has warmed up.
+// nothing per site.  Entry r of each array belongs to record r (years
+// r RECORD_SPACING AD) and the interval from it to the next record; the
+// last entry is the padding record.
 struct CurveWorkspace {
-    // Per record interval: field components and the three variance sums of
-    // each component, in the local geodetic frame of the negated field.
-    std::array<std::array<double, PADDED_RECORDS>, 3> field{};
-    std::array<std::array<double, PADDED_RECORDS>, 3> s0{}, s1{}, s2{};
-    // Per epoch: the interpolated components and variances.
-    std::vector<double> X, Y, Z, VX, VY, VZ, scratch;
+    // Four epochs at a time where the processor can (the same bits as one at
+    // a time); tests turn it off to compare the two.
+    bool wide_loops = true;
+    // The physical components at the record (nT) and their change to the
+    // next record, so that at weight w a component is c + w dc.
+    std::array<double, PADDED_RECORDS> north{}, east{}, down{}, dnorth{}, deast{}, ddown{};
+    // Variances of the north, east and down components (nT^2) at weight w:
+    // v0 + w (v1 + w v2), that is S0, 2 S1 and S2 above.
+    std::array<std::array<double, PADDED_RECORDS>, 3> v0{}, v1{}, v2{};
+    // The horizontal intensity at the record (nT); the declination and the
+    // inclination at the record (degrees), NaN where the interval's turn of
+    // that angle is too large for the short series.
+    std::array<double, PADDED_RECORDS> horizontal{}, dec{}, inc{};
 };
 
 // Evaluates the model at `basis` for every epoch placed by `placement`

@@ -7,23 +7,114 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 
 #include "arven/model.hpp"
+#include "arven/small_turn.hpp"
 #include "scratch.hpp"
 
 namespace {
 
-TEST(SiteCurve, AgreesWithTheEvaluationAtEachEpoch)
+// Units in the last place between a and b (0 when equal).
+double ulps(double a, double b)
 {
-    const arven::Model& model = arven_test::bundled_model();
-    // Epochs: every record and several points between each pair (a step that
-    // is not a divisor of the record spacing), and the two ends.
+    return std::fabs(a - b) / std::fabs(std::nextafter(b, 2.0 * b + 1.0) - b);
+}
+
+// Coefficients whose field at `site` runs through the physical components
+// path(r) = {north, east, down} (nT) at record r, with errors that change
+// from record to record: turns across the half turn, turns of many degrees
+// per record, a horizontal field that shrinks through zero, an inclination
+// that changes sign.
+model::CoefficientRecords awkward_records(const arven::Site& site)
+{
+    // The field of one unit of three coefficients (along the vertical, north
+    // and east at the cap's pole), solved for the three that give a record's
+    // components.
+    constexpr std::size_t terms[3] = {0, 2, 3};
+    double m[3][3];
+    for (std::size_t j = 0; j < 3; ++j) {
+        model::CoefficientRecord unit{};
+        unit[terms[j]] = 1.0;
+        const model::Field f = model::field(site, unit);
+        m[0][j] = -f.X;
+        m[1][j] = -f.Y;
+        m[2][j] = -f.Z;
+    }
+    const auto det = [](const double a[3][3]) {
+        return a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) - a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
+               a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
+    };
+    const double whole = det(m);
+    auto records = std::make_unique<model::CoefficientRecords>();
+    for (std::size_t r = 0; r < model::NRECORDS; ++r) {
+        const double x = static_cast<double>(r);
+        const double deg = geometry::DEGREE;
+        double target[3];
+        if (r < 95) {  // the declination turns through 180 degrees, 0.3 degrees a record
+            const double a = (170.0 + 0.3 * x) * deg;
+            target[0] = 20000.0 * std::cos(a);
+            target[1] = 20000.0 * std::sin(a);
+            target[2] = 40000.0;
+        } else if (r < 190) {  // 40 degrees a record, a quarter turn and more in some intervals
+            const double a = 40.0 * x * deg + 0.01 * x * x * deg;
+            target[0] = 25000.0 * std::cos(a);
+            target[1] = 25000.0 * std::sin(a);
+            target[2] = 30000.0;
+        } else if (r < 285) {  // the horizontal field passes close to zero
+            target[0] = 50.0 * (x - 237.5);
+            target[1] = 0.02 * (x - 230.0);
+            target[2] = 45000.0;
+        } else {  // the inclination changes sign
+            target[0] = 21000.0;
+            target[1] = -3000.0 + 10.0 * x;
+            target[2] = 30000.0 * std::cos(0.07 * (x - 285.0));
+        }
+        model::CoefficientRecord& rec = (*records)[r];
+        for (std::size_t j = 0; j < 3; ++j) {
+            double a[3][3];
+            for (std::size_t i = 0; i < 3; ++i) {
+                for (std::size_t k = 0; k < 3; ++k) a[i][k] = k == j ? target[i] : m[i][k];
+            }
+            rec[terms[j]] = det(a) / whole;
+        }
+        for (std::size_t j = 0; j < model::NBASIS; ++j) rec[model::NBASIS + j] = 0.5 + 0.25 * std::sin(0.3 * x + j);
+    }
+    return *records;
+}
+
+// Epochs every 0.7 years, on every record, and at both ends.
+std::vector<double> sweep_epochs()
+{
     std::vector<double> epochs;
     for (double t = 0.0; t < 1900.0; t += 0.7) epochs.push_back(t);
     for (double t = 0.0; t <= 1900.0; t += 5.0) epochs.push_back(t);
     epochs.push_back(1900.0);
     epochs.push_back(std::nextafter(1900.0, 0.0));
     std::sort(epochs.begin(), epochs.end());
+    return epochs;
+}
+
+// The curve's columns bit for bit alike.
+void expect_same_bits(const arven::SiteCurve& a, const arven::SiteCurve& b)
+{
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t k = 0; k < a.size(); ++k) {
+        SCOPED_TRACE(k);
+        const auto same = [](double x, double y) { return x == y || (std::isnan(x) && std::isnan(y)); };
+        ASSERT_TRUE(same(a.dec[k], b.dec[k]) && same(a.inc[k], b.inc[k]) && same(a.edec[k], b.edec[k]) &&
+                    same(a.einc[k], b.einc[k]) && same(a.north[k], b.north[k]) && same(a.east[k], b.east[k]) &&
+                    same(a.down[k], b.down[k]))
+            << a.dec[k] << " " << b.dec[k] << ", " << a.inc[k] << " " << b.inc[k];
+    }
+}
+
+TEST(SiteCurve, AgreesWithTheEvaluationAtEachEpoch)
+{
+    const arven::Model& model = arven_test::bundled_model();
+    // Epochs: every record and several points between each pair (a step that
+    // is not a divisor of the record spacing), and the two ends.
+    const std::vector<double> epochs = sweep_epochs();
     const arven::EpochTable table = arven::epoch_table(model, epochs);
 
     const double sites[][2] = {{45.0, 8.0},   {45.0, -10.0}, {30.0, 8.0},   {35.0, -15.0}, {60.0, 30.0},
@@ -104,6 +195,116 @@ TEST(SiteCurve, AnEpochsValuesDoNotDependOnItsPlace)
         EXPECT_EQ(a.north[k], b.north[t]);
         EXPECT_EQ(a.down[k], b.down[t]);
     }
+}
+
+// The arctangent of a small turn against the standard library's, over its
+// range and a little beyond, near zero and at the smallest numbers.
+TEST(SiteCurve, SmallTurnArctangentIsWithinAnUlp)
+{
+    const auto series = [](double t) {
+        return arven::small_arctangent(
+            t, [](double a, double b, double c) { return std::fma(a, b, c); }, [](double a, double b) { return a * b; },
+            [](double x) { return x; });
+    };
+    double worst = 0.0;
+    const double edge = 1.05 * arven::SMALL_TURN;
+    for (double t = -edge; t <= edge; t += edge / 100003.0) worst = std::max(worst, ulps(series(t), std::atan(t)));
+    for (double t : {1e-300, 4.9e-324, 1e-8, 1e-4, arven::SMALL_TURN, std::nextafter(arven::SMALL_TURN, 1.0)}) {
+        worst = std::max({worst, ulps(series(t), std::atan(t)), ulps(series(-t), std::atan(-t))});
+    }
+    EXPECT_EQ(series(0.0), 0.0);
+    EXPECT_LE(worst, 1.0);
+    std::printf("worst error of the series: %.3g ulp\n", worst);
+}
+
+// Where the field turns across the half turn, by many degrees between
+// records, or with a vanishing horizontal field, the curve's angles are the
+// arctangents of its own components, and the model evaluated at each epoch.
+TEST(SiteCurve, AwkwardTurnsGiveTheArctangentsOfTheComponents)
+{
+    const arven::Site site = arven::make_site(45.0, 8.0);
+    const model::CoefficientRecords records = awkward_records(site);
+    const model::CoefficientHistory history = model::CoefficientHistory::from_records(records);
+    const arven::RecordColumns columns = arven::record_columns(records);
+    const std::vector<double> epochs = sweep_epochs();
+    const arven::EpochPlacement placement = arven::place_epochs(epochs);
+    arven::CurveWorkspace work;
+    arven::SiteCurve curve;
+    arven::site_curve(columns, placement, site, work, curve);
+
+    // Both the series and the library's arctangents are in use.
+    const auto intervals = static_cast<std::ptrdiff_t>(model::NRECORDS);
+    const auto library_dec =
+        std::count_if(work.dec.begin(), work.dec.begin() + intervals, [](double d) { return std::isnan(d); });
+    const auto library_inc =
+        std::count_if(work.inc.begin(), work.inc.begin() + intervals, [](double d) { return std::isnan(d); });
+    EXPECT_GT(library_dec, 40);
+    EXPECT_LT(library_dec, intervals - 100);
+    EXPECT_GT(library_inc, 5);
+    EXPECT_LT(library_inc, intervals - 100);
+
+    double worst_dec = 0.0, worst_inc = 0.0, worst_model = 0.0;
+    for (std::size_t k = 0; k < epochs.size(); ++k) {
+        SCOPED_TRACE(testing::Message() << "epoch " << epochs[k]);
+        const double n = curve.north[k], e = curve.east[k], d = curve.down[k];
+        double dec = std::atan2(e, n) / geometry::DEGREE;
+        dec = dec <= -180.0 ? dec + 360.0 : dec;
+        const double inc = std::atan(d / std::sqrt(e * e + n * n)) * 180.0 / model::ANGLE_PI;
+        ASSERT_GT(curve.dec[k], -180.0);
+        ASSERT_LE(curve.dec[k], 180.0);
+        // Differences in degrees, a turn across the half turn counted short.
+        const double dd = std::fabs(std::remainder(curve.dec[k] - dec, 360.0));
+        worst_dec = std::max(worst_dec, dd);
+        worst_inc = std::max(worst_inc, std::fabs(curve.inc[k] - inc));
+        ASSERT_LE(dd, 1e-13);
+        ASSERT_LE(std::fabs(curve.inc[k] - inc), 1e-13);
+        // The model at the epoch: the angles where the horizontal field is
+        // not so small that the components' last bits turn it.
+        const arven::Direction m = arven::direction_at(site, history.at(epochs[k]), epochs[k]);
+        if (std::hypot(m.north, m.east) > 1.0) {
+            const double md = std::fabs(std::remainder(curve.dec[k] - m.dec, 360.0));
+            worst_model = std::max({worst_model, md / 180.0, std::fabs(curve.inc[k] - m.inc) / 180.0});
+            ASSERT_LE(worst_model, 1e-12) << curve.dec[k] << " / " << m.dec << ", " << curve.inc[k] << " / " << m.inc;
+        }
+    }
+    std::printf("worst differences from the components' arctangents: dec %.3g, inc %.3g degrees; from the model %.3g\n",
+                worst_dec, worst_inc, worst_model);
+}
+
+// The four-wide loops give the one-at-a-time loops' bits: the bundled model
+// at sites across the cap (its rim, where some intervals take the library's
+// arctangents) and the awkward history, over ranges of every length modulo
+// four.
+TEST(SiteCurve, WideLoopsGiveTheOneAtATimeBits)
+{
+    const arven::Model& model = arven_test::bundled_model();
+    const double sites[][2] = {{45.0, 8.0}, {48.85, 2.35}, {84.5, 8.0}, {5.5, 8.0}, {40.0, 60.0}, {40.0, -40.0}};
+    std::vector<double> epochs = sweep_epochs();
+    for (const auto& s : sites) {
+        SCOPED_TRACE(testing::Message() << "site " << s[0] << ", " << s[1]);
+        const arven::Site site = arven::make_site(s[0], s[1]);
+        for (std::size_t drop = 0; drop < 4; ++drop) {
+            const std::vector<double> some(epochs.begin() + drop, epochs.end());
+            const arven::EpochTable table = arven::epoch_table(model, some);
+            arven::CurveWorkspace wide, single;
+            single.wide_loops = false;
+            arven::SiteCurve a, b;
+            arven::curve_columns(site, table, wide, a);
+            arven::curve_columns(site, table, single, b);
+            expect_same_bits(a, b);
+        }
+    }
+    const arven::Site site = arven::make_site(45.0, 8.0);
+    const model::CoefficientRecords records = awkward_records(site);
+    const arven::RecordColumns columns = arven::record_columns(records);
+    std::reverse(epochs.begin(), epochs.end());
+    const arven::EpochPlacement placement = arven::place_epochs(epochs);
+    arven::CurveWorkspace wide, single;
+    single.wide_loops = false;
+    arven::SiteCurve a, b;
+    arven::site_curve(columns, placement, site, wide, a);
+    arven::site_curve(columns, placement, site, single, b);
+    expect_same_bits(a, b);
 }
 
 }  // namespace
