@@ -1,9 +1,9 @@
-// The summaries of one density: highest-density intervals from bands of
-// value, the mode and the median, in one pass over the values.
+// The summaries of one density: highest-density intervals from a search in
+// its monotone stretches, the mode and the median, after one pass over the
+// values.
 #include "arven/density_summary.hpp"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 
 #include "arven/dating.hpp"
@@ -12,26 +12,15 @@
 namespace arven {
 namespace {
 
-std::uint64_t key_of(double value)
-{
-    return std::bit_cast<std::uint64_t>(value) >> 50;
-}
-
-std::uint8_t band_of(double value, std::uint64_t peak_key)
-{
-    const std::uint64_t below = peak_key - key_of(value);
-    return static_cast<std::uint8_t>(below < LEVEL_BINS ? below : LEVEL_BINS - 1);
-}
+// Below this many values between the search's bounds, they are ordered.
+constexpr std::size_t FEW_CANDIDATES = 8;
+// Trial levels at most; the values left after them are ordered whatever
+// their number (a density with very many stretches).
+constexpr int MAX_TRIALS = 64;
 
 double joined(const double* lane)
 {
     return (lane[0] + lane[1]) + (lane[2] + lane[3]);
-}
-
-// The trapezoidal area of the step from epoch k to k + 1 (k + 1 < n).
-double step_area(const SummaryEpochs& e, const double* value, std::size_t k)
-{
-    return e.half_step[k] * (value[k] + value[k + 1]);
 }
 
 // The first k >= from with (value[k] >= level) == above, else n.
@@ -42,109 +31,212 @@ std::size_t next_change(const double* value, std::size_t from, std::size_t n, do
     return k;
 }
 
-// The number of whole blocks of four steps, those from 4q with 4q + 4 < n.
-std::size_t whole_blocks(std::size_t n)
+// The pass over every value: the mass's partial sums and those before every
+// eighth epoch into work.before, the stretches' first epochs into work.turn,
+// four at a time where the processor can.  Returns the number of stretches
+// and sets the mass.
+std::size_t mass_and_turns(const SummaryEpochs& e, const double* value, SummaryWorkspace& work, double& total)
 {
-    return n >= 5 ? (n - 5) / 4 + 1 : 0;
+    const std::size_t n = e.n;
+    work.before.resize(4 * (n / 8 + 1));
+    work.turn.resize(n);
+    wide::MassAndTurns pass{{0.0, 0.0, 0.0, 0.0}, work.before.data(), work.turn.data(), 1, value[1] > value[0]};
+    work.turn[0] = 0;
+    const std::size_t done =
+        work.wide_loops && wide::summary_loops_available() ? wide::mass_and_turns(e, value, pass) : 0;
+    for (std::size_t k = done; k < n; ++k) {
+        if (k % 8 == 0) std::copy_n(pass.lanes, 4, pass.before + k / 2);
+        pass.lanes[k % 4] += e.w[k] * value[k];
+        if (k + 1 < n) {
+            const bool up = value[k + 1] > value[k];
+            if (up != pass.rising) pass.turn[pass.turns++] = k + 1;
+            pass.rising = up;
+        }
+    }
+    if (n % 8 == 0) std::copy_n(pass.lanes, 4, pass.before + n / 2);
+    total = joined(pass.lanes);
+    return pass.turns;
 }
 
-// The bands, masses and step areas of the epochs from `from` on, the bands'
-// masses (of the values at or above `floor`), the blocks' areas from the
-// block holding `from`, and the four partial sums of the masses and of the
-// step areas.
-void bands_from(const SummaryEpochs& e, const double* value, std::size_t from, std::uint64_t peak_key, double floor,
-                SummaryWorkspace& work, double* mass, double* piece)
+// The mass of the epochs before k (k <= n): the joined partial sums before
+// the eighth epoch at or below k, then the few epochs from there in order.
+double mass_before(const SummaryEpochs& e, const double* value, const SummaryWorkspace& work, std::size_t k)
 {
-    for (std::size_t k = from; k < e.n; ++k) {
-        const double m = e.w[k] * value[k];
-        mass[k & 3] += m;
-        const std::uint8_t band = band_of(value[k], peak_key);
-        work.bin[k] = band;
-        if (band != LEVEL_BINS - 1 && !(value[k] < floor)) work.band_mass[band][k & 3] += m;
-        if (k + 1 < e.n) piece[k & 3] += step_area(e, value, k);
-    }
-    for (std::size_t q = from / 4; q < work.block.size(); ++q) {
-        const std::size_t k = 4 * q;
-        work.block[q] = (step_area(e, value, k) + step_area(e, value, k + 1)) +
-                        (step_area(e, value, k + 2) + step_area(e, value, k + 3));
-    }
+    const std::size_t from = k / 8 * 8;
+    double m = joined(work.before.data() + from / 2);
+    for (std::size_t j = from; j < k; ++j) m += e.w[j] * value[j];
+    return m;
 }
 
-// Sizes the storage for the epochs and empties the partial sums and the
-// bands' sums down to `partial`: values at or above a floor lie in the
-// bands down to the floor's, and only those bands' sums are formed and read.
-void reset_bands(const SummaryEpochs& e, std::size_t partial, SummaryWorkspace& work, double* mass, double* piece)
+// Where the values >= x end (falling) or begin (rising) within [from, to)
+// of the stretch.
+std::size_t cut_at(const double* value, const MonotoneStretch& s, std::size_t from, std::size_t to, double x)
 {
-    work.bin.resize(e.n);
-    work.block.resize(whole_blocks(e.n));
-    std::fill_n(work.band_mass.begin(), std::min(partial + 1, LEVEL_BINS), std::array<double, 4>{});
-    std::fill(mass, mass + 4, 0.0);
-    std::fill(piece, piece + 4, 0.0);
+    if (s.rising)
+        return static_cast<std::size_t>(
+            std::partition_point(value + from, value + to, [x](double v) { return v < x; }) - value);
+    return static_cast<std::size_t>(std::partition_point(value + from, value + to, [x](double v) { return v >= x; }) -
+                                    value);
 }
 
-// The bands, masses and step areas of every epoch, as bands_from, four at a
-// time where the processor can.
-void bands_and_pieces(const SummaryEpochs& e, const double* value, std::uint64_t peak_key, double floor,
-                      std::size_t partial, SummaryWorkspace& work, double* mass, double* piece)
+// The epochs of the stretch with values >= the level whose cut is `at`.
+std::pair<std::size_t, std::size_t> part_above(const MonotoneStretch& s, std::size_t at)
 {
-    reset_bands(e, partial, work, mass, piece);
-    const std::size_t done = work.wide_loops && wide::summary_loops_available()
-                                 ? wide::summary_pass(e, value, peak_key, floor, work, mass, piece)
-                                 : 0;
-    bands_from(e, value, done, peak_key, floor, work, mass, piece);
+    return s.rising ? std::pair{at, s.end} : std::pair{s.begin, at};
 }
 
-// The level from the bands: whole bands above the one where the mass is
-// reached are taken at once, and only the epochs of that band are ordered,
-// as far as the level.  Bands from `partial` down may lack values below a
-// floor: reaching them gives NaN.
-double level_from_bands(const SummaryEpochs& e, const double* value, double total, double mass, std::size_t partial,
-                        SummaryWorkspace& work)
+// Calls f(begin, end) for the runs of consecutive epochs that the stretches'
+// parts above a level (their cut in `at`) form.
+template <class Cut, class Run>
+void runs_of(const std::vector<MonotoneStretch>& live, Cut at, Run f)
 {
-    double need = mass * total;
-    std::size_t band = 0;
-    for (; band + 1 < LEVEL_BINS; ++band) {
-        if (band >= partial) return NAN;
-        const double in_band = joined(work.band_mass[band].data());
-        if (!(in_band < need)) break;
-        need -= in_band;
+    std::size_t begin = 0, end = 0;
+    for (const MonotoneStretch& s : live) {
+        const auto [from, to] = part_above(s, at(s));
+        if (from == to) continue;
+        if (from != end) {
+            if (begin != end) f(begin, end);
+            begin = from;
+        }
+        end = to;
     }
-    work.idx.clear();
-    const auto wanted = static_cast<std::uint8_t>(band);
-    const bool wide = work.wide_loops && wide::summary_loops_available();
-    for (std::size_t k = wide ? wide::collect_band(e.n, wanted, work) : 0; k < e.n; ++k) {
-        if (work.bin[k] == wanted) work.idx.push_back(k);
+    if (begin != end) f(begin, end);
+}
+
+// The stretches from the pass's turns; the mode is the first epoch of the
+// first stretch whose highest value is the peak (the last epoch when none).
+std::size_t stretches_and_mode(const SummaryEpochs& e, const double* value, double peak, std::size_t stretches,
+                               SummaryWorkspace& work)
+{
+    work.live.clear();
+    bool rising = value[1] > value[0];
+    std::size_t mode = e.n;
+    for (std::size_t i = 0; i < stretches; ++i) {
+        MonotoneStretch s;
+        s.begin = work.turn[i];
+        s.end = i + 1 < stretches ? work.turn[i + 1] : e.n;
+        s.rising = rising;
+        s.at_lo = rising ? s.begin : s.end;
+        s.at_hi = rising ? s.end : s.begin;
+        rising = !rising;
+        const std::size_t top = s.rising ? s.end - 1 : s.begin;
+        if (mode == e.n && value[top] == peak) mode = top;
+        work.live.push_back(s);
     }
-    if (work.idx.empty()) return 0.0;  // rounding left the mass just short: every epoch
-    // The band's epochs from the highest density down, taken from a heap so
-    // that only those above the level are ordered.
+    return mode == e.n ? e.n - 1 : mode;
+}
+
+// The level of the stretches in work.live: the highest value h whose epochs
+// with values >= h hold `need`.  Trial levels narrow the bounds lo (the mass
+// at or above it is enough) and hi (it is not) until few values lie between
+// them; those are ordered and taken from the highest until the mass is
+// reached.  Every stretch without values at or above lo leaves work.live.
+double level_of_stretches(const SummaryEpochs& e, const double* value, double need, double first_trial,
+                          SummaryWorkspace& work)
+{
+    std::vector<MonotoneStretch>& live = work.live;
+    double mass_at_hi = 0.0;  // the mass of the values >= hi
+    const auto trial = [&](double x) {
+        for (MonotoneStretch& s : live)
+            s.at_trial = cut_at(value, s, std::min(s.at_lo, s.at_hi), std::max(s.at_lo, s.at_hi), x);
+        double mass = 0.0;
+        runs_of(
+            live, [](const MonotoneStretch& s) { return s.at_trial; },
+            [&](std::size_t begin, std::size_t end) {
+                mass += mass_before(e, value, work, end) - mass_before(e, value, work, begin);
+            });
+        if (mass >= need) {
+            for (MonotoneStretch& s : live) s.at_lo = s.at_trial;
+            std::erase_if(live, [](const MonotoneStretch& s) { return s.at_lo == (s.rising ? s.end : s.begin); });
+        } else {
+            for (MonotoneStretch& s : live) s.at_hi = s.at_trial;
+            mass_at_hi = mass;
+        }
+    };
+    const auto between = [](const MonotoneStretch& s) { return s.rising ? s.at_hi - s.at_lo : s.at_lo - s.at_hi; };
+    if (first_trial > 0.0) trial(first_trial);
+    std::size_t left = e.n + 1;
+    for (int round = 0; round < MAX_TRIALS; ++round) {
+        std::size_t count = 0;
+        const MonotoneStretch* widest = nullptr;
+        for (const MonotoneStretch& s : live) {
+            count += between(s);
+            if (widest == nullptr || between(s) > between(*widest)) widest = &s;
+        }
+        if (count <= FEW_CANDIDATES || count == left) break;
+        left = count;
+        // The middle value of the widest stretch's: a falling stretch's
+        // rounded towards its higher values, so that each trial takes at
+        // least one value out whichever way it goes (but for ties).
+        const std::size_t c = between(*widest);
+        trial(widest->rising ? value[widest->at_lo + c / 2] : value[widest->at_hi + (c - 1) / 2]);
+    }
+
+    std::vector<std::size_t>& idx = work.candidates;
+    idx.clear();
+    for (const MonotoneStretch& s : live) {
+        for (std::size_t k = std::min(s.at_lo, s.at_hi); k < std::max(s.at_lo, s.at_hi); ++k) idx.push_back(k);
+    }
+    if (idx.empty()) return 0.0;  // rounding left the mass just short: every epoch
+    // The values between the bounds from the highest down, taken from a
+    // heap so that only those above the level are ordered.
     const auto lower = [&](std::size_t a, std::size_t b) { return value[a] < value[b]; };
-    std::make_heap(work.idx.begin(), work.idx.end(), lower);
-    double level = value[work.idx.front()];
-    for (auto end = work.idx.end(); end != work.idx.begin(); --end) {
-        std::pop_heap(work.idx.begin(), end, lower);
+    std::make_heap(idx.begin(), idx.end(), lower);
+    double rest = need - mass_at_hi;
+    double level = value[idx.front()];
+    for (auto end = idx.end(); end != idx.begin(); --end) {
+        std::pop_heap(idx.begin(), end, lower);
         const std::size_t i = *(end - 1);
         level = value[i];
-        need -= e.w[i] * value[i];
-        if (need <= 0.0) break;
+        rest -= e.w[i] * value[i];
+        if (rest <= 0.0) break;
     }
     return level;
 }
 
+// The first trial level: the epochs with values above the level h hold less
+// than `level` of the unit area, so those at or below it hold more than
+// 1 - level, and at most h times the range's length: h > (1 - level) /
+// length, and values below (1 - level) / (length + step) lie below the level.
+// Their stretches leave the search at once.
+double floor_of(const SummaryEpochs& e, double level)
+{
+    return (1.0 - level) / ((e.t[e.n - 1] - e.t[0]) + (e.t[1] - e.t[0]));
+}
+
+// The level from the pass and the stretches; 0 for a zero mass.
+double level_of(const SummaryEpochs& e, const double* value, double peak, double total, double level,
+                SummaryWorkspace& work)
+{
+    const double floor = floor_of(e, level);
+    // A floor above the peak holds no value: the search starts below it.
+    return level_of_stretches(e, value, level * total, floor <= peak ? floor : 0.0, work);
+}
+
 // The epoch at half the area: linear within the step where the cumulative
-// area passes one half.  Whole blocks of four steps are passed at once.
+// trapezoidal area passes one half.  The cumulative area at epoch k is the
+// mass before k and half the step before k's share of value[k]; the search
+// starts at the last eighth epoch whose mass before it is below the half.
 double median_of(const SummaryEpochs& e, const double* value, double total, const SummaryWorkspace& work)
 {
     const double half = 0.5 * total;
+    std::size_t low = 0, high = (e.n - 1) / 8 + 1;  // groups: before[low] < half, none from high
+    while (high - low > 1) {
+        const std::size_t mid = (low + high) / 2;
+        if (joined(work.before.data() + 4 * mid) < half) {
+            low = mid;
+        } else {
+            high = mid;
+        }
+    }
+    std::size_t i = 8 * low;
     double below = 0.0;
-    std::size_t i = 0;
-    for (const double block : work.block) {
-        if (below + block >= half) break;
-        below += block;
-        i += 4;
+    if (i > 0) {
+        --i;
+        below = joined(work.before.data() + 4 * low) - e.half_step[i] * value[i];
     }
     for (; i + 1 < e.n; ++i) {
-        const double piece = step_area(e, value, i);
+        const double piece = e.half_step[i] * (value[i] + value[i + 1]);
         if (below + piece >= half && piece > 0.0) return e.t[i] + (e.t[i + 1] - e.t[i]) * (half - below) / piece;
         below += piece;
     }
@@ -152,11 +244,6 @@ double median_of(const SummaryEpochs& e, const double* value, double total, cons
 }
 
 }  // namespace
-
-std::size_t first_peak(const double* value, std::size_t n, double peak, bool wide)
-{
-    return std::min(next_change(value, 0, n, peak, true, wide), n - 1);
-}
 
 void runs_at_level(const SummaryEpochs& e, const double* value, double level, bool wide, std::vector<Interval>& out)
 {
@@ -171,56 +258,25 @@ void runs_at_level(const SummaryEpochs& e, const double* value, double level, bo
 
 double hpd_level(const SummaryEpochs& e, const double* value, double peak, double mass, SummaryWorkspace& work)
 {
-    double mass_lanes[4], piece_lanes[4];
-    bands_and_pieces(e, value, key_of(peak), 0.0, LEVEL_BINS, work, mass_lanes, piece_lanes);
-    return level_from_bands(e, value, joined(mass_lanes), mass, LEVEL_BINS, work);
-}
-
-void begin_summary(const SummaryEpochs& e, double peak, double level, SummaryWorkspace& work, SummaryPass& pass)
-{
-    // The epochs with values above the level h hold less than `level` of
-    // the unit area, so those at or below it hold more than 1 - level, and
-    // at most h times the range's length: h > (1 - level) / length.  Values
-    // below (1 - level) / (length + step) lie below the level, and their
-    // bands are not needed.  Should rounding let the level reach their bands
-    // after all, the bands are formed again in full.
-    pass.peak = peak;
-    pass.level = level;
-    pass.floor = (1.0 - level) / ((e.t[e.n - 1] - e.t[0]) + (e.t[1] - e.t[0]));
-    pass.peak_key = key_of(peak);
-    pass.partial = key_of(pass.floor) < pass.peak_key ? band_of(pass.floor, pass.peak_key) : 0;
-    reset_bands(e, pass.partial, work, pass.mass, pass.piece);
-}
-
-void summary_epochs(const SummaryEpochs& e, const double* value, std::size_t from, SummaryWorkspace& work,
-                    SummaryPass& pass)
-{
-    bands_from(e, value, from, pass.peak_key, pass.floor, work, pass.mass, pass.piece);
-}
-
-void finish_summary(const SummaryEpochs& e, const double* value, SummaryWorkspace& work, SummaryPass& pass,
-                    Density& out)
-{
-    double h = level_from_bands(e, value, joined(pass.mass), pass.level, pass.partial, work);
-    if (std::isnan(h)) {
-        bands_and_pieces(e, value, pass.peak_key, 0.0, LEVEL_BINS, work, pass.mass, pass.piece);
-        h = level_from_bands(e, value, joined(pass.mass), pass.level, LEVEL_BINS, work);
-    }
-    runs_at_level(e, value, h, work.wide_loops, out.hpd);
-    out.mode = e.t[first_peak(value, e.n, pass.peak, work.wide_loops)];
-    out.median = median_of(e, value, joined(pass.piece), work);
+    double total;
+    stretches_and_mode(e, value, peak, mass_and_turns(e, value, work, total), work);
+    return level_of(e, value, peak, total, mass, work);
 }
 
 void summarise_density_values(const SummaryEpochs& e, const double* value, double peak, double level,
                               SummaryWorkspace& work, Density& out)
 {
-    SummaryPass pass;
-    begin_summary(e, peak, level, work, pass);
-    const std::size_t done = work.wide_loops && wide::summary_loops_available()
-                                 ? wide::summary_pass(e, value, pass.peak_key, pass.floor, work, pass.mass, pass.piece)
-                                 : 0;
-    summary_epochs(e, value, done, work, pass);
-    finish_summary(e, value, work, pass, out);
+    double total;
+    out.mode = e.t[stretches_and_mode(e, value, peak, mass_and_turns(e, value, work, total), work)];
+    const double h = level_of(e, value, peak, total, level, work);
+    out.hpd.clear();
+    for (MonotoneStretch& s : work.live) s.at_trial = cut_at(value, s, s.begin, s.end, h);
+    runs_of(
+        work.live, [](const MonotoneStretch& s) { return s.at_trial; },
+        [&](std::size_t begin, std::size_t end) {
+            out.hpd.push_back({e.t[begin], e.t[end - 1], begin == 0, end == e.n});
+        });
+    out.median = median_of(e, value, total, work);
 }
 
 }  // namespace arven

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 
 #include "arven/density_summary.hpp"
 
@@ -14,22 +13,23 @@ namespace arven::wide {
 // True when the processor can run these routines.
 bool summary_loops_available();
 
-// For the epochs k with k + 4 < n: work.bin[k] (the value's band below the
-// peak's key; the last band for four values all below `floor`), the mass
-// w[k] value[k] added to the partial sum work.band_mass[bin][k % 4] unless
-// value[k] < floor, the area of the four steps from k = 4q in work.block[q]
-// as (s[k] + s[k + 1]) + (s[k + 2] + s[k + 3]) with the step areas
-// s[k] = half_step[k] (value[k] + value[k + 1]), and the partial sums of the
-// masses in mass[k % 4] and of the step areas in piece[k % 4].
-std::size_t summary_pass(const SummaryEpochs& epochs, const double* value, std::uint64_t peak_key, double floor,
-                         SummaryWorkspace& work, double* mass, double* piece);
+// The pass's state between the four-wide and the one-at-a-time loops.
+struct MassAndTurns {
+    double lanes[4];    // partial sums of the masses w[k] value[k], by k modulo four
+    double* before;     // per eight epochs from 8q: lanes before 8q, at before[4q]
+    std::size_t* turn;  // where the stretches begin
+    std::size_t turns;  // how many are in turn[]
+    bool rising;        // the last step's direction: value[k + 1] > value[k]
+};
+
+// For the groups of eight epochs from k = 8q with k + 8 < n: the lanes before
+// k into before[4q], the masses of the group added to the lanes, and for each
+// step j from k to k + 7 (from epoch j to j + 1) whose direction differs from
+// the step before's, j + 1 appended to turn[].  Returns where it stopped.
+std::size_t mass_and_turns(const SummaryEpochs& epochs, const double* value, MassAndTurns& pass);
 
 // The first k >= from with (value[k] >= level) == above, or where the
 // eight-wide scan stopped (a multiple of eight from `from`, at most n).
 std::size_t scan_to_change(const double* value, std::size_t from, std::size_t n, double level, bool above);
-
-// Appends to work.idx the epochs k < n (from 0, in order) whose band is
-// `band`, as far as whole groups of 32 go; returns where it stopped.
-std::size_t collect_band(std::size_t n, std::uint8_t band, SummaryWorkspace& work);
 
 }  // namespace arven::wide

@@ -1,0 +1,168 @@
+// Density summaries against a plain reference: the epochs ordered by value
+// from the highest, taken until they hold the level's share of the area (the
+// level is the value of the last one taken), the intervals the runs of
+// epochs at or above it, the mode the first epoch of the highest value and
+// the median walked step by step.  Smooth densities with several peaks,
+// densities of noise (a stretch of one or two epochs each), plateaus (ties),
+// a spike, all-zero tails and uneven steps; the four-wide and the
+// one-at-a-time loops alike.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <random>
+
+#include "arven/dating.hpp"
+
+namespace {
+
+struct Epochs {
+    std::vector<double> t, w, half;
+    arven::SummaryEpochs view() const { return {t.data(), w.data(), half.data(), t.size()}; }
+};
+
+Epochs epochs_of(std::vector<double> t)
+{
+    Epochs e{std::move(t), {}, {}};
+    e.w.assign(e.t.size(), 0.0);
+    e.half.assign(e.t.size(), 0.0);
+    for (std::size_t i = 0; i + 1 < e.t.size(); ++i) {
+        e.half[i] = 0.5 * (e.t[i + 1] - e.t[i]);
+        e.w[i] += e.half[i];
+        e.w[i + 1] += e.half[i];
+    }
+    return e;
+}
+
+Epochs even_epochs(double from, double step, std::size_t n)
+{
+    std::vector<double> t(n);
+    for (std::size_t i = 0; i < n; ++i) t[i] = from + step * static_cast<double>(i);
+    return epochs_of(std::move(t));
+}
+
+struct Reference {
+    std::vector<std::pair<std::size_t, std::size_t>> runs;  // first and last epoch of each
+    std::size_t mode;
+    double median;
+};
+
+Reference reference(const Epochs& e, const std::vector<double>& p, double level)
+{
+    const std::size_t n = p.size();
+    std::vector<std::size_t> order(n);
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return p[a] > p[b]; });
+    double total = 0.0;
+    for (std::size_t i = 0; i < n; ++i) total += e.w[i] * p[i];
+    double held = 0.0, h = 0.0;
+    for (const std::size_t i : order) {
+        held += e.w[i] * p[i];
+        h = p[i];
+        if (held >= level * total) break;
+    }
+    Reference r{{}, order.front(), e.t.back()};
+    for (std::size_t i = 0; i < n;) {
+        if (p[i] < h) {
+            ++i;
+            continue;
+        }
+        std::size_t j = i;
+        while (j + 1 < n && p[j + 1] >= h) ++j;
+        r.runs.emplace_back(i, j);
+        i = j + 1;
+    }
+    double below = 0.0;
+    for (std::size_t i = 0; i + 1 < n; ++i) {
+        const double piece = e.half[i] * (p[i] + p[i + 1]);
+        if (below + piece >= 0.5 * total && piece > 0.0) {
+            r.median = e.t[i] + (e.t[i + 1] - e.t[i]) * (0.5 * total - below) / piece;
+            break;
+        }
+        below += piece;
+    }
+    return r;
+}
+
+void expect_reference(const Epochs& e, const std::vector<double>& p, double level)
+{
+    const Reference want = reference(e, p, level);
+    for (const bool wide : {true, false}) {
+        SCOPED_TRACE(wide ? "four-wide" : "one at a time");
+        arven::SummaryWorkspace work;
+        work.wide_loops = wide;
+        arven::Density d;
+        arven::summarise_density_values(e.view(), p.data(), *std::max_element(p.begin(), p.end()), level, work, d);
+        ASSERT_EQ(d.hpd.size(), want.runs.size()) << arven::intervals_text(d.hpd, 2);
+        for (std::size_t i = 0; i < d.hpd.size(); ++i) {
+            EXPECT_EQ(d.hpd[i].from, e.t[want.runs[i].first]);
+            EXPECT_EQ(d.hpd[i].to, e.t[want.runs[i].second]);
+            EXPECT_EQ(d.hpd[i].cut_at_start, want.runs[i].first == 0);
+            EXPECT_EQ(d.hpd[i].cut_at_end, want.runs[i].second + 1 == p.size());
+        }
+        EXPECT_EQ(d.mode, e.t[want.mode]);
+        EXPECT_NEAR(d.median, want.median, 1e-9 * (1.0 + std::fabs(want.median)));
+    }
+}
+
+std::vector<double> bumps(const Epochs& e, std::mt19937_64& random, int count)
+{
+    std::uniform_real_distribution<double> where(e.t.front(), e.t.back()), width(2.0, 200.0), height(0.05, 1.0);
+    std::vector<double> p(e.t.size(), 0.0);
+    for (int b = 0; b < count; ++b) {
+        const double c = where(random), s = width(random), a = height(random);
+        for (std::size_t i = 0; i < p.size(); ++i) p[i] += a * std::exp(-0.5 * std::pow((e.t[i] - c) / s, 2));
+    }
+    return p;
+}
+
+TEST(DensitySummary, SmoothDensitiesWithSeveralPeaksMatchTheReference)
+{
+    std::mt19937_64 random(14);
+    const Epochs grids[] = {even_epochs(0, 1, 1901), even_epochs(3.3, 2.5, 758), even_epochs(500, 7, 37),
+                            even_epochs(0, 0.5, 1203)};
+    for (const Epochs& e : grids) {
+        for (int count = 1; count <= 4; ++count) {
+            for (int draw = 0; draw < 6; ++draw) {
+                const std::vector<double> p = bumps(e, random, count);
+                for (const double level : {0.5, 0.68, 0.95, 0.999}) {
+                    SCOPED_TRACE(testing::Message() << e.t.size() << " epochs, " << count << " peaks, draw " << draw
+                                                    << ", level " << level);
+                    expect_reference(e, p, level);
+                }
+            }
+        }
+    }
+}
+
+// Noise turns at almost every epoch, plateaus tie many values, a spike
+// holds the level alone, tails of zeros hold nothing; epochs unevenly spaced.
+TEST(DensitySummary, NoisePlateausSpikesAndZeroTailsMatchTheReference)
+{
+    std::mt19937_64 random(1900);
+    std::uniform_real_distribution<double> uniform(0.0, 1.0);
+    std::vector<double> uneven(600);
+    double t = -40.0;
+    for (double& x : uneven) x = (t += 0.25 + 3.0 * uniform(random));
+    for (const Epochs& e : {even_epochs(0, 1, 1901), epochs_of(uneven), even_epochs(0, 1, 2), even_epochs(0, 1, 9)}) {
+        const std::size_t n = e.t.size();
+        std::vector<std::pair<const char*, std::vector<double>>> cases;
+        std::vector<double> noise(n), plateaus(n), spike(n, 1e-3), tails(n, 0.0), flat(n, 0.25);
+        for (std::size_t i = 0; i < n; ++i) {
+            noise[i] = uniform(random);
+            plateaus[i] = std::floor(4.0 * std::sin(static_cast<double>(i) / 40.0) + 4.0);
+            if (i >= n / 3 && i < n / 2) tails[i] = 1.0 + std::sin(static_cast<double>(i));
+        }
+        spike[n / 2] = 1e6;
+        cases = {{"noise", noise}, {"plateaus", plateaus}, {"spike", spike}, {"tails", tails}, {"flat", flat}};
+        for (const auto& [name, p] : cases) {
+            for (const double level : {0.5, 0.95}) {
+                SCOPED_TRACE(testing::Message() << name << ", " << n << " epochs, level " << level);
+                expect_reference(e, p, level);
+            }
+        }
+    }
+}
+
+}  // namespace
