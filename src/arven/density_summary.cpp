@@ -12,10 +12,10 @@
 namespace arven {
 namespace {
 
-// Below this many values between the search's bounds, they are ordered.
-constexpr std::size_t FEW_CANDIDATES = 8;
-// Trial levels at most; the values left after them are ordered whatever
-// their number (a density with very many stretches).
+// The search stops its trials once a bound's mass is within this many
+// epochs' mass of the level's.
+constexpr double FEW_VALUES = 2.0;
+// Trial levels at most (a density with very many stretches).
 constexpr int MAX_TRIALS = 64;
 
 double joined(const double* lane)
@@ -68,15 +68,17 @@ double mass_before(const SummaryEpochs& e, const double* value, const SummaryWor
     return m;
 }
 
-// Where the values >= x end (falling) or begin (rising) within [from, to)
-// of the stretch.
+// Where the values >= x begin (rising) or end (falling) within [from, to)
+// of the stretch (from < to); the ends are tried first, as most stretches
+// lie wholly above or below a trial level.
 std::size_t cut_at(const double* value, const MonotoneStretch& s, std::size_t from, std::size_t to, double x)
 {
+    const bool first_above = value[from] >= x, last_above = value[to - 1] >= x;
+    if (first_above == last_above) return first_above == s.rising ? from : to;
+    const double* const v = value;
     if (s.rising)
-        return static_cast<std::size_t>(
-            std::partition_point(value + from, value + to, [x](double v) { return v < x; }) - value);
-    return static_cast<std::size_t>(std::partition_point(value + from, value + to, [x](double v) { return v >= x; }) -
-                                    value);
+        return static_cast<std::size_t>(std::partition_point(v + from, v + to, [x](double y) { return y < x; }) - v);
+    return static_cast<std::size_t>(std::partition_point(v + from, v + to, [x](double y) { return y >= x; }) - v);
 }
 
 // The epochs of the stretch with values >= the level whose cut is `at`.
@@ -126,19 +128,61 @@ std::size_t stretches_and_mode(const SummaryEpochs& e, const double* value, doub
     return mode == e.n ? e.n - 1 : mode;
 }
 
+// The level at which a normal density's values >= it hold `level` of its
+// area, as a fraction of its peak: exp(-erfinv(level)^2), erfinv from a
+// closed form good to a few parts in a thousand.  Only the search's first
+// trial depends on it.
+double normal_level_ratio(double level)
+{
+    constexpr double a = 0.147;
+    const double log_rest = std::log((1.0 - level) * (1.0 + level));
+    const double b = 2.0 / (M_PI * a) + 0.5 * log_rest;
+    return std::exp(-(std::sqrt(b * b - log_rest / a) - b));
+}
+
+// The next value of the stretch for the walk from a bound (its position in
+// at_trial) towards the other: going down, the highest below hi; going up,
+// the lowest at or above lo.
+bool next_value(const MonotoneStretch& s, bool down, std::size_t& k)
+{
+    const std::size_t other = down ? s.at_lo : s.at_hi;
+    if (s.rising == down ? s.at_trial <= other : s.at_trial >= other) return false;
+    k = s.rising == down ? s.at_trial - 1 : s.at_trial;
+    return true;
+}
+
 // The level of the stretches in work.live: the highest value h whose epochs
-// with values >= h hold `need`.  Trial levels narrow the bounds lo (the mass
-// at or above it is enough) and hi (it is not) until few values lie between
-// them; those are ordered and taken from the highest until the mass is
-// reached.  Every stretch without values at or above lo leaves work.live.
+// with values >= h hold `need` (> 0).  Each trial level x cuts every
+// stretch where its values pass x (a search between the cuts of the bounds
+// so far), and the runs the parts above x form give the mass at or above x:
+// enough makes x the lower bound lo, too little the upper bound hi.  The
+// next trial is a Newton step (the mass changes by w x / |dv| per unit of x
+// where a stretch is cut), else the middle value of the stretch with the
+// most values between the bounds.  Once a bound's mass is within a few
+// epochs' of `need`, the values are taken one by one from that bound (the
+// highest below hi, or the lowest from lo) until the mass is reached.
+// Stretches without values >= lo leave work.live.
 double level_of_stretches(const SummaryEpochs& e, const double* value, double need, double first_trial,
                           SummaryWorkspace& work)
 {
     std::vector<MonotoneStretch>& live = work.live;
-    double mass_at_hi = 0.0;  // the mass of the values >= hi
-    const auto trial = [&](double x) {
-        for (MonotoneStretch& s : live)
-            s.at_trial = cut_at(value, s, std::min(s.at_lo, s.at_hi), std::max(s.at_lo, s.at_hi), x);
+    double lo = 0.0, hi = INFINITY;
+    double mass_lo = INFINITY, mass_hi = 0.0;  // at or above the bounds (lo's unknown until a trial sets it)
+    const double typical_weight = (e.t[e.n - 1] - e.t[0]) / static_cast<double>(e.n - 1);
+    const auto between = [](const MonotoneStretch& s) { return s.rising ? s.at_hi - s.at_lo : s.at_lo - s.at_hi; };
+    double x = first_trial;
+    std::size_t left = e.n + 1;
+    for (int round = 0; round < MAX_TRIALS; ++round) {
+        double slope = 0.0;  // -dM/dx
+        for (MonotoneStretch& s : live) {
+            const std::size_t from = std::min(s.at_lo, s.at_hi), to = std::max(s.at_lo, s.at_hi);
+            s.at_trial = from == to ? from : cut_at(value, s, from, to, x);
+            const std::size_t c = s.at_trial;
+            if (c > s.begin && c < s.end) {
+                const double dv = std::fabs(value[c] - value[c - 1]);
+                if (dv > 0.0) slope += e.w[c] * x / dv;
+            }
+        }
         double mass = 0.0;
         runs_of(
             live, [](const MonotoneStretch& s) { return s.at_trial; },
@@ -146,71 +190,77 @@ double level_of_stretches(const SummaryEpochs& e, const double* value, double ne
                 mass += mass_before(e, value, work, end) - mass_before(e, value, work, begin);
             });
         if (mass >= need) {
+            lo = x;
+            mass_lo = mass;
             for (MonotoneStretch& s : live) s.at_lo = s.at_trial;
             std::erase_if(live, [](const MonotoneStretch& s) { return s.at_lo == (s.rising ? s.end : s.begin); });
         } else {
+            hi = x;
+            mass_hi = mass;
             for (MonotoneStretch& s : live) s.at_hi = s.at_trial;
-            mass_at_hi = mass;
         }
-    };
-    const auto between = [](const MonotoneStretch& s) { return s.rising ? s.at_hi - s.at_lo : s.at_lo - s.at_hi; };
-    if (first_trial > 0.0) trial(first_trial);
-    std::size_t left = e.n + 1;
-    for (int round = 0; round < MAX_TRIALS; ++round) {
+        // A Newton step's values: |mass - need| / (w x), about.
+        const double newton = slope > 0.0 ? x + (mass - need) / slope : NAN;
+        if (std::fabs(mass - need) <= FEW_VALUES * typical_weight * std::min(x, newton > 0.0 ? newton : x)) break;
         std::size_t count = 0;
         const MonotoneStretch* widest = nullptr;
         for (const MonotoneStretch& s : live) {
             count += between(s);
             if (widest == nullptr || between(s) > between(*widest)) widest = &s;
         }
-        if (count <= FEW_CANDIDATES || count == left) break;
+        if (count == 0 || count == left) break;
         left = count;
-        // The middle value of the widest stretch's: a falling stretch's
-        // rounded towards its higher values, so that each trial takes at
-        // least one value out whichever way it goes (but for ties).
-        const std::size_t c = between(*widest);
-        trial(widest->rising ? value[widest->at_lo + c / 2] : value[widest->at_hi + (c - 1) / 2]);
+        x = newton;
+        if (!(x > lo && x < hi)) {
+            // The middle value of the widest stretch's: a falling stretch's
+            // rounded towards its higher values, so that the trial takes at
+            // least one value out whichever way it goes (but for ties).
+            const std::size_t c = between(*widest);
+            x = widest->rising ? value[widest->at_lo + c / 2] : value[widest->at_hi + (c - 1) / 2];
+        }
     }
 
-    std::vector<std::size_t>& idx = work.candidates;
-    idx.clear();
-    for (const MonotoneStretch& s : live) {
-        for (std::size_t k = std::min(s.at_lo, s.at_hi); k < std::max(s.at_lo, s.at_hi); ++k) idx.push_back(k);
+    // From the nearer bound (hi when lo's mass is unknown), one value at a
+    // time: the highest left below hi until the mass is reached, or the
+    // lowest left from lo as long as the mass stays reached without it.
+    // Should rounding let the values run out, the last one taken going down
+    // (every epoch when none), or hi going up.
+    const bool down = !(mass_lo - need < need - mass_hi);
+    for (MonotoneStretch& s : live) s.at_trial = down ? s.at_hi : s.at_lo;
+    double mass = down ? mass_hi : mass_lo;
+    double level = down ? 0.0 : hi;
+    for (;;) {
+        MonotoneStretch* next = nullptr;
+        std::size_t at = 0;
+        for (MonotoneStretch& s : live) {
+            std::size_t k;
+            if (next_value(s, down, k) && (next == nullptr || (down ? value[k] > value[at] : value[k] < value[at]))) {
+                next = &s;
+                at = k;
+            }
+        }
+        if (next == nullptr) return std::isfinite(level) ? level : lo;
+        const double m = e.w[at] * value[at];
+        if (down) {
+            mass += m;
+            if (mass >= need) return value[at];
+            level = value[at];
+        } else {
+            if (mass - m < need) return value[at];
+            mass -= m;
+        }
+        next->at_trial = next->rising == down ? at : at + 1;
     }
-    if (idx.empty()) return 0.0;  // rounding left the mass just short: every epoch
-    // The values between the bounds from the highest down, taken from a
-    // heap so that only those above the level are ordered.
-    const auto lower = [&](std::size_t a, std::size_t b) { return value[a] < value[b]; };
-    std::make_heap(idx.begin(), idx.end(), lower);
-    double rest = need - mass_at_hi;
-    double level = value[idx.front()];
-    for (auto end = idx.end(); end != idx.begin(); --end) {
-        std::pop_heap(idx.begin(), end, lower);
-        const std::size_t i = *(end - 1);
-        level = value[i];
-        rest -= e.w[i] * value[i];
-        if (rest <= 0.0) break;
-    }
-    return level;
 }
 
-// The first trial level: the epochs with values above the level h hold less
-// than `level` of the unit area, so those at or below it hold more than
-// 1 - level, and at most h times the range's length: h > (1 - level) /
-// length, and values below (1 - level) / (length + step) lie below the level.
-// Their stretches leave the search at once.
-double floor_of(const SummaryEpochs& e, double level)
-{
-    return (1.0 - level) / ((e.t[e.n - 1] - e.t[0]) + (e.t[1] - e.t[0]));
-}
-
-// The level from the pass and the stretches; 0 for a zero mass.
+// The level from the pass and the stretches, the search's first trial that
+// of a normal density with the same peak.  A zero mass: every epoch.
 double level_of(const SummaryEpochs& e, const double* value, double peak, double total, double level,
                 SummaryWorkspace& work)
 {
-    const double floor = floor_of(e, level);
-    // A floor above the peak holds no value: the search starts below it.
-    return level_of_stretches(e, value, level * total, floor <= peak ? floor : 0.0, work);
+    const double need = level * total;
+    if (!(need > 0.0)) return peak;
+    return level_of_stretches(e, value, need, peak * normal_level_ratio(level), work);
 }
 
 // The epoch at half the area: linear within the step where the cumulative
@@ -270,7 +320,11 @@ void summarise_density_values(const SummaryEpochs& e, const double* value, doubl
     out.mode = e.t[stretches_and_mode(e, value, peak, mass_and_turns(e, value, work, total), work)];
     const double h = level_of(e, value, peak, total, level, work);
     out.hpd.clear();
-    for (MonotoneStretch& s : work.live) s.at_trial = cut_at(value, s, s.begin, s.end, h);
+    // The cuts at h lie between those of the search's bounds.
+    for (MonotoneStretch& s : work.live) {
+        const std::size_t from = std::min(s.at_lo, s.at_hi), to = std::max(s.at_lo, s.at_hi);
+        s.at_trial = from == to ? from : cut_at(value, s, from, to, h);
+    }
     runs_of(
         work.live, [](const MonotoneStretch& s) { return s.at_trial; },
         [&](std::size_t begin, std::size_t end) {

@@ -22,16 +22,16 @@ struct Density;
 struct Interval;
 
 // Epochs [begin, end) over which the values only rise (each above the one
-// before) or only fall (none above the one before), with the cuts of a
-// trial level's search: the values in [lo, hi) are the positions between
-// at_lo and at_hi.
+// before) or only fall (none above the one before), with the cuts of the
+// level's search between its bounds lo and hi: the stretch's values in
+// [lo, hi) are those between at_lo and at_hi.
 struct MonotoneStretch {
     std::size_t begin = 0;
     std::size_t end = 0;
     bool rising = false;
-    std::size_t at_lo = 0;  // rising: the first value >= lo; falling: the first value < lo
-    std::size_t at_hi = 0;  // the same for hi
-    std::size_t at_trial = 0;
+    std::size_t at_lo = 0;     // rising: the first value >= lo; falling: the first value < lo
+    std::size_t at_hi = 0;     // the same for hi
+    std::size_t at_trial = 0;  // the same for a trial level, or where a walk between the bounds stands
 };
 
 // Storage reused from one density to the next.

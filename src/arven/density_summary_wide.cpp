@@ -26,23 +26,40 @@ std::size_t mass_and_turns(const SummaryEpochs& epochs, const double* value, Mas
     std::size_t turns = pass.turns;
     unsigned rising = pass.rising ? 1U : 0U;
     std::size_t k = 0;
+    // Sixteen epochs at a time, then eight.
+    const auto rises = [value](std::size_t j, __m256d v) {
+        return static_cast<unsigned>(_mm256_movemask_pd(_mm256_cmp_pd(_mm256_loadu_pd(value + j + 1), v, _CMP_GT_OQ)));
+    };
+    const auto turns_in = [&](unsigned up, unsigned bits) {
+        // Bit j: the step from k + j rises.  A bit that differs from the
+        // one below it (the step before) begins a stretch after the step.
+        unsigned change = (up ^ (up << 1 | rising)) & ((1U << bits) - 1);
+        rising = up >> (bits - 1);
+        while (change != 0) {
+            turn[turns++] = k + static_cast<std::size_t>(__builtin_ctz(change)) + 1;
+            change &= change - 1;
+        }
+    };
+    for (; k + 16 < n; k += 16) {
+        const __m256d v0 = _mm256_loadu_pd(value + k);
+        const __m256d v1 = _mm256_loadu_pd(value + k + 4);
+        const __m256d v2 = _mm256_loadu_pd(value + k + 8);
+        const __m256d v3 = _mm256_loadu_pd(value + k + 12);
+        _mm256_storeu_pd(before + k / 2, lanes);
+        lanes = _mm256_add_pd(lanes, _mm256_mul_pd(_mm256_loadu_pd(w + k), v0));
+        lanes = _mm256_add_pd(lanes, _mm256_mul_pd(_mm256_loadu_pd(w + k + 4), v1));
+        _mm256_storeu_pd(before + k / 2 + 4, lanes);
+        lanes = _mm256_add_pd(lanes, _mm256_mul_pd(_mm256_loadu_pd(w + k + 8), v2));
+        lanes = _mm256_add_pd(lanes, _mm256_mul_pd(_mm256_loadu_pd(w + k + 12), v3));
+        turns_in(rises(k, v0) | rises(k + 4, v1) << 4 | rises(k + 8, v2) << 8 | rises(k + 12, v3) << 12, 16);
+    }
     for (; k + 8 < n; k += 8) {
         const __m256d v0 = _mm256_loadu_pd(value + k);
         const __m256d v1 = _mm256_loadu_pd(value + k + 4);
         _mm256_storeu_pd(before + k / 2, lanes);
         lanes = _mm256_add_pd(lanes, _mm256_mul_pd(_mm256_loadu_pd(w + k), v0));
         lanes = _mm256_add_pd(lanes, _mm256_mul_pd(_mm256_loadu_pd(w + k + 4), v1));
-        // Bit j: the step from k + j rises.  A bit that differs from the one
-        // below it (the step before) begins a stretch after the step.
-        const auto up = static_cast<unsigned>(
-            _mm256_movemask_pd(_mm256_cmp_pd(_mm256_loadu_pd(value + k + 1), v0, _CMP_GT_OQ)) |
-            _mm256_movemask_pd(_mm256_cmp_pd(_mm256_loadu_pd(value + k + 5), v1, _CMP_GT_OQ)) << 4);
-        unsigned change = (up ^ (up << 1 | rising)) & 0xFFU;
-        rising = up >> 7;
-        while (change != 0) {
-            turn[turns++] = k + static_cast<std::size_t>(__builtin_ctz(change)) + 1;
-            change &= change - 1;
-        }
+        turns_in(rises(k, v0) | rises(k + 4, v1) << 4, 8);
     }
     _mm256_storeu_pd(pass.lanes, lanes);
     pass.turns = turns;

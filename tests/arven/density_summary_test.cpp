@@ -137,7 +137,8 @@ TEST(DensitySummary, SmoothDensitiesWithSeveralPeaksMatchTheReference)
 }
 
 // Noise turns at almost every epoch, plateaus tie many values, a spike
-// holds the level alone, tails of zeros hold nothing; epochs unevenly spaced.
+// holds the level alone, tails of zeros hold nothing, and a density of zeros
+// has every epoch in its interval; epochs unevenly spaced too.
 TEST(DensitySummary, NoisePlateausSpikesAndZeroTailsMatchTheReference)
 {
     std::mt19937_64 random(1900);
@@ -148,14 +149,15 @@ TEST(DensitySummary, NoisePlateausSpikesAndZeroTailsMatchTheReference)
     for (const Epochs& e : {even_epochs(0, 1, 1901), epochs_of(uneven), even_epochs(0, 1, 2), even_epochs(0, 1, 9)}) {
         const std::size_t n = e.t.size();
         std::vector<std::pair<const char*, std::vector<double>>> cases;
-        std::vector<double> noise(n), plateaus(n), spike(n, 1e-3), tails(n, 0.0), flat(n, 0.25);
+        std::vector<double> noise(n), plateaus(n), spike(n, 1e-3), tails(n, 0.0), flat(n, 0.25), zeros(n, 0.0);
         for (std::size_t i = 0; i < n; ++i) {
             noise[i] = uniform(random);
             plateaus[i] = std::floor(4.0 * std::sin(static_cast<double>(i) / 40.0) + 4.0);
             if (i >= n / 3 && i < n / 2) tails[i] = 1.0 + std::sin(static_cast<double>(i));
         }
         spike[n / 2] = 1e6;
-        cases = {{"noise", noise}, {"plateaus", plateaus}, {"spike", spike}, {"tails", tails}, {"flat", flat}};
+        cases = {{"noise", noise}, {"plateaus", plateaus}, {"spike", spike},
+                 {"tails", tails}, {"flat", flat},         {"zeros", zeros}};
         for (const auto& [name, p] : cases) {
             for (const double level : {0.5, 0.95}) {
                 SCOPED_TRACE(testing::Message() << name << ", " << n << " epochs, level " << level);
