@@ -17,6 +17,9 @@ namespace {
 constexpr double FEW_VALUES = 2.0;
 // Trial levels at most (a density with very many stretches).
 constexpr int MAX_TRIALS = 64;
+// Up to this many stretches left, the values between the search's bounds
+// are taken in order by looking at each stretch's next; beyond, by a heap.
+constexpr std::size_t FEW_STRETCHES = 64;
 
 double joined(const double* lane)
 {
@@ -151,6 +154,67 @@ bool next_value(const MonotoneStretch& s, bool down, std::size_t& k)
     return true;
 }
 
+// The level from the search's bounds lo and hi (the masses at or above them
+// mass_lo and mass_hi; mass_lo infinite when unknown), one value at a time
+// from the nearer bound: the highest left below hi until the mass reaches
+// `need`, or the lowest left from lo as long as the mass stays reached
+// without it.  Should rounding let the values run out, the last one taken
+// going down (every epoch when none), or hi going up.
+double walk_to_level(const SummaryEpochs& e, const double* value, double need, double lo, double hi, double mass_lo,
+                     double mass_hi, std::vector<MonotoneStretch>& live)
+{
+    const bool down = !(mass_lo - need < need - mass_hi);
+    for (MonotoneStretch& s : live) s.at_trial = down ? s.at_hi : s.at_lo;
+    double mass = down ? mass_hi : mass_lo;
+    double level = down ? 0.0 : hi;
+    for (;;) {
+        MonotoneStretch* next = nullptr;
+        std::size_t at = 0;
+        for (MonotoneStretch& s : live) {
+            std::size_t k;
+            if (next_value(s, down, k) && (next == nullptr || (down ? value[k] > value[at] : value[k] < value[at]))) {
+                next = &s;
+                at = k;
+            }
+        }
+        if (next == nullptr) return std::isfinite(level) ? level : lo;
+        const double m = e.w[at] * value[at];
+        if (down) {
+            mass += m;
+            if (mass >= need) return value[at];
+            level = value[at];
+        } else {
+            if (mass - m < need) return value[at];
+            mass -= m;
+        }
+        next->at_trial = next->rising == down ? at : at + 1;
+    }
+}
+
+// The level from the values between the search's bounds, for many
+// stretches: ordered from the highest by a heap, taken until they hold
+// `rest` (the mass short at the upper bound).  Should rounding let them run
+// out, the last one (every epoch when there is none).
+double order_to_level(const SummaryEpochs& e, const double* value, double rest, SummaryWorkspace& work)
+{
+    std::vector<std::size_t>& idx = work.candidates;
+    idx.clear();
+    for (const MonotoneStretch& s : work.live) {
+        for (std::size_t k = std::min(s.at_lo, s.at_hi); k < std::max(s.at_lo, s.at_hi); ++k) idx.push_back(k);
+    }
+    const auto lower = [&](std::size_t a, std::size_t b) { return value[a] < value[b]; };
+    std::make_heap(idx.begin(), idx.end(), lower);
+    double level = 0.0;
+    for (auto end = idx.end(); end != idx.begin(); --end) {
+        std::pop_heap(idx.begin(), end, lower);
+        const std::size_t i = *(end - 1);
+        level = value[i];
+        rest -= e.w[i] * value[i];
+        if (rest <= 0.0) break;
+    }
+    return level;
+}
+
 // The level of the stretches in work.live: the highest value h whose epochs
 // with values >= h hold `need` (> 0).  Each trial level x cuts every
 // stretch where its values pass x (a search between the cuts of the bounds
@@ -159,8 +223,8 @@ bool next_value(const MonotoneStretch& s, bool down, std::size_t& k)
 // next trial is a Newton step (the mass changes by w x / |dv| per unit of x
 // where a stretch is cut), else the middle value of the stretch with the
 // most values between the bounds.  Once a bound's mass is within a few
-// epochs' of `need`, the values are taken one by one from that bound (the
-// highest below hi, or the lowest from lo) until the mass is reached.
+// epochs' of `need` (or the trials stop narrowing the bounds), the values
+// between the bounds are taken one by one until the mass is reached.
 // Stretches without values >= lo leave work.live.
 double level_of_stretches(const SummaryEpochs& e, const double* value, double need, double first_trial,
                           SummaryWorkspace& work)
@@ -220,37 +284,8 @@ double level_of_stretches(const SummaryEpochs& e, const double* value, double ne
         }
     }
 
-    // From the nearer bound (hi when lo's mass is unknown), one value at a
-    // time: the highest left below hi until the mass is reached, or the
-    // lowest left from lo as long as the mass stays reached without it.
-    // Should rounding let the values run out, the last one taken going down
-    // (every epoch when none), or hi going up.
-    const bool down = !(mass_lo - need < need - mass_hi);
-    for (MonotoneStretch& s : live) s.at_trial = down ? s.at_hi : s.at_lo;
-    double mass = down ? mass_hi : mass_lo;
-    double level = down ? 0.0 : hi;
-    for (;;) {
-        MonotoneStretch* next = nullptr;
-        std::size_t at = 0;
-        for (MonotoneStretch& s : live) {
-            std::size_t k;
-            if (next_value(s, down, k) && (next == nullptr || (down ? value[k] > value[at] : value[k] < value[at]))) {
-                next = &s;
-                at = k;
-            }
-        }
-        if (next == nullptr) return std::isfinite(level) ? level : lo;
-        const double m = e.w[at] * value[at];
-        if (down) {
-            mass += m;
-            if (mass >= need) return value[at];
-            level = value[at];
-        } else {
-            if (mass - m < need) return value[at];
-            mass -= m;
-        }
-        next->at_trial = next->rising == down ? at : at + 1;
-    }
+    return live.size() <= FEW_STRETCHES ? walk_to_level(e, value, need, lo, hi, mass_lo, mass_hi, live)
+                                        : order_to_level(e, value, need - mass_hi, work);
 }
 
 // The level from the pass and the stretches, the search's first trial that
