@@ -224,9 +224,6 @@ void density_epochs(const wide::DensityInput& in, std::size_t from, std::size_t 
         out.area_d[j] = std::fma(in.w[k], pd, out.area_d[j]);
         out.area_i[j] = std::fma(in.w[k], pi, out.area_i[j]);
         out.area_c[j] = std::fma(in.w[k], pc, out.area_c[j]);
-        out.peak_d = pd > out.peak_d ? pd : out.peak_d;
-        out.peak_i = pi > out.peak_i ? pi : out.peak_i;
-        out.peak_c = pc > out.peak_c ? pc : out.peak_c;
     }
 }
 
@@ -234,7 +231,6 @@ void density_epochs(const wide::DensityInput& in, std::size_t from, std::size_t 
 void density_pass(std::size_t n, bool wide_loops, const wide::DensityInput& in, wide::DensityOutput& out)
 {
     for (double* sum : {out.area_d, out.area_i, out.area_c}) std::fill(sum, sum + 4, 0.0);
-    out.peak_d = out.peak_i = out.peak_c = -INFINITY;
     out.min_d = out.min_i = out.min_c = INFINITY;
     density_epochs(in, wide_loops ? wide::densities(n, in, out) : 0, n, out);
 }
@@ -327,24 +323,19 @@ void date_curve(const DatingEpochs& epochs, const SiteCurve& curve, const ModelV
         in.shift_i = std::isfinite(out.min_i) ? 0.5 * out.min_i : 0.0;
         density_pass(n, wide_loops, in, out);
     }
-    const double scale_d = 1.0 / joined(out.area_d);
-    const double scale_i = 1.0 / joined(out.area_i);
     const double area_c = joined(out.area_c);
     const bool product = precise_area(area_c);
     if (!product) combined_from_logs(curve, variances, in, w, p_c);
-    // Multiplying by a positive scale keeps the order of the values, so the
-    // largest scaled value is the largest value scaled.
-    const double scale_c = product ? 1.0 / area_c : 1.0;
-    for (std::size_t k = wide_loops ? wide::scaled(n, scale_d, scale_i, scale_c, p_d.data(), p_i.data(), p_c.data())
-                                    : 0;
-         k < n; ++k) {
-        p_d[k] *= scale_d;
-        p_i[k] *= scale_i;
-        p_c[k] *= scale_c;
+    // The densities scaled to unit area, with their peaks.
+    const double scale[3] = {1.0 / joined(out.area_d), 1.0 / joined(out.area_i), product ? 1.0 / area_c : 1.0};
+    double* const p[3] = {p_d.data(), p_i.data(), p_c.data()};
+    double peak[3] = {-INFINITY, -INFINITY, -INFINITY};
+    for (std::size_t k = wide_loops ? wide::scaled(n, scale, p, peak) : 0; k < n; ++k) {
+        for (int j = 0; j < 3; ++j) {
+            p[j][k] *= scale[j];
+            peak[j] = p[j][k] > peak[j] ? p[j][k] : peak[j];
+        }
     }
-    const double peak_d = out.peak_d * scale_d;
-    const double peak_i = out.peak_i * scale_i;
-    const double peak_c = product ? out.peak_c * scale_c : *std::max_element(p_c.begin(), p_c.end());
 
     const SummaryEpochs e{r.epochs.data(), w.data(), epochs.half_steps.data(), n};
     const auto finish = [&](Density& density, double peak, double min_chi2, int dof) {
@@ -352,9 +343,9 @@ void date_curve(const DatingEpochs& epochs, const SiteCurve& curve, const ModelV
         density.min_chi2 = min_chi2;
         density.p_value = chi_square_tail(min_chi2, dof);
     };
-    finish(r.dec, peak_d, out.min_d, 1);
-    finish(r.inc, peak_i, out.min_i, 1);
-    finish(r.combined, peak_c, out.min_c, 2);
+    finish(r.dec, peak[0], out.min_d, 1);
+    finish(r.inc, peak[1], out.min_i, 1);
+    finish(r.combined, peak[2], out.min_c, 2);
 }
 
 std::string intervals_text(const std::vector<Interval>& intervals, int decimals)

@@ -32,18 +32,78 @@ inline double largest(__m256d v)
     return m;
 }
 
+// The loop's constants, each in every lane.  The loop reads them through a
+// pointer the compiler cannot see through, so that each is an operand in
+// memory (part of the instruction that uses it) instead of being spread into
+// a register by an instruction of its own, or held in one of the sixteen
+// registers the loop needs for its own values.
+struct alignas(32) Splat {
+    double lane[4];
+};
+constexpr Splat splat(double x)
+{
+    return {{x, x, x, x}};
+}
+enum Constant {
+    LOG2E,
+    SHIFTER,
+    MINUS_LN2_HI,
+    MINUS_LN2_LO,
+    MINUS_HALF,
+    TURN,
+    SIGN,
+    EXP_NORMAL,
+    EXP_ZERO,
+    TAYLOR_0,  // TAYLOR_0 + j: 1 / j!, j = 0..13
+    CONSTANTS = TAYLOR_0 + 14
+};
+constexpr Splat CONSTANT_TABLE[CONSTANTS] = {splat(density_exp_constants::LOG2E),
+                                             splat(density_exp_constants::SHIFTER),
+                                             splat(-density_exp_constants::LN2_HI),
+                                             splat(-density_exp_constants::LN2_LO),
+                                             splat(-0.5),
+                                             splat(360.0),
+                                             splat(-0.0),
+                                             splat(DENSITY_EXP_NORMAL),
+                                             splat(DENSITY_EXP_ZERO),
+                                             splat(density_exp_constants::TAYLOR[0]),
+                                             splat(density_exp_constants::TAYLOR[1]),
+                                             splat(density_exp_constants::TAYLOR[2]),
+                                             splat(density_exp_constants::TAYLOR[3]),
+                                             splat(density_exp_constants::TAYLOR[4]),
+                                             splat(density_exp_constants::TAYLOR[5]),
+                                             splat(density_exp_constants::TAYLOR[6]),
+                                             splat(density_exp_constants::TAYLOR[7]),
+                                             splat(density_exp_constants::TAYLOR[8]),
+                                             splat(density_exp_constants::TAYLOR[9]),
+                                             splat(density_exp_constants::TAYLOR[10]),
+                                             splat(density_exp_constants::TAYLOR[11]),
+                                             splat(density_exp_constants::TAYLOR[12]),
+                                             splat(density_exp_constants::TAYLOR[13])};
+
+// The table behind an opaque pointer.
+inline const Splat* constants()
+{
+    const Splat* table = CONSTANT_TABLE;
+    asm("" : "+r"(table));
+    return table;
+}
+
+inline __m256d operand(const Splat* table, Constant c)
+{
+    return _mm256_load_pd(table[c].lane);
+}
+
 // density_exp of four exponents all at or above DENSITY_EXP_NORMAL: the same
 // operations, the power of two built from the bits of the shifted sum.
-inline __m256d exp_normal(__m256d x)
+inline __m256d exp_normal(const Splat* c, __m256d x)
 {
-    using namespace density_exp_constants;
-    const __m256d shifter = _mm256_set1_pd(SHIFTER);
-    const __m256d t = _mm256_fmadd_pd(x, _mm256_set1_pd(LOG2E), shifter);
-    const __m256d k = _mm256_sub_pd(t, shifter);
-    __m256d r = _mm256_fmadd_pd(k, _mm256_set1_pd(-LN2_HI), x);
-    r = _mm256_fmadd_pd(k, _mm256_set1_pd(-LN2_LO), r);
-    __m256d q = _mm256_set1_pd(TAYLOR[13]);
-    for (int j = 12; j >= 0; --j) q = _mm256_fmadd_pd(q, r, _mm256_set1_pd(TAYLOR[j]));
+    const __m256d t = _mm256_fmadd_pd(x, operand(c, LOG2E), operand(c, SHIFTER));
+    const __m256d k = _mm256_sub_pd(t, operand(c, SHIFTER));
+    __m256d r = _mm256_fmadd_pd(k, operand(c, MINUS_LN2_HI), x);
+    r = _mm256_fmadd_pd(k, operand(c, MINUS_LN2_LO), r);
+    __m256d q = operand(c, Constant(TAYLOR_0 + 13));
+    for (int j = 12; j >= 0; --j) q = _mm256_fmadd_pd(q, r, operand(c, Constant(TAYLOR_0 + j)));
     // The low bits of t hold k + 1023 + DENSITY_EXP_SCALE, in 1..2046 here:
     // moved into the exponent field they are 2^(k + DENSITY_EXP_SCALE).
     const __m256d power = _mm256_castsi256_pd(_mm256_slli_epi64(_mm256_castpd_si256(t), 52));
@@ -51,15 +111,15 @@ inline __m256d exp_normal(__m256d x)
 }
 
 // density_exp of any four exponents: zeros without evaluation when all lie
-// below DENSITY_EXP_ZERO, one at a time where a result is not normal.
-inline __m256d exp_any(__m256d x)
+// below DENSITY_EXP_ZERO, one at a time where a result is not normal.  Out
+// of line: the loop calls it only near the ends of the range of exponents.
+[[gnu::noinline]] __m256d exp_any(__m256d x)
 {
-    if (_mm256_movemask_pd(_mm256_cmp_pd(x, _mm256_set1_pd(DENSITY_EXP_ZERO), _CMP_GE_OQ)) == 0) {
-        return _mm256_setzero_pd();
-    }
+    const Splat* c = constants();
+    if (_mm256_movemask_pd(_mm256_cmp_pd(x, operand(c, EXP_ZERO), _CMP_GE_OQ)) == 0) return _mm256_setzero_pd();
     alignas(32) double lane[4], value[4];
     _mm256_store_pd(lane, x);
-    _mm256_store_pd(value, exp_normal(x));
+    _mm256_store_pd(value, exp_normal(c, x));
     for (int j = 0; j < 4; ++j) {
         if (!(lane[j] >= DENSITY_EXP_NORMAL)) value[j] = density_exp(lane[j]);
     }
@@ -77,24 +137,26 @@ bool dating_loops_available()
 std::size_t densities(std::size_t n, const DensityInput& in, DensityOutput& out)
 {
     if (!(in.dec_measured >= -360.0 && in.dec_measured <= 360.0)) return 0;
+    // Everything the loop reads in locals: the stores of the densities might
+    // otherwise alias them and force reloads.
+    const double* const dec = in.dec;
+    const double* const inc = in.inc;
+    const double* const model_var_d = in.model_var_d;
+    const double* const model_var_i = in.model_var_i;
+    const double* const weight = in.w;
+    double* const p_d = out.p_d;
+    double* const p_i = out.p_i;
+    double* const p_c = out.p_c;
+    const Splat* c = constants();
     const __m256d mdec = _mm256_set1_pd(in.dec_measured);
     const __m256d minc = _mm256_set1_pd(in.inc_measured);
     const __m256d var_d = _mm256_set1_pd(in.var_d);
     const __m256d var_i = _mm256_set1_pd(in.var_i);
     const __m256d shift_d = _mm256_set1_pd(in.shift_d);
     const __m256d shift_i = _mm256_set1_pd(in.shift_i);
-    const __m256d minus_half = _mm256_set1_pd(-0.5);
-    const __m256d turn = _mm256_set1_pd(360.0);
-    const __m256d sign = _mm256_set1_pd(-0.0);
-    const __m256d normal = _mm256_set1_pd(DENSITY_EXP_NORMAL);
-    // Sums, peaks and minima in locals, so that they stay in registers (the
-    // stores of the densities might alias them).
     __m256d area_d = _mm256_loadu_pd(out.area_d);
     __m256d area_i = _mm256_loadu_pd(out.area_i);
     __m256d area_c = _mm256_loadu_pd(out.area_c);
-    __m256d peak_d = _mm256_set1_pd(out.peak_d);
-    __m256d peak_i = _mm256_set1_pd(out.peak_i);
-    __m256d peak_c = _mm256_set1_pd(out.peak_c);
     __m256d min_d = _mm256_set1_pd(out.min_d);
     __m256d min_i = _mm256_set1_pd(out.min_i);
     __m256d min_c = _mm256_set1_pd(out.min_c);
@@ -102,23 +164,25 @@ std::size_t densities(std::size_t n, const DensityInput& in, DensityOutput& out)
     for (; k + 4 <= n; k += 4) {
         // The wrapped difference's magnitude: |d| or one turn less, the
         // smaller (both exact; the sign is squared away).
-        const __m256d a = _mm256_andnot_pd(sign, _mm256_sub_pd(mdec, _mm256_loadu_pd(in.dec + k)));
-        const __m256d dd = _mm256_min_pd(a, _mm256_andnot_pd(sign, _mm256_sub_pd(a, turn)));
-        const __m256d di = _mm256_sub_pd(minc, _mm256_loadu_pd(in.inc + k));
-        const __m256d vd = _mm256_add_pd(var_d, _mm256_loadu_pd(in.model_var_d + k));
-        const __m256d vi = _mm256_add_pd(var_i, _mm256_loadu_pd(in.model_var_i + k));
+        // (The differences are taken curve minus measurement, the negatives
+        // of the one-at-a-time loop's, exactly: only their squares count.)
+        const __m256d a = _mm256_andnot_pd(operand(c, SIGN), _mm256_sub_pd(_mm256_loadu_pd(dec + k), mdec));
+        const __m256d dd = _mm256_min_pd(a, _mm256_andnot_pd(operand(c, SIGN), _mm256_sub_pd(a, operand(c, TURN))));
+        const __m256d di = _mm256_sub_pd(_mm256_loadu_pd(inc + k), minc);
+        const __m256d vd = _mm256_add_pd(_mm256_loadu_pd(model_var_d + k), var_d);
+        const __m256d vi = _mm256_add_pd(_mm256_loadu_pd(model_var_i + k), var_i);
         const __m256d cd = _mm256_div_pd(_mm256_mul_pd(dd, dd), vd);
         const __m256d ci = _mm256_div_pd(_mm256_mul_pd(di, di), vi);
         min_d = _mm256_min_pd(cd, min_d);
         min_i = _mm256_min_pd(ci, min_i);
         min_c = _mm256_min_pd(_mm256_add_pd(cd, ci), min_c);
         // -0.5 chi is exact, so the fused form rounds as the plain one.
-        const __m256d xd = _mm256_fmadd_pd(cd, minus_half, shift_d);
-        const __m256d xi = _mm256_fmadd_pd(ci, minus_half, shift_i);
+        const __m256d xd = _mm256_fmadd_pd(cd, operand(c, MINUS_HALF), shift_d);
+        const __m256d xi = _mm256_fmadd_pd(ci, operand(c, MINUS_HALF), shift_i);
         __m256d ed, ei;
-        if (_mm256_movemask_pd(_mm256_cmp_pd(_mm256_min_pd(xd, xi), normal, _CMP_LT_OQ)) == 0) {
-            ed = exp_normal(xd);
-            ei = exp_normal(xi);
+        if (_mm256_movemask_pd(_mm256_cmp_pd(_mm256_min_pd(xd, xi), operand(c, EXP_NORMAL), _CMP_LT_OQ)) == 0) {
+            ed = exp_normal(c, xd);
+            ei = exp_normal(c, xi);
         } else {
             ed = exp_any(xd);
             ei = exp_any(xi);
@@ -126,40 +190,49 @@ std::size_t densities(std::size_t n, const DensityInput& in, DensityOutput& out)
         const __m256d pd = _mm256_div_pd(ed, _mm256_sqrt_pd(vd));
         const __m256d pi = _mm256_div_pd(ei, _mm256_sqrt_pd(vi));
         const __m256d pc = _mm256_mul_pd(pd, pi);
-        _mm256_storeu_pd(out.p_d + k, pd);
-        _mm256_storeu_pd(out.p_i + k, pi);
-        _mm256_storeu_pd(out.p_c + k, pc);
-        const __m256d w = _mm256_loadu_pd(in.w + k);
+        _mm256_storeu_pd(p_d + k, pd);
+        _mm256_storeu_pd(p_i + k, pi);
+        _mm256_storeu_pd(p_c + k, pc);
+        const __m256d w = _mm256_loadu_pd(weight + k);
         area_d = _mm256_fmadd_pd(w, pd, area_d);
         area_i = _mm256_fmadd_pd(w, pi, area_i);
         area_c = _mm256_fmadd_pd(w, pc, area_c);
-        peak_d = _mm256_max_pd(pd, peak_d);
-        peak_i = _mm256_max_pd(pi, peak_i);
-        peak_c = _mm256_max_pd(pc, peak_c);
     }
     _mm256_storeu_pd(out.area_d, area_d);
     _mm256_storeu_pd(out.area_i, area_i);
     _mm256_storeu_pd(out.area_c, area_c);
-    out.peak_d = largest(peak_d);
-    out.peak_i = largest(peak_i);
-    out.peak_c = largest(peak_c);
     out.min_d = smallest(min_d);
     out.min_i = smallest(min_i);
     out.min_c = smallest(min_c);
     return k;
 }
 
-std::size_t scaled(std::size_t n, double scale_d, double scale_i, double scale_c, double* p_d, double* p_i, double* p_c)
+std::size_t scaled(std::size_t n, const double* scale, double* const* p, double* peak)
 {
-    const __m256d sd = _mm256_set1_pd(scale_d);
-    const __m256d si = _mm256_set1_pd(scale_i);
-    const __m256d sc = _mm256_set1_pd(scale_c);
+    const __m256d sd = _mm256_set1_pd(scale[0]);
+    const __m256d si = _mm256_set1_pd(scale[1]);
+    const __m256d sc = _mm256_set1_pd(scale[2]);
+    double* const p_d = p[0];
+    double* const p_i = p[1];
+    double* const p_c = p[2];
+    __m256d top_d = _mm256_set1_pd(peak[0]);
+    __m256d top_i = _mm256_set1_pd(peak[1]);
+    __m256d top_c = _mm256_set1_pd(peak[2]);
     std::size_t k = 0;
     for (; k + 4 <= n; k += 4) {
-        _mm256_storeu_pd(p_d + k, _mm256_mul_pd(_mm256_loadu_pd(p_d + k), sd));
-        _mm256_storeu_pd(p_i + k, _mm256_mul_pd(_mm256_loadu_pd(p_i + k), si));
-        _mm256_storeu_pd(p_c + k, _mm256_mul_pd(_mm256_loadu_pd(p_c + k), sc));
+        const __m256d d = _mm256_mul_pd(_mm256_loadu_pd(p_d + k), sd);
+        const __m256d i = _mm256_mul_pd(_mm256_loadu_pd(p_i + k), si);
+        const __m256d c = _mm256_mul_pd(_mm256_loadu_pd(p_c + k), sc);
+        _mm256_storeu_pd(p_d + k, d);
+        _mm256_storeu_pd(p_i + k, i);
+        _mm256_storeu_pd(p_c + k, c);
+        top_d = _mm256_max_pd(d, top_d);
+        top_i = _mm256_max_pd(i, top_i);
+        top_c = _mm256_max_pd(c, top_c);
     }
+    peak[0] = largest(top_d);
+    peak[1] = largest(top_i);
+    peak[2] = largest(top_c);
     return k;
 }
 
@@ -172,7 +245,7 @@ std::size_t densities(std::size_t, const DensityInput&, DensityOutput&)
 {
     return 0;
 }
-std::size_t scaled(std::size_t, double, double, double, double*, double*, double*)
+std::size_t scaled(std::size_t, const double*, double* const*, double*)
 {
     return 0;
 }

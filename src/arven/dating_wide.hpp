@@ -21,8 +21,8 @@ bool dating_loops_available();
 // and the unnormalised densities (density_exp.hpp)
 //   p_d = density_exp(-0.5 chi_d + shift_d) / sqrt(v_d), p_i likewise,
 //   p_c = p_d p_i,
-// with their areas (partial sums area[k mod 4] = fma(w[k], p[k], area[k mod 4])),
-// their largest values and the smallest chi_d, chi_i and chi_c.  The
+// with their areas (partial sums area[k mod 4] = fma(w[k], p[k], area[k mod 4]))
+// and the smallest chi_d, chi_i and chi_c.  The
 // four-wide loop needs |dec_measured| <= 360 and every |dec[k]| <= 180
 // (every difference then lies within one and a half turns).
 struct DensityInput {
@@ -36,13 +36,12 @@ struct DensityInput {
 struct DensityOutput {
     double *p_d = nullptr, *p_i = nullptr, *p_c = nullptr;
     double area_d[4] = {}, area_i[4] = {}, area_c[4] = {};  // updated
-    double peak_d = 0.0, peak_i = 0.0, peak_c = 0.0;        // updated
     double min_d = 0.0, min_i = 0.0, min_c = 0.0;           // updated
 };
 std::size_t densities(std::size_t n, const DensityInput& in, DensityOutput& out);
 
-// p[k] *= scale for each of the three densities.
-std::size_t scaled(std::size_t n, double scale_d, double scale_i, double scale_c, double* p_d, double* p_i,
-                   double* p_c);
+// p[j][k] *= scale[j] for the three densities j (declination, inclination,
+// combined), and the largest scaled value so far of each in peak[j].
+std::size_t scaled(std::size_t n, const double* scale, double* const* p, double* peak);
 
 }  // namespace arven::wide
