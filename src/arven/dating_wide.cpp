@@ -54,8 +54,8 @@ enum Constant {
     SIGN,
     EXP_NORMAL,
     EXP_ZERO,
-    TAYLOR_0,  // TAYLOR_0 + j: 1 / j!, j = 0..13
-    CONSTANTS = TAYLOR_0 + 14
+    POLYNOMIAL_0,  // POLYNOMIAL_0 + j: the coefficient of r^j
+    CONSTANTS = POLYNOMIAL_0 + density_exp_constants::DEGREE + 1
 };
 constexpr Splat CONSTANT_TABLE[CONSTANTS] = {splat(density_exp_constants::LOG2E),
                                              splat(density_exp_constants::SHIFTER),
@@ -66,20 +66,18 @@ constexpr Splat CONSTANT_TABLE[CONSTANTS] = {splat(density_exp_constants::LOG2E)
                                              splat(-0.0),
                                              splat(DENSITY_EXP_NORMAL),
                                              splat(DENSITY_EXP_ZERO),
-                                             splat(density_exp_constants::TAYLOR[0]),
-                                             splat(density_exp_constants::TAYLOR[1]),
-                                             splat(density_exp_constants::TAYLOR[2]),
-                                             splat(density_exp_constants::TAYLOR[3]),
-                                             splat(density_exp_constants::TAYLOR[4]),
-                                             splat(density_exp_constants::TAYLOR[5]),
-                                             splat(density_exp_constants::TAYLOR[6]),
-                                             splat(density_exp_constants::TAYLOR[7]),
-                                             splat(density_exp_constants::TAYLOR[8]),
-                                             splat(density_exp_constants::TAYLOR[9]),
-                                             splat(density_exp_constants::TAYLOR[10]),
-                                             splat(density_exp_constants::TAYLOR[11]),
-                                             splat(density_exp_constants::TAYLOR[12]),
-                                             splat(density_exp_constants::TAYLOR[13])};
+                                             splat(density_exp_constants::POLYNOMIAL[0]),
+                                             splat(density_exp_constants::POLYNOMIAL[1]),
+                                             splat(density_exp_constants::POLYNOMIAL[2]),
+                                             splat(density_exp_constants::POLYNOMIAL[3]),
+                                             splat(density_exp_constants::POLYNOMIAL[4]),
+                                             splat(density_exp_constants::POLYNOMIAL[5]),
+                                             splat(density_exp_constants::POLYNOMIAL[6]),
+                                             splat(density_exp_constants::POLYNOMIAL[7]),
+                                             splat(density_exp_constants::POLYNOMIAL[8]),
+                                             splat(density_exp_constants::POLYNOMIAL[9]),
+                                             splat(density_exp_constants::POLYNOMIAL[10]),
+                                             splat(density_exp_constants::POLYNOMIAL[11])};
 
 // The table behind an opaque pointer.
 inline const Splat* constants()
@@ -102,8 +100,9 @@ inline __m256d exp_normal(const Splat* c, __m256d x)
     const __m256d k = _mm256_sub_pd(t, operand(c, SHIFTER));
     __m256d r = _mm256_fmadd_pd(k, operand(c, MINUS_LN2_HI), x);
     r = _mm256_fmadd_pd(k, operand(c, MINUS_LN2_LO), r);
-    __m256d q = operand(c, Constant(TAYLOR_0 + 13));
-    for (int j = 12; j >= 0; --j) q = _mm256_fmadd_pd(q, r, operand(c, Constant(TAYLOR_0 + j)));
+    using density_exp_constants::DEGREE;
+    __m256d q = operand(c, Constant(POLYNOMIAL_0 + DEGREE));
+    for (int j = DEGREE - 1; j >= 0; --j) q = _mm256_fmadd_pd(q, r, operand(c, Constant(POLYNOMIAL_0 + j)));
     // The low bits of t hold k + 1023 + DENSITY_EXP_SCALE, in 1..2046 here:
     // moved into the exponent field they are 2^(k + DENSITY_EXP_SCALE).
     const __m256d power = _mm256_castsi256_pd(_mm256_slli_epi64(_mm256_castpd_si256(t), 52));
@@ -134,9 +133,15 @@ bool dating_loops_available()
     return available;
 }
 
-std::size_t densities(std::size_t n, const DensityInput& in, DensityOutput& out)
+namespace {
+
+// The loop of densities(); without shifts (the usual case) it has two more
+// registers for its own values.  With shifts of zero both forms give the
+// same densities: -0.5 chi + 0 differs from -0.5 chi only for chi = 0, as +0
+// from -0, and the exponential of either is 2^DENSITY_EXP_SCALE.
+template <bool SHIFTED>
+std::size_t density_loop(std::size_t n, const DensityInput& in, DensityOutput& out)
 {
-    if (!(in.dec_measured >= -360.0 && in.dec_measured <= 360.0)) return 0;
     // Everything the loop reads in locals: the stores of the densities might
     // otherwise alias them and force reloads.
     const double* const dec = in.dec;
@@ -164,11 +169,9 @@ std::size_t densities(std::size_t n, const DensityInput& in, DensityOutput& out)
     for (; k + 4 <= n; k += 4) {
         // The wrapped difference's magnitude: |d| or one turn less, the
         // smaller (both exact; the sign is squared away).
-        // (The differences are taken curve minus measurement, the negatives
-        // of the one-at-a-time loop's, exactly: only their squares count.)
-        const __m256d a = _mm256_andnot_pd(operand(c, SIGN), _mm256_sub_pd(_mm256_loadu_pd(dec + k), mdec));
+        const __m256d a = _mm256_andnot_pd(operand(c, SIGN), _mm256_sub_pd(mdec, _mm256_loadu_pd(dec + k)));
         const __m256d dd = _mm256_min_pd(a, _mm256_andnot_pd(operand(c, SIGN), _mm256_sub_pd(a, operand(c, TURN))));
-        const __m256d di = _mm256_sub_pd(_mm256_loadu_pd(inc + k), minc);
+        const __m256d di = _mm256_sub_pd(minc, _mm256_loadu_pd(inc + k));
         const __m256d vd = _mm256_add_pd(_mm256_loadu_pd(model_var_d + k), var_d);
         const __m256d vi = _mm256_add_pd(_mm256_loadu_pd(model_var_i + k), var_i);
         const __m256d cd = _mm256_div_pd(_mm256_mul_pd(dd, dd), vd);
@@ -176,9 +179,12 @@ std::size_t densities(std::size_t n, const DensityInput& in, DensityOutput& out)
         min_d = _mm256_min_pd(cd, min_d);
         min_i = _mm256_min_pd(ci, min_i);
         min_c = _mm256_min_pd(_mm256_add_pd(cd, ci), min_c);
-        // -0.5 chi is exact, so the fused form rounds as the plain one.
-        const __m256d xd = _mm256_fmadd_pd(cd, operand(c, MINUS_HALF), shift_d);
-        const __m256d xi = _mm256_fmadd_pd(ci, operand(c, MINUS_HALF), shift_i);
+        __m256d xd = _mm256_mul_pd(cd, operand(c, MINUS_HALF));
+        __m256d xi = _mm256_mul_pd(ci, operand(c, MINUS_HALF));
+        if constexpr (SHIFTED) {
+            xd = _mm256_add_pd(xd, shift_d);
+            xi = _mm256_add_pd(xi, shift_i);
+        }
         __m256d ed, ei;
         if (_mm256_movemask_pd(_mm256_cmp_pd(_mm256_min_pd(xd, xi), operand(c, EXP_NORMAL), _CMP_LT_OQ)) == 0) {
             ed = exp_normal(c, xd);
@@ -205,6 +211,14 @@ std::size_t densities(std::size_t n, const DensityInput& in, DensityOutput& out)
     out.min_i = smallest(min_i);
     out.min_c = smallest(min_c);
     return k;
+}
+
+}  // namespace
+
+std::size_t densities(std::size_t n, const DensityInput& in, DensityOutput& out)
+{
+    if (!(in.dec_measured >= -360.0 && in.dec_measured <= 360.0)) return 0;
+    return in.shift_d == 0.0 && in.shift_i == 0.0 ? density_loop<false>(n, in, out) : density_loop<true>(n, in, out);
 }
 
 std::size_t scaled(std::size_t n, const double* scale, double* const* p, double* peak)

@@ -13,8 +13,8 @@ double density_exp(double x)
     const double k = t - SHIFTER;
     double r = std::fma(k, -LN2_HI, x);
     r = std::fma(k, -LN2_LO, r);
-    double q = TAYLOR[13];
-    for (int j = 12; j >= 0; --j) q = std::fma(q, r, TAYLOR[j]);
+    double q = POLYNOMIAL[DEGREE];
+    for (int j = DEGREE - 1; j >= 0; --j) q = std::fma(q, r, POLYNOMIAL[j]);
     // Exact while the result is normal; rounded once where it is subnormal.
     return std::ldexp(q, static_cast<int>(k) + DENSITY_EXP_SCALE);
 }

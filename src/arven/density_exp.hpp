@@ -5,9 +5,9 @@
 // the same bits.
 //
 // The argument is reduced as x = k ln2 + r with k = round(x / ln2) and
-// |r| <= ln2 / 2 (ln2 split in two parts, fused multiply-adds), e^r is the
-// Taylor polynomial of degree 13 in Horner form (its truncation error is
-// below 5e-18 relative), and the result is e^r 2^(k + DENSITY_EXP_SCALE),
+// |r| <= ln2 / 2 (ln2 split in two parts, fused multiply-adds), e^r is a
+// polynomial of degree 11 in Horner form (fused multiply-adds), and the
+// result is e^r 2^(k + DENSITY_EXP_SCALE),
 // exact while normal.  The error is at most one unit in the last place of
 // the result over the whole domain (measured against a long double
 // exponential in the tests).
@@ -36,21 +36,23 @@ inline constexpr double LOG2E = 1.4426950408889634;  // 1 / ln 2
 inline constexpr double SHIFTER = 0x1.8p52 + (1023 + DENSITY_EXP_SCALE);
 inline constexpr double LN2_HI = 0x1.62e42fefa39efp-1;   // ln 2 rounded to double
 inline constexpr double LN2_LO = 0x1.abc9e3b39803fp-56;  // ln 2 - LN2_HI
-// 1 / j! for j = 0..13, each rounded once.
-inline constexpr double TAYLOR[14] = {1.0,
-                                      1.0,
-                                      1.0 / 2.0,
-                                      1.0 / 6.0,
-                                      1.0 / 24.0,
-                                      1.0 / 120.0,
-                                      1.0 / 720.0,
-                                      1.0 / 5040.0,
-                                      1.0 / 40320.0,
-                                      1.0 / 362880.0,
-                                      1.0 / 3628800.0,
-                                      1.0 / 39916800.0,
-                                      1.0 / 479001600.0,
-                                      1.0 / 6227020800.0};
+// e^r ~ 1 + r + r^2 (c2 + c3 r + ... + c11 r^9) on |r| <= ln2 / 2: the
+// bracket interpolates (e^r - 1 - r) / r^2 at the ten Chebyshev nodes of the
+// interval (relative error of the polynomial 1.7e-17, below a sixth of a
+// unit in the last place); scripts/density-exp-coefficients.py derives them.
+inline constexpr double POLYNOMIAL[12] = {1.0,
+                                          1.0,
+                                          0x1.0000000000001p-1,
+                                          0x1.5555555555556p-3,
+                                          0x1.5555555553d68p-5,
+                                          0x1.11111111109b5p-7,
+                                          0x1.6c16c17889ef1p-10,
+                                          0x1.a01a01a7c2efep-13,
+                                          0x1.a019b9149a41cp-16,
+                                          0x1.71de0db2f6b19p-19,
+                                          0x1.28917c89a43a7p-22,
+                                          0x1.af389ecfc4b9cp-26};
+inline constexpr int DEGREE = 11;
 }  // namespace density_exp_constants
 
 // 2^DENSITY_EXP_SCALE e^x for x <= 0: zero below DENSITY_EXP_ZERO, subnormal
