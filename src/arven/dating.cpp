@@ -188,8 +188,11 @@ void model_variances(const SiteCurve& curve, ModelVariances& out)
     out.dec.resize(n);
     out.inc.resize(n);
     const double per_sigma2 = 1.0 / (SIGMA_95 * SIGMA_95);
+    const wide::CurveVariances in{curve.dec.data(), curve.edec.data(), curve.einc.data(), per_sigma2};
     bool within = true;
-    for (std::size_t k = 0; k < n; ++k) {
+    std::size_t k =
+        wide::dating_loops_available() ? wide::model_variances(n, in, out.dec.data(), out.inc.data(), within) : 0;
+    for (; k < n; ++k) {
         out.dec[k] = curve.edec[k] * curve.edec[k] * per_sigma2;
         out.inc[k] = curve.einc[k] * curve.einc[k] * per_sigma2;
         within = within && std::fabs(curve.dec[k]) <= 180.0;

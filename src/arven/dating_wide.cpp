@@ -51,6 +51,7 @@ enum Constant {
     MINUS_LN2_LO,
     MINUS_HALF,
     TURN,
+    HALF_TURN,
     SIGN,
     EXP_NORMAL,
     EXP_ZERO,
@@ -63,6 +64,7 @@ constexpr Splat CONSTANT_TABLE[CONSTANTS] = {splat(density_exp_constants::LOG2E)
                                              splat(-density_exp_constants::LN2_LO),
                                              splat(-0.5),
                                              splat(360.0),
+                                             splat(180.0),
                                              splat(-0.0),
                                              splat(DENSITY_EXP_NORMAL),
                                              splat(DENSITY_EXP_ZERO),
@@ -131,6 +133,24 @@ bool dating_loops_available()
 {
     static const bool available = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
     return available;
+}
+
+std::size_t model_variances(std::size_t n, const CurveVariances& in, double* var_d, double* var_i, bool& within)
+{
+    const Splat* c = constants();
+    const __m256d per_sigma2 = _mm256_set1_pd(in.per_sigma2);
+    __m256d inside = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+    std::size_t k = 0;
+    for (; k + 4 <= n; k += 4) {
+        const __m256d ed = _mm256_loadu_pd(in.edec + k);
+        const __m256d ei = _mm256_loadu_pd(in.einc + k);
+        _mm256_storeu_pd(var_d + k, _mm256_mul_pd(_mm256_mul_pd(ed, ed), per_sigma2));
+        _mm256_storeu_pd(var_i + k, _mm256_mul_pd(_mm256_mul_pd(ei, ei), per_sigma2));
+        const __m256d size = _mm256_andnot_pd(operand(c, SIGN), _mm256_loadu_pd(in.dec + k));
+        inside = _mm256_and_pd(inside, _mm256_cmp_pd(size, operand(c, HALF_TURN), _CMP_LE_OQ));
+    }
+    within = within && _mm256_movemask_pd(inside) == 0xf;
+    return k;
 }
 
 namespace {
@@ -254,6 +274,10 @@ std::size_t scaled(std::size_t n, const double* scale, double* const* p, double*
 bool dating_loops_available()
 {
     return false;
+}
+std::size_t model_variances(std::size_t, const CurveVariances&, double*, double*, bool&)
+{
+    return 0;
 }
 std::size_t densities(std::size_t, const DensityInput&, DensityOutput&)
 {

@@ -14,6 +14,15 @@ namespace arven::wide {
 // True when the processor can run these routines.
 bool dating_loops_available();
 
+// The model's variances of a curve, per epoch k: var_d[k] = edec[k] edec[k]
+// per_sigma2, var_i[k] likewise; `within` is cleared unless every |dec[k]|
+// <= 180.
+struct CurveVariances {
+    const double *dec, *edec, *einc;  // the curve, degrees
+    double per_sigma2;                // 1 / 1.96^2
+};
+std::size_t model_variances(std::size_t n, const CurveVariances& in, double* var_d, double* var_i, bool& within);
+
 // The measurement against the curve, per epoch k:
 //   dd = dec_measured - dec[k] wrapped into (-180, 180], di = inc_measured - inc[k],
 //   v_d = var_d + model_var_d[k], v_i likewise,
