@@ -157,10 +157,25 @@ TEST(Dating, FarOffDirectionGetsIntervalsAndAWarning)
 // so that no tail is lost to underflow that the result could hold.
 TEST(Dating, EveryDensityValueMatchesItsFormulaDownToTheSmallestNormal)
 {
-    const auto curve = model_curve(48.85, 2.35, {0, 1900, 1});
-    const arven::Measurement cases[] = {
-        {5.0, 62.0, 2.5}, {150.0, -30.0, 2.0}, {-2.0, 64.0, 0.05}, {curve[1600].dec, curve[300].inc, 0.3}};
-    for (const arven::Measurement& m : cases) {
+    struct Case {
+        double lat, lon;
+        arven::Measurement m;
+    };
+    const auto paris = model_curve(48.85, 2.35, {0, 1900, 1});
+    const Case cases[] = {
+        {48.85, 2.35, {5.0, 62.0, 2.5}},
+        {48.85, 2.35, {150.0, -30.0, 2.0}},
+        {48.85, 2.35, {-2.0, 64.0, 0.05}},
+        {48.85, 2.35, {paris[1600].dec, paris[300].inc, 0.3}},
+        // The components' best epochs far apart with a tiny a95: the product
+        // of the normalised components underflows where the combined
+        // density is still some 1e-190.
+        {48.331066, -7.003293, {90.461711, 16.699236, 0.05}},
+        {58.515056, 28.540637, {83.313299, 38.500630, 0.05}},
+    };
+    for (const Case& c : cases) {
+        const arven::Measurement& m = c.m;
+        const auto curve = model_curve(c.lat, c.lon, {0, 1900, 1});
         SCOPED_TRACE(testing::Message() << m.dec << " " << m.inc << " " << m.a95);
         const arven::DatingResult r = arven::date_measurement(curve, m);
         const long double si = m.a95 / 2.448L;
