@@ -22,7 +22,6 @@ RecordColumns record_columns(const model::CoefficientRecords& COEFTAB)
             const double d = r + 1 < model::NRECORDS ? next[model::NBASIS + j] - a : 0.0;
             c.coef[j][r] = base[j];
             c.err2[j][r] = a * a;
-            c.cross[j][r] = 2.0 * a * d;
             c.diff2[j][r] = d * d;
         }
     }
@@ -48,8 +47,10 @@ EpochPlacement place_epochs(const std::vector<double>& epochs)
 namespace {
 
 // Radians to the report's degrees (times 180 over the 15-digit pi, as the
-// single evaluation turns its inclination and its errors).
+// single evaluation turns its inclination and its errors), and its square
+// for the variances.
 constexpr double REPORT_DEGREES = 180.0 / model::ANGLE_PI;
+constexpr double REPORT_DEGREES2 = REPORT_DEGREES * REPORT_DEGREES;
 // Radians to degrees, as the single evaluation turns its declination.
 constexpr double DEGREES_PER_RADIAN = 1.0 / geometry::DEGREE;
 
@@ -100,15 +101,15 @@ BasisWeights basis_weights(const model::SiteBasis& basis)
         const double by2 = basis.BY[j] * basis.BY[j];
         const double bz2 = basis.BZ[j] * basis.BZ[j];
         const double horizontal = c2 * bx2 + s2 * by2;
-        b.wn[j] = cd2 * horizontal + sd2 * bz2;
-        b.we[j] = s2 * bx2 + c2 * by2;
-        b.wd[j] = sd2 * horizontal + cd2 * bz2;
+        b.wn[j] = (cd2 * horizontal + sd2 * bz2) * REPORT_DEGREES2;
+        b.we[j] = (s2 * bx2 + c2 * by2) * REPORT_DEGREES2;
+        b.wd[j] = (sd2 * horizontal + cd2 * bz2) * REPORT_DEGREES2;
     }
     return b;
 }
 
-// The components and variance terms of records [from, PADDED_RECORDS), each
-// summed over the basis terms in their order.
+// The components and the variance sums S0 and S2 of records
+// [from, PADDED_RECORDS), each summed over the basis terms in their order.
 void record_sums(const RecordColumns& columns, const BasisWeights& weights, CurveWorkspace& work, std::size_t from)
 {
     const std::array<const std::array<double, model::NBASIS>*, 3> g{&weights.gn, &weights.ge, &weights.gd};
@@ -120,50 +121,87 @@ void record_sums(const RecordColumns& columns, const BasisWeights& weights, Curv
             const std::array<double, model::NBASIS>& vc = *v[c];
             double f = columns.coef[0][r] * gc[0];
             double a = columns.err2[0][r] * vc[0];
-            double b = columns.cross[0][r] * vc[0];
             double d = columns.diff2[0][r] * vc[0];
             for (std::size_t j = 1; j < model::NBASIS; ++j) {
                 f = std::fma(columns.coef[j][r], gc[j], f);
                 a = std::fma(columns.err2[j][r], vc[j], a);
-                b = std::fma(columns.cross[j][r], vc[j], b);
                 d = std::fma(columns.diff2[j][r], vc[j], d);
             }
             field[c][r] = f;
             work.v0[c][r] = a;
-            work.v1[c][r] = b;
             work.v2[c][r] = d;
         }
     }
 }
 
-// The changes to the next record, the horizontal intensity and the angles
-// of record intervals [from, NRECORDS), the angles NaN where the
-// interval's turn is too large for the series (see small_turn.hpp).
+// The turns over record interval r (from the components at r and r + 1)
+// and whether the series covers them (see small_turn.hpp): the horizontal
+// turn's tangent is across / along, and a turn beyond a quarter or near the
+// half turn of the declination `dec` (degrees) is not covered; the field's
+// turn in space bounds the inclination's.
+struct IntervalTurn {
+    double along = 0.0, across = 0.0;
+    bool dec_series = false, inc_series = false;
+};
+
+IntervalTurn interval_turn(double n, double e, double d, double n1, double e1, double d1, double dec)
+{
+    IntervalTurn t;
+    t.along = n * n1 + e * e1;
+    t.across = n * e1 - e * n1;
+    t.dec_series =
+        t.along > 0.0 && std::fabs(t.across) <= SMALL_TURN * t.along && std::fabs(dec) <= SERIES_DECLINATION_LIMIT;
+    const double dot = t.along + d * d1;
+    const double cx = e * d1 - d * e1, cy = d * n1 - n * d1;
+    const double cross2 = cx * cx + cy * cy + t.across * t.across;
+    t.inc_series = dot > 0.0 && cross2 <= SMALL_TURN * SMALL_TURN * (dot * dot);
+    return t;
+}
+
+// The remaining per-record terms of records [from, NRECORDS) (`from` even):
+// the changes to the next record, the middle variance term, the horizontal
+// intensity and the angles, NaN where the interval's turn is too large for
+// the series.  An odd record's angles are the even record's plus the series
+// over the interval between them where that interval is covered.
 void record_angles(CurveWorkspace& work, std::size_t from)
 {
+    // The record before: its down component, horizontal intensity, angles
+    // and turn (used at odd records, where it is the even record).
+    double d_even = 0.0, h_even = 0.0, dec_even = 0.0, inc_even = 0.0;
+    IntervalTurn turn_even;
+    if (from < model::NRECORDS) work.library_angles = false;
     for (std::size_t r = from; r < model::NRECORDS; ++r) {
         const double n = work.north[r], e = work.east[r], d = work.down[r];
         const double n1 = work.north[r + 1], e1 = work.east[r + 1], d1 = work.down[r + 1];
         work.dnorth[r] = n1 - n;
         work.deast[r] = e1 - e;
         work.ddown[r] = d1 - d;
+        for (std::size_t c = 0; c < 3; ++c) {
+            work.v1[c][r] = work.v0[c][r + 1] - work.v0[c][r] - work.v2[c][r];
+        }
         const double h = std::sqrt(e * e + n * n);
         work.horizontal[r] = h;
-        const double dec = library_declination(n, e);
-        const double inc = library_inclination(d, h);
-        // The horizontal turn: its tangent over the interval bounds every
-        // epoch's, and a turn beyond a quarter takes the library.
-        const double along = n * n1 + e * e1;
-        const double across = n * e1 - e * n1;
-        const bool dec_series =
-            along > 0.0 && std::fabs(across) <= SMALL_TURN * along && std::fabs(dec) <= SERIES_DECLINATION_LIMIT;
-        // The field's turn in space bounds the inclination's.
-        const double dot = along + d * d1;
-        const double cx = e * d1 - d * e1, cy = d * n1 - n * d1;
-        const double cross2 = cx * cx + cy * cy + across * across;
-        const bool inc_series = dot > 0.0 && cross2 <= SMALL_TURN * SMALL_TURN * (dot * dot);
-        work.dec[r] = dec_series ? dec : std::nan("");
-        work.inc[r] = inc_series ? inc : std::nan("");
+        double dec = 0.0, inc = 0.0;
+        if (r % 2 == 0) {
+            dec = library_declination(n, e);
+            inc = library_inclination(d, h);
+        } else {
+            dec = turn_even.dec_series
+                      ? std::fma(small_arctangent(turn_even.across / turn_even.along), DEGREES_PER_RADIAN, dec_even)
+                      : library_declination(n, e);
+            const double v = std::fma(d, h_even, -(d_even * h)) / std::fma(h, h_even, d * d_even);
+            inc = turn_even.inc_series ? std::fma(small_arctangent(v), REPORT_DEGREES, inc_even)
+                                       : library_inclination(d, h);
+        }
+        const IntervalTurn turn = interval_turn(n, e, d, n1, e1, d1, dec);
+        work.dec[r] = turn.dec_series ? dec : std::nan("");
+        work.inc[r] = turn.inc_series ? inc : std::nan("");
+        work.library_angles = work.library_angles || !turn.dec_series || !turn.inc_series;
+        d_even = d;
+        h_even = h;
+        dec_even = dec;
+        inc_even = inc;
+        turn_even = turn;
     }
 }
 
@@ -186,10 +224,10 @@ void epochs(const EpochPlacement& placement, std::size_t from, const CurveWorksp
         const double NN = N * N, EE = E * E, DD = D * D;
         const double H2 = EE + NN;
         const double H = std::sqrt(H2);
-        curve.edec[k] = std::sqrt(std::fma(NN, VE, EE * VN)) / H2 * REPORT_DEGREES;
+        curve.edec[k] = std::sqrt(std::fma(NN, VE, EE * VN)) / H2;
         const double VH = std::fma(EE, VE, NN * VN) / H2;
         const double F2 = DD + H2;
-        curve.einc[k] = std::sqrt(std::fma(DD, VH, VD * H2)) / F2 * REPORT_DEGREES;
+        curve.einc[k] = std::sqrt(std::fma(DD, VH, VD * H2)) / F2;
         // Tangents of the turns since the record.
         const double u = std::fma(n0, E, -(e0 * N)) / std::fma(n0, N, e0 * E);
         const double h0 = work.horizontal[i];

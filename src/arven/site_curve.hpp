@@ -8,8 +8,9 @@
 // below and d_j its change to the next record, a variance
 //   V(w) = sum_j (a_j + w d_j)^2 W_j = S0 + 2 w S1 + w^2 S2
 // with S0 = sum a_j^2 W_j, S1 = sum a_j d_j W_j, S2 = sum d_j^2 W_j, where W_j
-// are the site's squared basis values carried through its rotations.  The
-// three sums per record interval give every epoch's variance exactly.
+// are the site's squared basis values carried through its rotations.  At
+// w = 1 the variance is the next record's S0, so 2 S1 = S0(next) - S0 - S2:
+// two sums per record give every epoch's variance.
 //
 // The angles are taken from the record below: the declination at an epoch
 // is the record's plus the arctangent of the tangent of the turn since the
@@ -20,7 +21,9 @@
 // epoch's turn is, and a short series gives its arctangent to rounding.
 // Intervals with a larger turn (near the poles of the angle, a weak
 // horizontal field) and declinations near the half turn take the library's
-// arctangents at their epochs instead.
+// arctangents at their epochs instead.  The records' own angles are the
+// library's at even records and, where the interval from the even record is
+// small, the even record's plus the series at odd ones.
 #pragma once
 
 #include <array>
@@ -36,13 +39,17 @@ namespace arven {
 // reads a constant last interval.
 inline constexpr std::size_t PADDED_RECORDS = model::NRECORDS + 1;
 
+// The length of the per-record arrays: the padded records and spare rows of
+// zeros, so that the four-wide loops run over whole groups of eight records
+// and read four entries from any record inside the arrays.
+inline constexpr std::size_t TERM_ROWS = (model::NRECORDS + 7) / 8 * 8 + 2;
+
 // The coefficient history arranged for sums over records, formed once per
 // model and shared by every site: entry [j][r] for basis term j and record r.
 struct RecordColumns {
-    std::array<std::array<double, PADDED_RECORDS>, model::NBASIS> coef{};   // coefficient, nT
-    std::array<std::array<double, PADDED_RECORDS>, model::NBASIS> err2{};   // a_j^2, nT^2
-    std::array<std::array<double, PADDED_RECORDS>, model::NBASIS> cross{};  // 2 a_j d_j, nT^2
-    std::array<std::array<double, PADDED_RECORDS>, model::NBASIS> diff2{};  // d_j^2, nT^2
+    std::array<std::array<double, TERM_ROWS>, model::NBASIS> coef{};   // coefficient, nT
+    std::array<std::array<double, TERM_ROWS>, model::NBASIS> err2{};   // a_j^2, nT^2
+    std::array<std::array<double, TERM_ROWS>, model::NBASIS> diff2{};  // d_j^2, nT^2
 };
 
 RecordColumns record_columns(const model::CoefficientRecords& COEFTAB);
@@ -68,29 +75,32 @@ struct SiteCurve {
 
 // A site's basis in the physical north-east-down frame (g: field per unit
 // coefficient, nT) and the squares of its cap-frame values carried through
-// the rotations of the variances (w), by component and basis term.
+// the rotations of the variances (w, times (180 / pi)^2 so that the errors
+// come out in degrees), by component and basis term.
 struct BasisWeights {
     std::array<double, model::NBASIS> gn, ge, gd, wn, we, wd;
 };
 
 // Storage reused from one site to the next, so that a batch allocates
 // nothing per site.  Entry r of each array belongs to record r (years
-// r RECORD_SPACING AD) and the interval from it to the next record; the
-// last entry is the padding record.
+// r RECORD_SPACING AD) and the interval from it to the next record.
 struct CurveWorkspace {
-    // Four epochs at a time where the processor can (the same bits as one at
-    // a time); tests turn it off to compare the two.
+    // Four records or epochs at a time where the processor can (the same
+    // bits as one at a time); tests turn it off to compare the two.
     bool wide_loops = true;
     // The physical components at the record (nT) and their change to the
     // next record, so that at weight w a component is c + w dc.
-    std::array<double, PADDED_RECORDS> north{}, east{}, down{}, dnorth{}, deast{}, ddown{};
-    // Variances of the north, east and down components (nT^2) at weight w:
-    // v0 + w (v1 + w v2), that is S0, 2 S1 and S2 above.
-    std::array<std::array<double, PADDED_RECORDS>, 3> v0{}, v1{}, v2{};
+    std::array<double, TERM_ROWS> north{}, east{}, down{}, dnorth{}, deast{}, ddown{};
+    // Variances of the north, east and down components at weight w,
+    // v0 + w (v1 + w v2), that is S0, 2 S1 and S2 above, in nT^2 times
+    // (180 / pi)^2.
+    std::array<std::array<double, TERM_ROWS>, 3> v0{}, v1{}, v2{};
     // The horizontal intensity at the record (nT); the declination and the
     // inclination at the record (degrees), NaN where the interval's turn of
     // that angle is too large for the short series.
-    std::array<double, PADDED_RECORDS> horizontal{}, dec{}, inc{};
+    std::array<double, TERM_ROWS> horizontal{}, dec{}, inc{};
+    // Whether any record interval takes the library's angles.
+    bool library_angles = true;
 };
 
 // Evaluates the model at `basis` for every epoch placed by `placement`

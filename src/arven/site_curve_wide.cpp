@@ -75,99 +75,215 @@ std::size_t record_sums(const RecordColumns& columns, const BasisWeights& weight
     }
     double* const field[3] = {work.north.data(), work.east.data(), work.down.data()};
     std::size_t r = 0;
-    for (; r + 4 <= PADDED_RECORDS; r += 4) {
-        __m256d f[3], a[3], b[3], d[3];
-        {
-            const __m256d coef = _mm256_loadu_pd(columns.coef[0].data() + r);
-            const __m256d err2 = _mm256_loadu_pd(columns.err2[0].data() + r);
-            const __m256d cross = _mm256_loadu_pd(columns.cross[0].data() + r);
-            const __m256d diff2 = _mm256_loadu_pd(columns.diff2[0].data() + r);
-            for (std::size_t c = 0; c < 3; ++c) {
-                f[c] = _mm256_mul_pd(coef, g[0][c]);
-                a[c] = _mm256_mul_pd(err2, v[0][c]);
-                b[c] = _mm256_mul_pd(cross, v[0][c]);
-                d[c] = _mm256_mul_pd(diff2, v[0][c]);
-            }
-        }
-        for (std::size_t j = 1; j < model::NBASIS; ++j) {
+    for (; r < PADDED_RECORDS; r += 4) {
+        __m256d f[3], a[3], d[3];
+        for (std::size_t j = 0; j < model::NBASIS; ++j) {
             const __m256d coef = _mm256_loadu_pd(columns.coef[j].data() + r);
             const __m256d err2 = _mm256_loadu_pd(columns.err2[j].data() + r);
-            const __m256d cross = _mm256_loadu_pd(columns.cross[j].data() + r);
             const __m256d diff2 = _mm256_loadu_pd(columns.diff2[j].data() + r);
             for (std::size_t c = 0; c < 3; ++c) {
-                f[c] = _mm256_fmadd_pd(coef, g[j][c], f[c]);
-                a[c] = _mm256_fmadd_pd(err2, v[j][c], a[c]);
-                b[c] = _mm256_fmadd_pd(cross, v[j][c], b[c]);
-                d[c] = _mm256_fmadd_pd(diff2, v[j][c], d[c]);
+                f[c] = j == 0 ? _mm256_mul_pd(coef, g[j][c]) : _mm256_fmadd_pd(coef, g[j][c], f[c]);
+                a[c] = j == 0 ? _mm256_mul_pd(err2, v[j][c]) : _mm256_fmadd_pd(err2, v[j][c], a[c]);
+                d[c] = j == 0 ? _mm256_mul_pd(diff2, v[j][c]) : _mm256_fmadd_pd(diff2, v[j][c], d[c]);
             }
         }
         for (std::size_t c = 0; c < 3; ++c) {
             _mm256_storeu_pd(field[c] + r, f[c]);
             _mm256_storeu_pd(work.v0[c].data() + r, a[c]);
-            _mm256_storeu_pd(work.v1[c].data() + r, b[c]);
             _mm256_storeu_pd(work.v2[c].data() + r, d[c]);
         }
     }
     return r;
 }
 
+namespace {
+
+// The turns over four record intervals from the components at their first
+// records (n, e, d) and at the next (n1, e1, d1), as interval_turn() in
+// site_curve.cpp forms them; the masks are all ones where the series covers
+// the turn.
+struct IntervalTurns {
+    __m256d along, across, dec_series, inc_series;
+};
+
+IntervalTurns interval_turns(__m256d n, __m256d e, __m256d d, __m256d n1, __m256d e1, __m256d d1, __m256d dec)
+{
+    const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffff));
+    const __m256d zero = _mm256_setzero_pd();
+    IntervalTurns t;
+    t.along = _mm256_add_pd(_mm256_mul_pd(n, n1), _mm256_mul_pd(e, e1));
+    t.across = _mm256_sub_pd(_mm256_mul_pd(n, e1), _mm256_mul_pd(e, n1));
+    const __m256d small =
+        _mm256_cmp_pd(_mm256_and_pd(t.across, magnitude), _mm256_mul_pd(splat(SMALL_TURN), t.along), _CMP_LE_OQ);
+    const __m256d unwrapped = _mm256_cmp_pd(_mm256_and_pd(dec, magnitude), splat(SERIES_DECLINATION_LIMIT), _CMP_LE_OQ);
+    t.dec_series = _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(t.along, zero, _CMP_GT_OQ), small), unwrapped);
+    const __m256d dot = _mm256_add_pd(t.along, _mm256_mul_pd(d, d1));
+    const __m256d cx = _mm256_sub_pd(_mm256_mul_pd(e, d1), _mm256_mul_pd(d, e1));
+    const __m256d cy = _mm256_sub_pd(_mm256_mul_pd(d, n1), _mm256_mul_pd(n, d1));
+    const __m256d cross2 =
+        _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(cx, cx), _mm256_mul_pd(cy, cy)), _mm256_mul_pd(t.across, t.across));
+    t.inc_series = _mm256_and_pd(
+        _mm256_cmp_pd(dot, zero, _CMP_GT_OQ),
+        _mm256_cmp_pd(cross2, _mm256_mul_pd(splat(SMALL_TURN * SMALL_TURN), _mm256_mul_pd(dot, dot)), _CMP_LE_OQ));
+    return t;
+}
+
+// Entries r .. r + 7 of `column` as the even records (r, r + 4, r + 2,
+// r + 6) and the odd ones (r + 1, r + 5, r + 3, r + 7), each odd record in
+// the lane of the even record before it.
+struct EvenOdd {
+    __m256d even, odd;
+};
+
+EvenOdd even_odd(const double* column)
+{
+    const __m256d low = _mm256_loadu_pd(column), high = _mm256_loadu_pd(column + 4);
+    return {_mm256_unpacklo_pd(low, high), _mm256_unpackhi_pd(low, high)};
+}
+
+// Stores even and odd lanes (as even_odd() arranges them) to entries
+// r .. r + 7 of `column`.
+void store_even_odd(double* column, __m256d even, __m256d odd)
+{
+    _mm256_storeu_pd(column, _mm256_unpacklo_pd(even, odd));
+    _mm256_storeu_pd(column + 4, _mm256_unpackhi_pd(even, odd));
+}
+
+}  // namespace
+
 std::size_t record_angles(CurveWorkspace& work)
 {
     const __m256d nan = splat(__builtin_nan(""));
-    const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffff));
+    // The record numbers of the even and odd lanes, to leave the spare rows
+    // out of whether any interval takes the library's angles.
+    __m256d even_record = _mm256_setr_pd(0.0, 4.0, 2.0, 6.0);
+    const __m256d last = splat(static_cast<double>(model::NRECORDS - 1));
+    __m256d library = _mm256_setzero_pd();
     std::size_t r = 0;
-    for (; r + 4 <= model::NRECORDS; r += 4) {
-        const __m256d n = _mm256_loadu_pd(work.north.data() + r);
-        const __m256d e = _mm256_loadu_pd(work.east.data() + r);
-        const __m256d d = _mm256_loadu_pd(work.down.data() + r);
-        const __m256d n1 = _mm256_loadu_pd(work.north.data() + r + 1);
-        const __m256d e1 = _mm256_loadu_pd(work.east.data() + r + 1);
-        const __m256d d1 = _mm256_loadu_pd(work.down.data() + r + 1);
-        _mm256_storeu_pd(work.dnorth.data() + r, _mm256_sub_pd(n1, n));
-        _mm256_storeu_pd(work.deast.data() + r, _mm256_sub_pd(e1, e));
-        _mm256_storeu_pd(work.ddown.data() + r, _mm256_sub_pd(d1, d));
-        const __m256d h = _mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(e, e), _mm256_mul_pd(n, n)));
-        _mm256_storeu_pd(work.horizontal.data() + r, h);
-        const __m256d dec = library_declination(n, e);
-        const __m256d inc = library_inclination(d, h);
-        const __m256d along = _mm256_add_pd(_mm256_mul_pd(n, n1), _mm256_mul_pd(e, e1));
-        const __m256d across = _mm256_sub_pd(_mm256_mul_pd(n, e1), _mm256_mul_pd(e, n1));
-        const __m256d dec_series = _mm256_and_pd(
-            _mm256_and_pd(
-                _mm256_cmp_pd(along, _mm256_setzero_pd(), _CMP_GT_OQ),
-                _mm256_cmp_pd(_mm256_and_pd(across, magnitude), _mm256_mul_pd(splat(SMALL_TURN), along), _CMP_LE_OQ)),
-            _mm256_cmp_pd(_mm256_and_pd(dec, magnitude), splat(SERIES_DECLINATION_LIMIT), _CMP_LE_OQ));
-        const __m256d dot = _mm256_add_pd(along, _mm256_mul_pd(d, d1));
-        const __m256d cx = _mm256_sub_pd(_mm256_mul_pd(e, d1), _mm256_mul_pd(d, e1));
-        const __m256d cy = _mm256_sub_pd(_mm256_mul_pd(d, n1), _mm256_mul_pd(n, d1));
-        const __m256d cross2 =
-            _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(cx, cx), _mm256_mul_pd(cy, cy)), _mm256_mul_pd(across, across));
-        const __m256d inc_series = _mm256_and_pd(
-            _mm256_cmp_pd(dot, _mm256_setzero_pd(), _CMP_GT_OQ),
-            _mm256_cmp_pd(cross2, _mm256_mul_pd(splat(SMALL_TURN * SMALL_TURN), _mm256_mul_pd(dot, dot)), _CMP_LE_OQ));
-        _mm256_storeu_pd(work.dec.data() + r, _mm256_blendv_pd(nan, dec, dec_series));
-        _mm256_storeu_pd(work.inc.data() + r, _mm256_blendv_pd(nan, inc, inc_series));
+    for (; r < model::NRECORDS; r += 8) {
+        for (std::size_t half = r; half < r + 8; half += 4) {
+            const __m256d n = _mm256_loadu_pd(work.north.data() + half);
+            const __m256d e = _mm256_loadu_pd(work.east.data() + half);
+            const __m256d d = _mm256_loadu_pd(work.down.data() + half);
+            _mm256_storeu_pd(work.dnorth.data() + half,
+                             _mm256_sub_pd(_mm256_loadu_pd(work.north.data() + half + 1), n));
+            _mm256_storeu_pd(work.deast.data() + half, _mm256_sub_pd(_mm256_loadu_pd(work.east.data() + half + 1), e));
+            _mm256_storeu_pd(work.ddown.data() + half, _mm256_sub_pd(_mm256_loadu_pd(work.down.data() + half + 1), d));
+            for (std::size_t c = 0; c < 3; ++c) {
+                const __m256d v0 = _mm256_loadu_pd(work.v0[c].data() + half);
+                const __m256d next = _mm256_loadu_pd(work.v0[c].data() + half + 1);
+                const __m256d v2 = _mm256_loadu_pd(work.v2[c].data() + half);
+                _mm256_storeu_pd(work.v1[c].data() + half, _mm256_sub_pd(_mm256_sub_pd(next, v0), v2));
+            }
+            _mm256_storeu_pd(work.horizontal.data() + half,
+                             _mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(e, e), _mm256_mul_pd(n, n))));
+        }
+        const EvenOdd n = even_odd(work.north.data() + r), e = even_odd(work.east.data() + r),
+                      d = even_odd(work.down.data() + r), h = even_odd(work.horizontal.data() + r);
+        // The records after the odd ones: r + 2, r + 6, r + 4, r + 8.
+        const EvenOdd n2 = even_odd(work.north.data() + r + 2), e2 = even_odd(work.east.data() + r + 2),
+                      d2 = even_odd(work.down.data() + r + 2);
+        const __m256d dec_even = library_declination(n.even, e.even);
+        const __m256d inc_even = library_inclination(d.even, h.even);
+        const IntervalTurns turn_even = interval_turns(n.even, e.even, d.even, n.odd, e.odd, d.odd, dec_even);
+        __m256d dec_odd = _mm256_fmadd_pd(small_arctangent(_mm256_div_pd(turn_even.across, turn_even.along)),
+                                          splat(DEGREES_PER_RADIAN), dec_even);
+        const __m256d v = _mm256_div_pd(_mm256_fmsub_pd(d.odd, h.even, _mm256_mul_pd(d.even, h.odd)),
+                                        _mm256_fmadd_pd(h.odd, h.even, _mm256_mul_pd(d.odd, d.even)));
+        __m256d inc_odd = _mm256_fmadd_pd(small_arctangent(v), splat(REPORT_DEGREES), inc_even);
+        // Odd records after an interval the series does not cover take the
+        // library's angles.
+        if (_mm256_movemask_pd(_mm256_and_pd(turn_even.dec_series, turn_even.inc_series)) != 0xf) {
+            dec_odd = _mm256_blendv_pd(library_declination(n.odd, e.odd), dec_odd, turn_even.dec_series);
+            inc_odd = _mm256_blendv_pd(library_inclination(d.odd, h.odd), inc_odd, turn_even.inc_series);
+        }
+        const IntervalTurns turn_odd = interval_turns(n.odd, e.odd, d.odd, n2.even, e2.even, d2.even, dec_odd);
+        store_even_odd(work.dec.data() + r, _mm256_blendv_pd(nan, dec_even, turn_even.dec_series),
+                       _mm256_blendv_pd(nan, dec_odd, turn_odd.dec_series));
+        store_even_odd(work.inc.data() + r, _mm256_blendv_pd(nan, inc_even, turn_even.inc_series),
+                       _mm256_blendv_pd(nan, inc_odd, turn_odd.inc_series));
+        const __m256d series_even = _mm256_and_pd(turn_even.dec_series, turn_even.inc_series);
+        const __m256d series_odd = _mm256_and_pd(turn_odd.dec_series, turn_odd.inc_series);
+        const __m256d odd_record = _mm256_add_pd(even_record, splat(1.0));
+        library = _mm256_or_pd(library, _mm256_andnot_pd(series_even, _mm256_cmp_pd(even_record, last, _CMP_LE_OQ)));
+        library = _mm256_or_pd(library, _mm256_andnot_pd(series_odd, _mm256_cmp_pd(odd_record, last, _CMP_LE_OQ)));
+        even_record = _mm256_add_pd(even_record, splat(8.0));
     }
+    work.library_angles = _mm256_movemask_pd(library) != 0;
     return r;
 }
 
-std::size_t epochs(const std::uint32_t* record, const double* weight, std::size_t n, const CurveWorkspace& work,
-                   SiteCurve& curve)
+namespace {
+
+// The outputs of epochs().
+struct CurveColumns {
+    double *north, *east, *down, *edec, *einc, *dec, *inc;
+};
+
+// The curve at epochs k .. k + 3 (weights w) into `out`, their record terms
+// from term(offset), offset the term's place in CurveWorkspace (bytes); the
+// library's angles where their interval is marked for it if `library`.
+template <bool library, typename Term>
+[[gnu::always_inline]] inline void four_epochs(Term term, __m256d w, std::size_t k, const CurveColumns& out)
+{
+    double* const north = out.north;
+    double* const east = out.east;
+    double* const down = out.down;
+    double* const edec = out.edec;
+    double* const einc = out.einc;
+    double* const dec_out = out.dec;
+    double* const inc_out = out.inc;
+    const __m256d n0 = term(offsetof(CurveWorkspace, north));
+    const __m256d e0 = term(offsetof(CurveWorkspace, east));
+    const __m256d d0 = term(offsetof(CurveWorkspace, down));
+    const __m256d N = _mm256_fmadd_pd(w, term(offsetof(CurveWorkspace, dnorth)), n0);
+    const __m256d E = _mm256_fmadd_pd(w, term(offsetof(CurveWorkspace, deast)), e0);
+    const __m256d D = _mm256_fmadd_pd(w, term(offsetof(CurveWorkspace, ddown)), d0);
+    _mm256_storeu_pd(north + k, N);
+    _mm256_storeu_pd(east + k, E);
+    _mm256_storeu_pd(down + k, D);
+    constexpr std::size_t row = sizeof(double) * TERM_ROWS;  // bytes from one component's variance term to the next
+    __m256d V[3];
+    for (std::size_t c = 0; c < 3; ++c) {
+        V[c] = quadratic(w, term(offsetof(CurveWorkspace, v0) + c * row), term(offsetof(CurveWorkspace, v1) + c * row),
+                         term(offsetof(CurveWorkspace, v2) + c * row));
+    }
+    const __m256d NN = _mm256_mul_pd(N, N), EE = _mm256_mul_pd(E, E), DD = _mm256_mul_pd(D, D);
+    const __m256d H2 = _mm256_add_pd(EE, NN);
+    const __m256d H = _mm256_sqrt_pd(H2);
+    const __m256d sd = _mm256_sqrt_pd(_mm256_fmadd_pd(NN, V[1], _mm256_mul_pd(EE, V[0])));
+    _mm256_storeu_pd(edec + k, _mm256_div_pd(sd, H2));
+    const __m256d VH = _mm256_div_pd(_mm256_fmadd_pd(EE, V[1], _mm256_mul_pd(NN, V[0])), H2);
+    const __m256d F2 = _mm256_add_pd(DD, H2);
+    const __m256d si = _mm256_sqrt_pd(_mm256_fmadd_pd(DD, VH, _mm256_mul_pd(V[2], H2)));
+    _mm256_storeu_pd(einc + k, _mm256_div_pd(si, F2));
+    const __m256d u =
+        _mm256_div_pd(_mm256_fmsub_pd(n0, E, _mm256_mul_pd(e0, N)), _mm256_fmadd_pd(n0, N, _mm256_mul_pd(e0, E)));
+    const __m256d h0 = term(offsetof(CurveWorkspace, horizontal));
+    const __m256d v =
+        _mm256_div_pd(_mm256_fmsub_pd(D, h0, _mm256_mul_pd(d0, H)), _mm256_fmadd_pd(H, h0, _mm256_mul_pd(D, d0)));
+    __m256d dec = _mm256_fmadd_pd(small_arctangent(u), splat(DEGREES_PER_RADIAN), term(offsetof(CurveWorkspace, dec)));
+    __m256d inc = _mm256_fmadd_pd(small_arctangent(v), splat(REPORT_DEGREES), term(offsetof(CurveWorkspace, inc)));
+    // Epochs in intervals whose turn is too large take the library's.
+    if (library && _mm256_movemask_pd(_mm256_cmp_pd(dec, inc, _CMP_UNORD_Q)) != 0) {
+        dec = _mm256_blendv_pd(dec, library_declination(N, E), _mm256_cmp_pd(dec, dec, _CMP_UNORD_Q));
+        inc = _mm256_blendv_pd(inc, library_inclination(D, H), _mm256_cmp_pd(inc, inc, _CMP_UNORD_Q));
+    }
+    _mm256_storeu_pd(dec_out + k, dec);
+    _mm256_storeu_pd(inc_out + k, inc);
+}
+
+// epochs() where some interval takes the library's angles (`library`) or
+// none does.
+template <bool library>
+std::size_t epochs_with(const std::uint32_t* record, const double* weight, std::size_t n, const CurveWorkspace& work,
+                        SiteCurve& curve)
 {
     // The outputs' addresses in locals (the stores could otherwise change
     // them), the record terms at fixed offsets from one address.
-    double* const north = curve.north.data();
-    double* const east = curve.east.data();
-    double* const down = curve.down.data();
-    double* const edec = curve.edec.data();
-    double* const einc = curve.einc.data();
-    double* const dec_out = curve.dec.data();
-    double* const inc_out = curve.inc.data();
+    const CurveColumns out{curve.north.data(), curve.east.data(), curve.down.data(), curve.edec.data(),
+                           curve.einc.data(),  curve.dec.data(),  curve.inc.data()};
     const char* base = reinterpret_cast<const char*>(&work);
-    const auto term = [&base](std::size_t offset, __m128i i) {
-        const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
-        return _mm256_mask_i32gather_pd(_mm256_setzero_pd(), reinterpret_cast<const double*>(base + offset), i, all, 8);
-    };
     std::size_t k = 0;
     for (; k + 4 <= n; k += 4) {
         // The terms' address hidden from the optimiser at each group, so that
@@ -176,49 +292,40 @@ std::size_t epochs(const std::uint32_t* record, const double* weight, std::size_
         asm("" : "+r"(base));
         const __m128i i = _mm_loadu_si128(reinterpret_cast<const __m128i*>(record + k));
         const __m256d w = _mm256_loadu_pd(weight + k);
-        const __m256d n0 = term(offsetof(CurveWorkspace, north), i);
-        const __m256d e0 = term(offsetof(CurveWorkspace, east), i);
-        const __m256d d0 = term(offsetof(CurveWorkspace, down), i);
-        const __m256d N = _mm256_fmadd_pd(w, term(offsetof(CurveWorkspace, dnorth), i), n0);
-        const __m256d E = _mm256_fmadd_pd(w, term(offsetof(CurveWorkspace, deast), i), e0);
-        const __m256d D = _mm256_fmadd_pd(w, term(offsetof(CurveWorkspace, ddown), i), d0);
-        _mm256_storeu_pd(north + k, N);
-        _mm256_storeu_pd(east + k, E);
-        _mm256_storeu_pd(down + k, D);
-        constexpr std::size_t row = sizeof(work.v0[0]);
-        __m256d V[3];
-        for (std::size_t c = 0; c < 3; ++c) {
-            V[c] = quadratic(w, term(offsetof(CurveWorkspace, v0) + c * row, i),
-                             term(offsetof(CurveWorkspace, v1) + c * row, i),
-                             term(offsetof(CurveWorkspace, v2) + c * row, i));
+        // Four epochs within four records of the first one's (as ascending
+        // epochs closer than a record spacing are) read each term as four
+        // neighbouring entries put in place by one permutation; others
+        // gather the entries one by one.
+        const std::uint32_t first = record[k];
+        const __m128i offset = _mm_sub_epi32(i, _mm_shuffle_epi32(i, 0));
+        if (_mm_testz_si128(offset, _mm_set1_epi32(~3))) {
+            const __m256i twice = _mm256_slli_epi64(_mm256_cvtepu32_epi64(offset), 1);
+            const __m256i lanes =
+                _mm256_or_si256(twice, _mm256_slli_epi64(_mm256_add_epi64(twice, _mm256_set1_epi64x(1)), 32));
+            const char* const from = base + std::size_t{first} * sizeof(double);
+            const auto term = [from, lanes](std::size_t place) {
+                const __m256i four = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + place));
+                return _mm256_castsi256_pd(_mm256_permutevar8x32_epi32(four, lanes));
+            };
+            four_epochs<library>(term, w, k, out);
+        } else {
+            const auto term = [base, i](std::size_t place) {
+                const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+                return _mm256_mask_i32gather_pd(_mm256_setzero_pd(), reinterpret_cast<const double*>(base + place), i,
+                                                all, 8);
+            };
+            four_epochs<library>(term, w, k, out);
         }
-        const __m256d NN = _mm256_mul_pd(N, N), EE = _mm256_mul_pd(E, E), DD = _mm256_mul_pd(D, D);
-        const __m256d H2 = _mm256_add_pd(EE, NN);
-        const __m256d H = _mm256_sqrt_pd(H2);
-        const __m256d sd = _mm256_sqrt_pd(_mm256_fmadd_pd(NN, V[1], _mm256_mul_pd(EE, V[0])));
-        _mm256_storeu_pd(edec + k, _mm256_mul_pd(_mm256_div_pd(sd, H2), splat(REPORT_DEGREES)));
-        const __m256d VH = _mm256_div_pd(_mm256_fmadd_pd(EE, V[1], _mm256_mul_pd(NN, V[0])), H2);
-        const __m256d F2 = _mm256_add_pd(DD, H2);
-        const __m256d si = _mm256_sqrt_pd(_mm256_fmadd_pd(DD, VH, _mm256_mul_pd(V[2], H2)));
-        _mm256_storeu_pd(einc + k, _mm256_mul_pd(_mm256_div_pd(si, F2), splat(REPORT_DEGREES)));
-        const __m256d u =
-            _mm256_div_pd(_mm256_fmsub_pd(n0, E, _mm256_mul_pd(e0, N)), _mm256_fmadd_pd(n0, N, _mm256_mul_pd(e0, E)));
-        const __m256d h0 = term(offsetof(CurveWorkspace, horizontal), i);
-        const __m256d v =
-            _mm256_div_pd(_mm256_fmsub_pd(D, h0, _mm256_mul_pd(d0, H)), _mm256_fmadd_pd(H, h0, _mm256_mul_pd(D, d0)));
-        __m256d dec =
-            _mm256_fmadd_pd(small_arctangent(u), splat(DEGREES_PER_RADIAN), term(offsetof(CurveWorkspace, dec), i));
-        __m256d inc =
-            _mm256_fmadd_pd(small_arctangent(v), splat(REPORT_DEGREES), term(offsetof(CurveWorkspace, inc), i));
-        // Epochs in intervals whose turn is too large take the library's.
-        if (_mm256_movemask_pd(_mm256_cmp_pd(dec, inc, _CMP_UNORD_Q)) != 0) {
-            dec = _mm256_blendv_pd(dec, library_declination(N, E), _mm256_cmp_pd(dec, dec, _CMP_UNORD_Q));
-            inc = _mm256_blendv_pd(inc, library_inclination(D, H), _mm256_cmp_pd(inc, inc, _CMP_UNORD_Q));
-        }
-        _mm256_storeu_pd(dec_out + k, dec);
-        _mm256_storeu_pd(inc_out + k, inc);
     }
     return k;
+}
+}  // namespace
+
+std::size_t epochs(const std::uint32_t* record, const double* weight, std::size_t n, const CurveWorkspace& work,
+                   SiteCurve& curve)
+{
+    return work.library_angles ? epochs_with<true>(record, weight, n, work, curve)
+                               : epochs_with<false>(record, weight, n, work, curve);
 }
 #else
 bool curve_loops_available()

@@ -1,7 +1,7 @@
 // Internal to the site curve: its loops four records or four epochs at a
 // time, for processors with AVX2 and fused multiply-adds (see
-// curve_loops_available()).  Each routine handles a leading multiple of four
-// and returns how many it did; its results are bit for bit those of the
+// curve_loops_available()).  Each routine handles a leading part and
+// returns how many it did; its results are bit for bit those of the
 // one-at-a-time loops in site_curve.cpp (the same operations in the same
 // order, the multiply-adds fused in both).
 #pragma once
@@ -16,13 +16,13 @@ namespace arven::wide {
 // True when the processor can run these routines.
 bool curve_loops_available();
 
-// The components and variance terms of work (north, east, down, v0, v1, v2)
-// for the leading multiple of four of the PADDED_RECORDS records.
+// The components and the variance sums S0 and S2 of work (north, east,
+// down, v0, v2) for every record and the padding record (and spare rows).
 std::size_t record_sums(const RecordColumns& columns, const BasisWeights& weights, CurveWorkspace& work);
 
-// The changes to the next record, the horizontal intensity and the angles of
-// the leading multiple of four of the NRECORDS record intervals, from the
-// components of work.
+// The remaining per-record terms (the changes to the next record, v1, the
+// horizontal intensity and the angles) of every record (and spare rows),
+// from the sums of record_sums().
 std::size_t record_angles(CurveWorkspace& work);
 
 // The whole curve at the leading multiple of four of the n epochs placed at
