@@ -50,6 +50,7 @@ enum Constant {
     MINUS_LN2_HI,
     MINUS_LN2_LO,
     MINUS_HALF,
+    ONE,
     TURN,
     HALF_TURN,
     SIGN,
@@ -63,6 +64,7 @@ constexpr Splat CONSTANT_TABLE[CONSTANTS] = {splat(density_exp_constants::LOG2E)
                                              splat(-density_exp_constants::LN2_HI),
                                              splat(-density_exp_constants::LN2_LO),
                                              splat(-0.5),
+                                             splat(1.0),
                                              splat(360.0),
                                              splat(180.0),
                                              splat(-0.0),
@@ -96,19 +98,29 @@ inline __m256d operand(const Splat* table, Constant c)
 
 // density_exp of four exponents all at or above DENSITY_EXP_NORMAL: the same
 // operations, the power of two built from the bits of the shifted sum.
-inline __m256d exp_normal(const Splat* c, __m256d x)
+// Two sets of four at once, their steps side by side: each step waits for
+// the one before it, and the processor can work on the other set meanwhile.
+inline void exp_normal(const Splat* c, __m256d x0, __m256d x1, __m256d& e0, __m256d& e1)
 {
-    const __m256d t = _mm256_fmadd_pd(x, operand(c, LOG2E), operand(c, SHIFTER));
-    const __m256d k = _mm256_sub_pd(t, operand(c, SHIFTER));
-    __m256d r = _mm256_fmadd_pd(k, operand(c, MINUS_LN2_HI), x);
-    r = _mm256_fmadd_pd(k, operand(c, MINUS_LN2_LO), r);
+    const __m256d t0 = _mm256_fmadd_pd(x0, operand(c, LOG2E), operand(c, SHIFTER));
+    const __m256d t1 = _mm256_fmadd_pd(x1, operand(c, LOG2E), operand(c, SHIFTER));
+    const __m256d k0 = _mm256_sub_pd(t0, operand(c, SHIFTER));
+    const __m256d k1 = _mm256_sub_pd(t1, operand(c, SHIFTER));
+    __m256d r0 = _mm256_fmadd_pd(k0, operand(c, MINUS_LN2_HI), x0);
+    __m256d r1 = _mm256_fmadd_pd(k1, operand(c, MINUS_LN2_HI), x1);
+    r0 = _mm256_fmadd_pd(k0, operand(c, MINUS_LN2_LO), r0);
+    r1 = _mm256_fmadd_pd(k1, operand(c, MINUS_LN2_LO), r1);
     using density_exp_constants::DEGREE;
-    __m256d q = operand(c, Constant(POLYNOMIAL_0 + DEGREE));
-    for (int j = DEGREE - 1; j >= 0; --j) q = _mm256_fmadd_pd(q, r, operand(c, Constant(POLYNOMIAL_0 + j)));
+    __m256d q0 = operand(c, Constant(POLYNOMIAL_0 + DEGREE));
+    __m256d q1 = q0;
+    for (int j = DEGREE - 1; j >= 0; --j) {
+        q0 = _mm256_fmadd_pd(q0, r0, operand(c, Constant(POLYNOMIAL_0 + j)));
+        q1 = _mm256_fmadd_pd(q1, r1, operand(c, Constant(POLYNOMIAL_0 + j)));
+    }
     // The low bits of t hold k + 1023 + DENSITY_EXP_SCALE, in 1..2046 here:
     // moved into the exponent field they are 2^(k + DENSITY_EXP_SCALE).
-    const __m256d power = _mm256_castsi256_pd(_mm256_slli_epi64(_mm256_castpd_si256(t), 52));
-    return _mm256_mul_pd(q, power);
+    e0 = _mm256_mul_pd(q0, _mm256_castsi256_pd(_mm256_slli_epi64(_mm256_castpd_si256(t0), 52)));
+    e1 = _mm256_mul_pd(q1, _mm256_castsi256_pd(_mm256_slli_epi64(_mm256_castpd_si256(t1), 52)));
 }
 
 // density_exp of any four exponents: zeros without evaluation when all lie
@@ -120,7 +132,9 @@ inline __m256d exp_normal(const Splat* c, __m256d x)
     if (_mm256_movemask_pd(_mm256_cmp_pd(x, operand(c, EXP_ZERO), _CMP_GE_OQ)) == 0) return _mm256_setzero_pd();
     alignas(32) double lane[4], value[4];
     _mm256_store_pd(lane, x);
-    _mm256_store_pd(value, exp_normal(c, x));
+    __m256d normal, unused;
+    exp_normal(c, x, x, normal, unused);
+    _mm256_store_pd(value, normal);
     for (int j = 0; j < 4; ++j) {
         if (!(lane[j] >= DENSITY_EXP_NORMAL)) value[j] = density_exp(lane[j]);
     }
@@ -194,8 +208,15 @@ std::size_t density_loop(std::size_t n, const DensityInput& in, DensityOutput& o
         const __m256d di = _mm256_sub_pd(minc, _mm256_loadu_pd(inc + k));
         const __m256d vd = _mm256_add_pd(_mm256_loadu_pd(model_var_d + k), var_d);
         const __m256d vi = _mm256_add_pd(_mm256_loadu_pd(model_var_i + k), var_i);
-        const __m256d cd = _mm256_div_pd(_mm256_mul_pd(dd, dd), vd);
-        const __m256d ci = _mm256_div_pd(_mm256_mul_pd(di, di), vi);
+        const __m256d sd = _mm256_sqrt_pd(vd);
+        const __m256d si = _mm256_sqrt_pd(vi);
+        const __m256d inv = _mm256_div_pd(operand(c, ONE), _mm256_mul_pd(sd, si));
+        const __m256d rd = _mm256_mul_pd(si, inv);
+        const __m256d ri = _mm256_mul_pd(sd, inv);
+        const __m256d td = _mm256_mul_pd(dd, rd);
+        const __m256d ti = _mm256_mul_pd(di, ri);
+        const __m256d cd = _mm256_mul_pd(td, td);
+        const __m256d ci = _mm256_mul_pd(ti, ti);
         min_d = _mm256_min_pd(cd, min_d);
         min_i = _mm256_min_pd(ci, min_i);
         min_c = _mm256_min_pd(_mm256_add_pd(cd, ci), min_c);
@@ -207,14 +228,13 @@ std::size_t density_loop(std::size_t n, const DensityInput& in, DensityOutput& o
         }
         __m256d ed, ei;
         if (_mm256_movemask_pd(_mm256_cmp_pd(_mm256_min_pd(xd, xi), operand(c, EXP_NORMAL), _CMP_LT_OQ)) == 0) {
-            ed = exp_normal(c, xd);
-            ei = exp_normal(c, xi);
+            exp_normal(c, xd, xi, ed, ei);
         } else {
             ed = exp_any(xd);
             ei = exp_any(xi);
         }
-        const __m256d pd = _mm256_div_pd(ed, _mm256_sqrt_pd(vd));
-        const __m256d pi = _mm256_div_pd(ei, _mm256_sqrt_pd(vi));
+        const __m256d pd = _mm256_mul_pd(ed, rd);
+        const __m256d pi = _mm256_mul_pd(ei, ri);
         const __m256d pc = _mm256_mul_pd(pd, pi);
         _mm256_storeu_pd(p_d + k, pd);
         _mm256_storeu_pd(p_i + k, pi);

@@ -26,9 +26,11 @@ std::size_t model_variances(std::size_t n, const CurveVariances& in, double* var
 // The measurement against the curve, per epoch k:
 //   dd = dec_measured - dec[k] wrapped into (-180, 180], di = inc_measured - inc[k],
 //   v_d = var_d + model_var_d[k], v_i likewise,
-//   chi_d = dd dd / v_d, chi_i = di di / v_i, chi_c = chi_d + chi_i,
+//   r_d = sqrt(v_i) / (sqrt(v_d) sqrt(v_i)), r_i likewise (the inverse
+//   square roots of v_d and v_i with one division for both),
+//   chi_d = (dd r_d)^2, chi_i = (di r_i)^2, chi_c = chi_d + chi_i,
 // and the unnormalised densities (density_exp.hpp)
-//   p_d = density_exp(-0.5 chi_d + shift_d) / sqrt(v_d), p_i likewise,
+//   p_d = density_exp(-0.5 chi_d + shift_d) r_d, p_i likewise,
 //   p_c = p_d p_i,
 // with their areas (partial sums area[k mod 4] = fma(w[k], p[k], area[k mod 4]))
 // and the smallest chi_d, chi_i and chi_c.  The
