@@ -461,7 +461,9 @@ BatchOutput run_batch(const Model& model, const EpochRange& range, double level,
             try {
                 site = make_site(input.samples[group.members.front()].lat, input.samples[group.members.front()].lon);
                 curve_columns(site, table, work, curve);
-                model_variances(curve, variances);
+                // Shared by the site's measurements; a single one forms
+                // them on the way, at less cost.
+                if (group.members.size() > 1) model_variances(curve, variances);
             } catch (const Error& e) {
                 site_problem = e.what();
             }
@@ -476,7 +478,11 @@ BatchOutput run_batch(const Model& model, const EpochRange& range, double level,
                         continue;
                     }
                     if (!dating.problem.empty()) throw Error(dating.problem);
-                    date_curve(dating.epochs, curve, variances, s.measurement, level, dating_work, result);
+                    if (group.members.size() > 1) {
+                        date_curve(dating.epochs, curve, variances, s.measurement, level, dating_work, result);
+                    } else {
+                        date_curve(dating.epochs, curve, s.measurement, level, dating_work, result);
+                    }
                     const std::string outside = region_warning(s.lat, s.lon);
                     if (!outside.empty()) o.warnings.push_back(outside);
                     for (std::string& w : fit_warnings(result)) o.warnings.push_back(std::move(w));

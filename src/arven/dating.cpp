@@ -202,6 +202,13 @@ void model_variances(const SiteCurve& curve, ModelVariances& out)
 
 namespace {
 
+// The model's variance at epoch k: formed once per curve, or from its error
+// here (the same bits).
+double model_variance(const double* variances, const double* errors, double per_sigma2, std::size_t k)
+{
+    return variances != nullptr ? variances[k] : errors[k] * errors[k] * per_sigma2;
+}
+
 // The unnormalised densities of epochs from..n-1 one at a time (the
 // four-wide loop's twin, see dating_wide.hpp).
 void density_epochs(const wide::DensityInput& in, std::size_t from, std::size_t n, wide::DensityOutput& out)
@@ -209,8 +216,8 @@ void density_epochs(const wide::DensityInput& in, std::size_t from, std::size_t 
     for (std::size_t k = from; k < n; ++k) {
         const double dd = wrapped(in.dec_measured, in.dec[k]);
         const double di = in.inc_measured - in.inc[k];
-        const double vd = in.var_d + in.model_var_d[k];
-        const double vi = in.var_i + in.model_var_i[k];
+        const double vd = in.var_d + model_variance(in.model_var_d, in.edec, in.per_sigma2, k);
+        const double vi = in.var_i + model_variance(in.model_var_i, in.einc, in.per_sigma2, k);
         const double sd = std::sqrt(vd);
         const double si = std::sqrt(vi);
         const double inv = 1.0 / (sd * si);
@@ -262,14 +269,13 @@ bool precise_area(double area)
 // The combined density from the summed logarithms of the likelihoods,
 // normalised to unit area, for when the product of the component densities
 // has lost its precision (no epoch near both) or overflowed.
-void combined_from_logs(const SiteCurve& curve, const ModelVariances& variances, const wide::DensityInput& in,
-                        const std::vector<double>& w, std::vector<double>& combined)
+void combined_from_logs(const wide::DensityInput& in, const std::vector<double>& w, std::vector<double>& combined)
 {
     for (std::size_t k = 0; k < combined.size(); ++k) {
-        const double dd = wrapped(in.dec_measured, curve.dec[k]);
-        const double di = in.inc_measured - curve.inc[k];
-        const double v_d = in.var_d + variances.dec[k];
-        const double v_i = in.var_i + variances.inc[k];
+        const double dd = wrapped(in.dec_measured, in.dec[k]);
+        const double di = in.inc_measured - in.inc[k];
+        const double v_d = in.var_d + model_variance(in.model_var_d, in.edec, in.per_sigma2, k);
+        const double v_i = in.var_i + model_variance(in.model_var_i, in.einc, in.per_sigma2, k);
         combined[k] = -0.5 * (dd * dd / v_d + std::log(v_d)) - 0.5 * (di * di / v_i + std::log(v_i));
     }
     normalise_logs(combined, w);
@@ -277,15 +283,12 @@ void combined_from_logs(const SiteCurve& curve, const ModelVariances& variances,
 
 }  // namespace
 
-void date_curve(const DatingEpochs& epochs, const SiteCurve& curve, const Measurement& m, double level,
-                DatingWorkspace& work, DatingResult& r)
-{
-    model_variances(curve, work.variances);
-    date_curve(epochs, curve, work.variances, m, level, work, r);
-}
+namespace {
 
-void date_curve(const DatingEpochs& epochs, const SiteCurve& curve, const ModelVariances& variances,
-                const Measurement& m, double level, DatingWorkspace& work, DatingResult& r)
+// date_curve with the curve's variances, or without them (null): formed from
+// its errors on the way, the same bits.
+void date_against(const DatingEpochs& epochs, const SiteCurve& curve, const ModelVariances* variances,
+                  const Measurement& m, double level, DatingWorkspace& work, DatingResult& r)
 {
     check_level(level);
     const std::size_t n = epochs.epochs.size();
@@ -296,7 +299,9 @@ void date_curve(const DatingEpochs& epochs, const SiteCurve& curve, const ModelV
         r.epochs = epochs.epochs;
     }
     r.epoch_decimals = epochs.decimals;
-    const bool wide_loops = work.summary.wide_loops && wide::dating_loops_available() && variances.dec_within_half_turn;
+    // Without the variances the four-wide loop checks the declinations itself.
+    const bool wide_loops = work.summary.wide_loops && wide::dating_loops_available() &&
+                            (variances == nullptr || variances->dec_within_half_turn);
 
     std::vector<double>& p_d = r.dec.value;
     std::vector<double>& p_i = r.inc.value;
@@ -312,8 +317,11 @@ void date_curve(const DatingEpochs& epochs, const SiteCurve& curve, const ModelV
     // largest is 0.
     wide::DensityInput in{curve.dec.data(),
                           curve.inc.data(),
-                          variances.dec.data(),
-                          variances.inc.data(),
+                          variances != nullptr ? variances->dec.data() : nullptr,
+                          variances != nullptr ? variances->inc.data() : nullptr,
+                          curve.edec.data(),
+                          curve.einc.data(),
+                          1.0 / (SIGMA_95 * SIGMA_95),
                           w.data(),
                           m.dec,
                           m.inc,
@@ -335,7 +343,7 @@ void date_curve(const DatingEpochs& epochs, const SiteCurve& curve, const ModelV
     }
     const double area_c = joined(out.area_c);
     const bool product = precise_area(area_c);
-    if (!product) combined_from_logs(curve, variances, in, w, p_c);
+    if (!product) combined_from_logs(in, w, p_c);
     // The densities scaled to unit area, with their peaks.
     const double scale[3] = {1.0 / joined(out.area_d), 1.0 / joined(out.area_i), product ? 1.0 / area_c : 1.0};
     double* const p[3] = {p_d.data(), p_i.data(), p_c.data()};
@@ -356,6 +364,20 @@ void date_curve(const DatingEpochs& epochs, const SiteCurve& curve, const ModelV
     finish(r.dec, peak[0], out.min_d, 1);
     finish(r.inc, peak[1], out.min_i, 1);
     finish(r.combined, peak[2], out.min_c, 2);
+}
+
+}  // namespace
+
+void date_curve(const DatingEpochs& epochs, const SiteCurve& curve, const Measurement& m, double level,
+                DatingWorkspace& work, DatingResult& r)
+{
+    date_against(epochs, curve, nullptr, m, level, work, r);
+}
+
+void date_curve(const DatingEpochs& epochs, const SiteCurve& curve, const ModelVariances& variances,
+                const Measurement& m, double level, DatingWorkspace& work, DatingResult& r)
+{
+    date_against(epochs, curve, &variances, m, level, work, r);
 }
 
 std::string intervals_text(const std::vector<Interval>& intervals, int decimals)

@@ -101,7 +101,6 @@ void model_variances(const SiteCurve& curve, ModelVariances& out);
 
 // Storage reused from one dating to the next.
 struct DatingWorkspace {
-    ModelVariances variances;  // of the curve, for the date_curve that forms them
     SummaryWorkspace summary;  // the densities' summaries, one after another
 };
 
@@ -113,7 +112,9 @@ void date_curve(const DatingEpochs& epochs, const SiteCurve& curve, const Measur
                 DatingWorkspace& work, DatingResult& result);
 
 // date_curve with the curve's variances formed by model_variances(curve)
-// beforehand, for the many measurements dated against one curve.
+// beforehand, for the many measurements dated against one curve (the same
+// result; without them each dating forms the variances on the way, which
+// costs less for a single measurement).
 void date_curve(const DatingEpochs& epochs, const SiteCurve& curve, const ModelVariances& variances,
                 const Measurement& m, double level, DatingWorkspace& work, DatingResult& result);
 

@@ -514,6 +514,42 @@ TEST(Dating, FourWideAndOneAtATimeLoopsAgreeBitForBit)
     }
 }
 
+// The model's variances formed once for a curve and shared by its datings,
+// or formed on the way by each: the same bits, four-wide and one at a time,
+// also for a curve whose declinations run from 0 to 360 degrees (the
+// four-wide loop then leaves the work to the one-at-a-time loop).
+TEST(Dating, SharedModelVariancesGiveTheSameBits)
+{
+    const arven::EpochTable table = arven::epoch_table(arven_test::bundled_model(), arven::epochs_of({0, 1900, 1}));
+    const arven::DatingEpochs epochs = arven::dating_epochs(table.epochs);
+    arven::CurveWorkspace curve_work;
+    arven::SiteCurve paris;
+    arven::curve_columns(arven::make_site(48.85, 2.35), table, curve_work, paris);
+    arven::SiteCurve turned = paris;
+    for (double& d : turned.dec) d = d < 0.0 ? d + 360.0 : d;
+    for (const arven::SiteCurve* curve : {&paris, &turned}) {
+        arven::ModelVariances variances;
+        arven::model_variances(*curve, variances);
+        EXPECT_EQ(variances.dec_within_half_turn, curve == &paris);
+        for (const arven::Measurement& m :
+             {arven::Measurement{5.0, 62.0, 2.5}, arven::Measurement{150.0, -30.0, 2.0},
+              arven::Measurement{-2.0, 64.0, 0.05}, arven::Measurement{355.0, 60.0, 3.0}}) {
+            for (const bool wide_loops : {true, false}) {
+                SCOPED_TRACE(testing::Message() << (curve == &paris) << " " << m.dec << " " << wide_loops);
+                arven::DatingWorkspace work;
+                work.summary.wide_loops = wide_loops;
+                arven::DatingResult shared, own;
+                arven::date_curve(epochs, *curve, variances, m, 0.95, work, shared);
+                arven::date_curve(epochs, *curve, m, 0.95, work, own);
+                EXPECT_EQ(shared.dec.value, own.dec.value);
+                EXPECT_EQ(shared.inc.value, own.inc.value);
+                EXPECT_EQ(shared.combined.value, own.combined.value);
+                EXPECT_EQ(shared.combined.min_chi2, own.combined.min_chi2);
+            }
+        }
+    }
+}
+
 TEST(Dating, MeasurementsOutsideTheirPhysicalRangesAreRejected)
 {
     const arven::Measurement bad[] = {{0, 90, 2},   {0, -90, 2},           {0, 95, 2},          {0, 60, 0}, {0, 60, -1},
