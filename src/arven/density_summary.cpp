@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "arven/dating.hpp"
 #include "arven/density_summary_wide.hpp"
@@ -14,7 +15,7 @@ namespace {
 
 // The search stops its trials once a bound's mass is within this many
 // epochs' mass of the level's.
-constexpr double FEW_VALUES = 2.0;
+constexpr double FEW_VALUES = 8.0;
 // Trial levels at most (a density with very many stretches).
 constexpr int MAX_TRIALS = 64;
 // Up to this many stretches left, the values between the search's bounds
@@ -73,15 +74,41 @@ double mass_before(const SummaryEpochs& e, const double* value, const SummaryWor
 
 // Where the values >= x begin (rising) or end (falling) within [from, to)
 // of the stretch (from < to); the ends are tried first, as most stretches
-// lie wholly above or below a trial level.
-std::size_t cut_at(const double* value, const MonotoneStretch& s, std::size_t from, std::size_t to, double x)
+// lie wholly above or below a trial level.  With a `near` guess in
+// [from, to], the search widens from it in steps doubling from one (a trial
+// level close to the last one cuts close to its cut).
+std::size_t cut_at(const double* value, const MonotoneStretch& s, std::size_t from, std::size_t to, double x,
+                   std::size_t near = SIZE_MAX)
 {
-    const bool first_above = value[from] >= x, last_above = value[to - 1] >= x;
-    if (first_above == last_above) return first_above == s.rising ? from : to;
-    const double* const v = value;
-    if (s.rising)
-        return static_cast<std::size_t>(std::partition_point(v + from, v + to, [x](double y) { return y < x; }) - v);
-    return static_cast<std::size_t>(std::partition_point(v + from, v + to, [x](double y) { return y >= x; }) - v);
+    // before(k): value[k] lies before the cut.
+    const auto before = [&](std::size_t k) { return s.rising ? value[k] < x : value[k] >= x; };
+    const bool first = before(from), last = before(to - 1);
+    if (first == last) return first ? to : from;
+    // From here before(from) and !before(to - 1): the cut is in (from, to).
+    std::size_t low = from, high = to - 1;  // before(low), !before(high)
+    if (near > low && near < high) {
+        std::size_t step = 1;
+        if (before(near)) {
+            low = near;
+            while (step < high - low && before(low + step)) {
+                low += step;
+                step *= 2;
+            }
+            if (step < high - low) high = low + step;
+        } else {
+            high = near;
+            while (step < high - low && !before(high - step)) {
+                high -= step;
+                step *= 2;
+            }
+            if (step < high - low) low = high - step;
+        }
+    }
+    while (high - low > 1) {
+        const std::size_t mid = low + (high - low) / 2;
+        (before(mid) ? low : high) = mid;
+    }
+    return high;
 }
 
 // The epochs of the stretch with values >= the level whose cut is `at`.
@@ -240,7 +267,7 @@ double level_of_stretches(const SummaryEpochs& e, const double* value, double ne
         double slope = 0.0;  // -dM/dx
         for (MonotoneStretch& s : live) {
             const std::size_t from = std::min(s.at_lo, s.at_hi), to = std::max(s.at_lo, s.at_hi);
-            s.at_trial = from == to ? from : cut_at(value, s, from, to, x);
+            s.at_trial = from == to ? from : cut_at(value, s, from, to, x, round == 0 ? SIZE_MAX : s.at_trial);
             const std::size_t c = s.at_trial;
             if (c > s.begin && c < s.end) {
                 const double dv = std::fabs(value[c] - value[c - 1]);
@@ -288,14 +315,32 @@ double level_of_stretches(const SummaryEpochs& e, const double* value, double ne
                                         : order_to_level(e, value, need - mass_hi, work);
 }
 
-// The level from the pass and the stretches, the search's first trial that
-// of a normal density with the same peak.  A zero mass: every epoch.
-double level_of(const SummaryEpochs& e, const double* value, double peak, double total, double level,
-                SummaryWorkspace& work)
+// The level from the pass and its `stretches`.  The search's first trial is
+// the level of a normal density with the same peak.  The stretches wholly
+// below a floor leave the search at once: the values above the level h hold
+// less than `level` of the area, so those at or below it more than the rest,
+// at most h times the range's length: h > (1 - level) total / length, and
+// values below (1 - level) total / (length + step) lie below the level.
+// Should rounding put the level below the floor after all, the search is
+// made again over every stretch.  A zero mass: every epoch.
+double search_level(const SummaryEpochs& e, const double* value, double peak, double total, double level,
+                    std::size_t stretches, SummaryWorkspace& work)
 {
     const double need = level * total;
     if (!(need > 0.0)) return peak;
-    return level_of_stretches(e, value, need, peak * normal_level_ratio(level), work);
+    if (work.ratio_level != level) {
+        work.ratio_level = level;
+        work.ratio = normal_level_ratio(level);
+    }
+    const double first_trial = peak * work.ratio;
+    const double floor = (1.0 - level) * total / ((e.t[e.n - 1] - e.t[0]) + (e.t[1] - e.t[0]));
+    std::erase_if(work.live, [&](const MonotoneStretch& s) { return value[s.rising ? s.end - 1 : s.begin] < floor; });
+    if (!work.live.empty()) {
+        const double h = level_of_stretches(e, value, need, first_trial, work);
+        if (h >= floor) return h;
+    }
+    stretches_and_mode(e, value, peak, stretches, work);
+    return level_of_stretches(e, value, need, first_trial, work);
 }
 
 // The epoch at half the area: linear within the step where the cumulative
@@ -344,21 +389,23 @@ void runs_at_level(const SummaryEpochs& e, const double* value, double level, bo
 double hpd_level(const SummaryEpochs& e, const double* value, double peak, double mass, SummaryWorkspace& work)
 {
     double total;
-    stretches_and_mode(e, value, peak, mass_and_turns(e, value, work, total), work);
-    return level_of(e, value, peak, total, mass, work);
+    const std::size_t stretches = mass_and_turns(e, value, work, total);
+    stretches_and_mode(e, value, peak, stretches, work);
+    return search_level(e, value, peak, total, mass, stretches, work);
 }
 
 void summarise_density_values(const SummaryEpochs& e, const double* value, double peak, double level,
                               SummaryWorkspace& work, Density& out)
 {
     double total;
-    out.mode = e.t[stretches_and_mode(e, value, peak, mass_and_turns(e, value, work, total), work)];
-    const double h = level_of(e, value, peak, total, level, work);
+    const std::size_t stretches = mass_and_turns(e, value, work, total);
+    out.mode = e.t[stretches_and_mode(e, value, peak, stretches, work)];
+    const double h = search_level(e, value, peak, total, level, stretches, work);
     out.hpd.clear();
     // The cuts at h lie between those of the search's bounds.
     for (MonotoneStretch& s : work.live) {
         const std::size_t from = std::min(s.at_lo, s.at_hi), to = std::max(s.at_lo, s.at_hi);
-        s.at_trial = from == to ? from : cut_at(value, s, from, to, h);
+        s.at_trial = from == to ? from : cut_at(value, s, from, to, h, s.at_trial);
     }
     runs_of(
         work.live, [](const MonotoneStretch& s) { return s.at_trial; },

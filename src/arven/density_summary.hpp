@@ -43,6 +43,8 @@ struct SummaryWorkspace {
     std::vector<std::size_t> turn;        // the epochs where a monotone stretch begins, from 0 (n kept)
     std::vector<MonotoneStretch> live;    // the stretches holding values at or above the search's lower bound
     std::vector<std::size_t> candidates;  // the epochs left between the search's bounds
+    double ratio_level = -1.0;            // the level whose search's first trial, as a fraction of the peak,
+    double ratio = 0.0;                   // is `ratio`
 };
 
 // The epochs with what every density over them shares.

@@ -16,55 +16,69 @@ bool summary_loops_available()
     return available;
 }
 
+namespace {
+
+// Appends the epochs after the steps whose bits are set in `change` (bit j:
+// the step from k + j) to turn[], returning the new count; out of the loop,
+// as the values turn at few of the epochs.
+[[gnu::noinline]] std::size_t add_turns(std::size_t* turn, std::size_t turns, std::size_t k, unsigned change)
+{
+    for (; change != 0; change &= change - 1) turn[turns++] = k + static_cast<std::size_t>(__builtin_ctz(change)) + 1;
+    return turns;
+}
+
+// Bit j: the value after the epoch v[j] is above it.
+unsigned rises(const double* v, __m256d here)
+{
+    return static_cast<unsigned>(_mm256_movemask_pd(_mm256_cmp_pd(_mm256_loadu_pd(v + 1), here, _CMP_GT_OQ)));
+}
+
+}  // namespace
+
 std::size_t mass_and_turns(const SummaryEpochs& epochs, const double* value, MassAndTurns& pass)
 {
-    const double* const w = epochs.w;
     const std::size_t n = epochs.n;
     __m256d lanes = _mm256_loadu_pd(pass.lanes);
-    double* before = pass.before;
-    std::size_t* const turn = pass.turn;
     std::size_t turns = pass.turns;
     unsigned rising = pass.rising ? 1U : 0U;
-    std::size_t k = 0;
-    // Sixteen epochs at a time, then eight.
-    const auto rises = [value](std::size_t j, __m256d v) {
-        return static_cast<unsigned>(_mm256_movemask_pd(_mm256_cmp_pd(_mm256_loadu_pd(value + j + 1), v, _CMP_GT_OQ)));
-    };
-    const auto turns_in = [&](unsigned up, unsigned bits) {
-        // Bit j: the step from k + j rises.  A bit that differs from the
-        // one below it (the step before) begins a stretch after the step.
-        unsigned change = (up ^ (up << 1 | rising)) & ((1U << bits) - 1);
-        rising = up >> (bits - 1);
-        while (change != 0) {
-            turn[turns++] = k + static_cast<std::size_t>(__builtin_ctz(change)) + 1;
-            change &= change - 1;
-        }
-    };
-    for (; k + 16 < n; k += 16) {
-        const __m256d v0 = _mm256_loadu_pd(value + k);
-        const __m256d v1 = _mm256_loadu_pd(value + k + 4);
-        const __m256d v2 = _mm256_loadu_pd(value + k + 8);
-        const __m256d v3 = _mm256_loadu_pd(value + k + 12);
-        _mm256_storeu_pd(before + k / 2, lanes);
-        lanes = _mm256_add_pd(lanes, _mm256_mul_pd(_mm256_loadu_pd(w + k), v0));
-        lanes = _mm256_add_pd(lanes, _mm256_mul_pd(_mm256_loadu_pd(w + k + 4), v1));
-        _mm256_storeu_pd(before + k / 2 + 4, lanes);
-        lanes = _mm256_add_pd(lanes, _mm256_mul_pd(_mm256_loadu_pd(w + k + 8), v2));
-        lanes = _mm256_add_pd(lanes, _mm256_mul_pd(_mm256_loadu_pd(w + k + 12), v3));
-        turns_in(rises(k, v0) | rises(k + 4, v1) << 4 | rises(k + 8, v2) << 8 | rises(k + 12, v3) << 12, 16);
+    // Bit j of `up`: the step from epoch k + j rises.  A bit that differs
+    // from the one below it (the step before) begins a stretch after the step.
+    const double* v = value;
+    const double* w = epochs.w;
+    double* before = pass.before;
+    // Sixteen epochs at a time while k + 16 < n, then eight while k + 8 < n.
+    for (const double* const end = value + (n > 16 ? n - 16 : 0); v < end; v += 16, w += 16, before += 8) {
+        const __m256d v0 = _mm256_loadu_pd(v);
+        const __m256d v1 = _mm256_loadu_pd(v + 4);
+        const __m256d v2 = _mm256_loadu_pd(v + 8);
+        const __m256d v3 = _mm256_loadu_pd(v + 12);
+        _mm256_storeu_pd(before, lanes);
+        lanes = _mm256_add_pd(lanes, _mm256_mul_pd(_mm256_loadu_pd(w), v0));
+        lanes = _mm256_add_pd(lanes, _mm256_mul_pd(_mm256_loadu_pd(w + 4), v1));
+        _mm256_storeu_pd(before + 4, lanes);
+        lanes = _mm256_add_pd(lanes, _mm256_mul_pd(_mm256_loadu_pd(w + 8), v2));
+        lanes = _mm256_add_pd(lanes, _mm256_mul_pd(_mm256_loadu_pd(w + 12), v3));
+        const unsigned up = rises(v, v0) | rises(v + 4, v1) << 4 | rises(v + 8, v2) << 8 | rises(v + 12, v3) << 12;
+        const unsigned change = (up ^ (up << 1 | rising)) & 0xFFFFU;
+        rising = up >> 15;
+        if (change != 0) [[unlikely]]
+            turns = add_turns(pass.turn, turns, static_cast<std::size_t>(v - value), change);
     }
-    for (; k + 8 < n; k += 8) {
-        const __m256d v0 = _mm256_loadu_pd(value + k);
-        const __m256d v1 = _mm256_loadu_pd(value + k + 4);
-        _mm256_storeu_pd(before + k / 2, lanes);
-        lanes = _mm256_add_pd(lanes, _mm256_mul_pd(_mm256_loadu_pd(w + k), v0));
-        lanes = _mm256_add_pd(lanes, _mm256_mul_pd(_mm256_loadu_pd(w + k + 4), v1));
-        turns_in(rises(k, v0) | rises(k + 4, v1) << 4, 8);
+    for (const double* const end = value + (n > 8 ? n - 8 : 0); v < end; v += 8, w += 8, before += 4) {
+        const __m256d v0 = _mm256_loadu_pd(v);
+        const __m256d v1 = _mm256_loadu_pd(v + 4);
+        _mm256_storeu_pd(before, lanes);
+        lanes = _mm256_add_pd(lanes, _mm256_mul_pd(_mm256_loadu_pd(w), v0));
+        lanes = _mm256_add_pd(lanes, _mm256_mul_pd(_mm256_loadu_pd(w + 4), v1));
+        const unsigned up = rises(v, v0) | rises(v + 4, v1) << 4;
+        const unsigned change = (up ^ (up << 1 | rising)) & 0xFFU;
+        rising = up >> 7;
+        if (change != 0) turns = add_turns(pass.turn, turns, static_cast<std::size_t>(v - value), change);
     }
     _mm256_storeu_pd(pass.lanes, lanes);
     pass.turns = turns;
     pass.rising = rising != 0;
-    return k;
+    return static_cast<std::size_t>(v - value);
 }
 
 std::size_t scan_to_change(const double* value, std::size_t from, std::size_t n, double level, bool above)
