@@ -41,6 +41,18 @@ EpochPlacement place_epochs(const std::vector<double>& epochs)
         p.record[k] = static_cast<std::uint32_t>(i) - 1;
         p.weight[k] = x - i;
     }
+    p.groups.resize(epochs.size() / 4);
+    for (std::size_t g = 0; g < p.groups.size(); ++g) {
+        EpochPlacement::Group& group = p.groups[g];
+        group.first = p.record[4 * g];
+        group.near = true;
+        for (std::size_t lane = 0; lane < 4; ++lane) {
+            const std::uint32_t after = p.record[4 * g + lane] - group.first;  // wraps for an earlier record
+            group.near = group.near && after < 4;
+            group.lanes[2 * lane] = static_cast<std::int32_t>(2 * (after % 4));
+            group.lanes[2 * lane + 1] = static_cast<std::int32_t>(2 * (after % 4) + 1);
+        }
+    }
     return p;
 }
 
@@ -158,17 +170,18 @@ IntervalTurn interval_turn(double n, double e, double d, double n1, double e1, d
     return t;
 }
 
-// The remaining per-record terms of records [from, NRECORDS) (`from` even):
-// the changes to the next record, the middle variance term, the horizontal
-// intensity and the angles, NaN where the interval's turn is too large for
-// the series.  An odd record's angles are the even record's plus the series
-// over the interval between them where that interval is covered.
+// The remaining per-record terms of records [from, NRECORDS) (`from` a
+// multiple of four): the changes to the next record, the middle variance
+// term, the horizontal intensity and the angles, NaN where the interval's
+// turn is too large for the series.  Every fourth record takes the library's
+// angles, the others the record's before plus the series over the interval
+// between them where that interval is covered.
 void record_angles(CurveWorkspace& work, std::size_t from)
 {
     // The record before: its down component, horizontal intensity, angles
-    // and turn (used at odd records, where it is the even record).
-    double d_even = 0.0, h_even = 0.0, dec_even = 0.0, inc_even = 0.0;
-    IntervalTurn turn_even;
+    // and turn.
+    double d_before = 0.0, h_before = 0.0, dec_before = 0.0, inc_before = 0.0;
+    IntervalTurn turn_before;
     if (from < model::NRECORDS) work.library_angles = false;
     for (std::size_t r = from; r < model::NRECORDS; ++r) {
         const double n = work.north[r], e = work.east[r], d = work.down[r];
@@ -182,26 +195,26 @@ void record_angles(CurveWorkspace& work, std::size_t from)
         const double h = std::sqrt(e * e + n * n);
         work.horizontal[r] = h;
         double dec = 0.0, inc = 0.0;
-        if (r % 2 == 0) {
+        if (r % 4 == 0) {
             dec = library_declination(n, e);
             inc = library_inclination(d, h);
         } else {
-            dec = turn_even.dec_series
-                      ? std::fma(small_arctangent(turn_even.across / turn_even.along), DEGREES_PER_RADIAN, dec_even)
-                      : library_declination(n, e);
-            const double v = std::fma(d, h_even, -(d_even * h)) / std::fma(h, h_even, d * d_even);
-            inc = turn_even.inc_series ? std::fma(small_arctangent(v), REPORT_DEGREES, inc_even)
-                                       : library_inclination(d, h);
+            dec = turn_before.dec_series ? std::fma(small_arctangent(turn_before.across / turn_before.along),
+                                                    DEGREES_PER_RADIAN, dec_before)
+                                         : library_declination(n, e);
+            const double v = std::fma(d, h_before, -(d_before * h)) / std::fma(h, h_before, d * d_before);
+            inc = turn_before.inc_series ? std::fma(small_arctangent(v), REPORT_DEGREES, inc_before)
+                                         : library_inclination(d, h);
         }
         const IntervalTurn turn = interval_turn(n, e, d, n1, e1, d1, dec);
         work.dec[r] = turn.dec_series ? dec : std::nan("");
         work.inc[r] = turn.inc_series ? inc : std::nan("");
         work.library_angles = work.library_angles || !turn.dec_series || !turn.inc_series;
-        d_even = d;
-        h_even = h;
-        dec_even = dec;
-        inc_even = inc;
-        turn_even = turn;
+        d_before = d;
+        h_before = h;
+        dec_before = dec;
+        inc_before = inc;
+        turn_before = turn;
     }
 }
 
@@ -253,8 +266,7 @@ void site_curve(const RecordColumns& columns, const EpochPlacement& placement, c
     for (auto* v : {&curve.dec, &curve.inc, &curve.edec, &curve.einc, &curve.north, &curve.east, &curve.down}) {
         v->resize(total);
     }
-    epochs(placement, wide ? wide::epochs(placement.record.data(), placement.weight.data(), total, work, curve) : 0,
-           work, curve);
+    epochs(placement, wide ? wide::epochs(placement, work, curve) : 0, work, curve);
 }
 
 }  // namespace arven

@@ -22,8 +22,8 @@
 // Intervals with a larger turn (near the poles of the angle, a weak
 // horizontal field) and declinations near the half turn take the library's
 // arctangents at their epochs instead.  The records' own angles are the
-// library's at even records and, where the interval from the even record is
-// small, the even record's plus the series at odd ones.
+// library's at every fourth record and, where the interval from the record
+// before is small, that record's plus the series at the others.
 #pragma once
 
 #include <array>
@@ -40,9 +40,9 @@ namespace arven {
 inline constexpr std::size_t PADDED_RECORDS = model::NRECORDS + 1;
 
 // The length of the per-record arrays: the padded records and spare rows of
-// zeros, so that the four-wide loops run over whole groups of eight records
-// and read four entries from any record inside the arrays.
-inline constexpr std::size_t TERM_ROWS = (model::NRECORDS + 7) / 8 * 8 + 2;
+// zeros, so that the four-wide loops run over whole groups of sixteen
+// records and read four entries from any record inside the arrays.
+inline constexpr std::size_t TERM_ROWS = (model::NRECORDS + 15) / 16 * 16 + 2;
 
 // The coefficient history arranged for sums over records, formed once per
 // model and shared by every site: entry [j][r] for basis term j and record r.
@@ -60,6 +60,19 @@ RecordColumns record_columns(const model::CoefficientRecords& COEFTAB);
 struct EpochPlacement {
     std::vector<std::uint32_t> record;
     std::vector<double> weight;
+    // For the four-wide loops, per group of four epochs from the first:
+    // the record of the group's first epoch and, when every record of the
+    // group lies within four records from it (as for ascending epochs closer
+    // than a record spacing), the places of the group's records among those
+    // four as pairs of 32-bit lanes (2 o, 2 o + 1 for a record o after the
+    // first), so that a term of four neighbouring records is put in place
+    // by one permutation; `near` is false for other groups.
+    struct Group {
+        std::array<std::int32_t, 8> lanes{};
+        std::uint32_t first = 0;
+        bool near = false;
+    };
+    std::vector<Group> groups;
 };
 
 // The placement of epochs (years AD, each in [0, 1900]).

@@ -128,25 +128,43 @@ IntervalTurns interval_turns(__m256d n, __m256d e, __m256d d, __m256d n1, __m256
     return t;
 }
 
-// Entries r .. r + 7 of `column` as the even records (r, r + 4, r + 2,
-// r + 6) and the odd ones (r + 1, r + 5, r + 3, r + 7), each odd record in
-// the lane of the even record before it.
-struct EvenOdd {
-    __m256d even, odd;
+// Entries r .. r + 15 of `column` as four rows: row k holds records
+// r + k, r + 4 + k, r + 8 + k, r + 12 + k, so that each record stands in the
+// lane of the record before it in the row before.
+struct Rows {
+    __m256d row[4];
 };
 
-EvenOdd even_odd(const double* column)
+// Turns four vectors of four into four rows of four (a 4 x 4 transposition,
+// its own inverse).
+Rows transposed(__m256d a0, __m256d a1, __m256d a2, __m256d a3)
 {
-    const __m256d low = _mm256_loadu_pd(column), high = _mm256_loadu_pd(column + 4);
-    return {_mm256_unpacklo_pd(low, high), _mm256_unpackhi_pd(low, high)};
+    const __m256d t0 = _mm256_unpacklo_pd(a0, a1), t1 = _mm256_unpackhi_pd(a0, a1);
+    const __m256d t2 = _mm256_unpacklo_pd(a2, a3), t3 = _mm256_unpackhi_pd(a2, a3);
+    return {{_mm256_permute2f128_pd(t0, t2, 0x20), _mm256_permute2f128_pd(t1, t3, 0x20),
+             _mm256_permute2f128_pd(t0, t2, 0x31), _mm256_permute2f128_pd(t1, t3, 0x31)}};
 }
 
-// Stores even and odd lanes (as even_odd() arranges them) to entries
-// r .. r + 7 of `column`.
-void store_even_odd(double* column, __m256d even, __m256d odd)
+Rows rows(const double* column)
 {
-    _mm256_storeu_pd(column, _mm256_unpacklo_pd(even, odd));
-    _mm256_storeu_pd(column + 4, _mm256_unpackhi_pd(even, odd));
+    return transposed(_mm256_loadu_pd(column), _mm256_loadu_pd(column + 4), _mm256_loadu_pd(column + 8),
+                      _mm256_loadu_pd(column + 12));
+}
+
+// Stores four rows (as rows() arranges them) to entries r .. r + 15 of
+// `column`.
+void store_rows(double* column, const Rows& rows)
+{
+    const Rows a = transposed(rows.row[0], rows.row[1], rows.row[2], rows.row[3]);
+    for (std::size_t m = 0; m < 4; ++m) _mm256_storeu_pd(column + 4 * m, a.row[m]);
+}
+
+// The records after the last row's (r + 4, r + 8, r + 12, r + 16), from the
+// first row and `column`.
+__m256d after_last_row(const Rows& rows, const double* column)
+{
+    const __m256d shifted = _mm256_permute4x64_pd(rows.row[0], _MM_SHUFFLE(3, 3, 2, 1));
+    return _mm256_blend_pd(shifted, _mm256_broadcast_sd(column + 16), 0x8);
 }
 
 }  // namespace
@@ -154,60 +172,69 @@ void store_even_odd(double* column, __m256d even, __m256d odd)
 std::size_t record_angles(CurveWorkspace& work)
 {
     const __m256d nan = splat(__builtin_nan(""));
-    // The record numbers of the even and odd lanes, to leave the spare rows
+    // The record numbers of the first row's lanes, to leave the spare rows
     // out of whether any interval takes the library's angles.
-    __m256d even_record = _mm256_setr_pd(0.0, 4.0, 2.0, 6.0);
+    __m256d first_record = _mm256_setr_pd(0.0, 4.0, 8.0, 12.0);
     const __m256d last = splat(static_cast<double>(model::NRECORDS - 1));
     __m256d library = _mm256_setzero_pd();
     std::size_t r = 0;
-    for (; r < model::NRECORDS; r += 8) {
-        for (std::size_t half = r; half < r + 8; half += 4) {
-            const __m256d n = _mm256_loadu_pd(work.north.data() + half);
-            const __m256d e = _mm256_loadu_pd(work.east.data() + half);
-            const __m256d d = _mm256_loadu_pd(work.down.data() + half);
-            _mm256_storeu_pd(work.dnorth.data() + half,
-                             _mm256_sub_pd(_mm256_loadu_pd(work.north.data() + half + 1), n));
-            _mm256_storeu_pd(work.deast.data() + half, _mm256_sub_pd(_mm256_loadu_pd(work.east.data() + half + 1), e));
-            _mm256_storeu_pd(work.ddown.data() + half, _mm256_sub_pd(_mm256_loadu_pd(work.down.data() + half + 1), d));
+    for (; r < model::NRECORDS; r += 16) {
+        for (std::size_t quarter = r; quarter < r + 16; quarter += 4) {
+            const __m256d n = _mm256_loadu_pd(work.north.data() + quarter);
+            const __m256d e = _mm256_loadu_pd(work.east.data() + quarter);
+            const __m256d d = _mm256_loadu_pd(work.down.data() + quarter);
+            _mm256_storeu_pd(work.dnorth.data() + quarter,
+                             _mm256_sub_pd(_mm256_loadu_pd(work.north.data() + quarter + 1), n));
+            _mm256_storeu_pd(work.deast.data() + quarter,
+                             _mm256_sub_pd(_mm256_loadu_pd(work.east.data() + quarter + 1), e));
+            _mm256_storeu_pd(work.ddown.data() + quarter,
+                             _mm256_sub_pd(_mm256_loadu_pd(work.down.data() + quarter + 1), d));
             for (std::size_t c = 0; c < 3; ++c) {
-                const __m256d v0 = _mm256_loadu_pd(work.v0[c].data() + half);
-                const __m256d next = _mm256_loadu_pd(work.v0[c].data() + half + 1);
-                const __m256d v2 = _mm256_loadu_pd(work.v2[c].data() + half);
-                _mm256_storeu_pd(work.v1[c].data() + half, _mm256_sub_pd(_mm256_sub_pd(next, v0), v2));
+                const __m256d v0 = _mm256_loadu_pd(work.v0[c].data() + quarter);
+                const __m256d next = _mm256_loadu_pd(work.v0[c].data() + quarter + 1);
+                const __m256d v2 = _mm256_loadu_pd(work.v2[c].data() + quarter);
+                _mm256_storeu_pd(work.v1[c].data() + quarter, _mm256_sub_pd(_mm256_sub_pd(next, v0), v2));
             }
-            _mm256_storeu_pd(work.horizontal.data() + half,
+            _mm256_storeu_pd(work.horizontal.data() + quarter,
                              _mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(e, e), _mm256_mul_pd(n, n))));
         }
-        const EvenOdd n = even_odd(work.north.data() + r), e = even_odd(work.east.data() + r),
-                      d = even_odd(work.down.data() + r), h = even_odd(work.horizontal.data() + r);
-        // The records after the odd ones: r + 2, r + 6, r + 4, r + 8.
-        const EvenOdd n2 = even_odd(work.north.data() + r + 2), e2 = even_odd(work.east.data() + r + 2),
-                      d2 = even_odd(work.down.data() + r + 2);
-        const __m256d dec_even = library_declination(n.even, e.even);
-        const __m256d inc_even = library_inclination(d.even, h.even);
-        const IntervalTurns turn_even = interval_turns(n.even, e.even, d.even, n.odd, e.odd, d.odd, dec_even);
-        __m256d dec_odd = _mm256_fmadd_pd(small_arctangent(_mm256_div_pd(turn_even.across, turn_even.along)),
-                                          splat(DEGREES_PER_RADIAN), dec_even);
-        const __m256d v = _mm256_div_pd(_mm256_fmsub_pd(d.odd, h.even, _mm256_mul_pd(d.even, h.odd)),
-                                        _mm256_fmadd_pd(h.odd, h.even, _mm256_mul_pd(d.odd, d.even)));
-        __m256d inc_odd = _mm256_fmadd_pd(small_arctangent(v), splat(REPORT_DEGREES), inc_even);
-        // Odd records after an interval the series does not cover take the
-        // library's angles.
-        if (_mm256_movemask_pd(_mm256_and_pd(turn_even.dec_series, turn_even.inc_series)) != 0xf) {
-            dec_odd = _mm256_blendv_pd(library_declination(n.odd, e.odd), dec_odd, turn_even.dec_series);
-            inc_odd = _mm256_blendv_pd(library_inclination(d.odd, h.odd), inc_odd, turn_even.inc_series);
+        const Rows n = rows(work.north.data() + r), e = rows(work.east.data() + r), d = rows(work.down.data() + r),
+                   h = rows(work.horizontal.data() + r);
+        const __m256d n4 = after_last_row(n, work.north.data() + r), e4 = after_last_row(e, work.east.data() + r),
+                      d4 = after_last_row(d, work.down.data() + r);
+        // The library's angles on the first row, then each row's from the
+        // row before by the series where the interval between them is
+        // covered (the library's otherwise), as in site_curve.cpp.
+        Rows dec, inc;
+        dec.row[0] = library_declination(n.row[0], e.row[0]);
+        inc.row[0] = library_inclination(d.row[0], h.row[0]);
+        for (std::size_t k = 0; k < 4; ++k) {
+            const __m256d n1 = k < 3 ? n.row[k + 1] : n4, e1 = k < 3 ? e.row[k + 1] : e4,
+                          d1 = k < 3 ? d.row[k + 1] : d4;
+            const IntervalTurns turn = interval_turns(n.row[k], e.row[k], d.row[k], n1, e1, d1, dec.row[k]);
+            if (k < 3) {
+                __m256d dec1 = _mm256_fmadd_pd(small_arctangent(_mm256_div_pd(turn.across, turn.along)),
+                                               splat(DEGREES_PER_RADIAN), dec.row[k]);
+                const __m256d h0 = h.row[k], h1 = h.row[k + 1], d0 = d.row[k];
+                const __m256d v = _mm256_div_pd(_mm256_fmsub_pd(d1, h0, _mm256_mul_pd(d0, h1)),
+                                                _mm256_fmadd_pd(h1, h0, _mm256_mul_pd(d1, d0)));
+                __m256d inc1 = _mm256_fmadd_pd(small_arctangent(v), splat(REPORT_DEGREES), inc.row[k]);
+                if (_mm256_movemask_pd(_mm256_and_pd(turn.dec_series, turn.inc_series)) != 0xf) {
+                    dec1 = _mm256_blendv_pd(library_declination(n1, e1), dec1, turn.dec_series);
+                    inc1 = _mm256_blendv_pd(library_inclination(d1, h1), inc1, turn.inc_series);
+                }
+                dec.row[k + 1] = dec1;
+                inc.row[k + 1] = inc1;
+            }
+            dec.row[k] = _mm256_blendv_pd(nan, dec.row[k], turn.dec_series);
+            inc.row[k] = _mm256_blendv_pd(nan, inc.row[k], turn.inc_series);
+            const __m256d record = _mm256_add_pd(first_record, splat(static_cast<double>(k)));
+            library = _mm256_or_pd(library, _mm256_andnot_pd(_mm256_and_pd(turn.dec_series, turn.inc_series),
+                                                             _mm256_cmp_pd(record, last, _CMP_LE_OQ)));
         }
-        const IntervalTurns turn_odd = interval_turns(n.odd, e.odd, d.odd, n2.even, e2.even, d2.even, dec_odd);
-        store_even_odd(work.dec.data() + r, _mm256_blendv_pd(nan, dec_even, turn_even.dec_series),
-                       _mm256_blendv_pd(nan, dec_odd, turn_odd.dec_series));
-        store_even_odd(work.inc.data() + r, _mm256_blendv_pd(nan, inc_even, turn_even.inc_series),
-                       _mm256_blendv_pd(nan, inc_odd, turn_odd.inc_series));
-        const __m256d series_even = _mm256_and_pd(turn_even.dec_series, turn_even.inc_series);
-        const __m256d series_odd = _mm256_and_pd(turn_odd.dec_series, turn_odd.inc_series);
-        const __m256d odd_record = _mm256_add_pd(even_record, splat(1.0));
-        library = _mm256_or_pd(library, _mm256_andnot_pd(series_even, _mm256_cmp_pd(even_record, last, _CMP_LE_OQ)));
-        library = _mm256_or_pd(library, _mm256_andnot_pd(series_odd, _mm256_cmp_pd(odd_record, last, _CMP_LE_OQ)));
-        even_record = _mm256_add_pd(even_record, splat(8.0));
+        store_rows(work.dec.data() + r, dec);
+        store_rows(work.inc.data() + r, inc);
+        first_record = _mm256_add_pd(first_record, splat(16.0));
     }
     work.library_angles = _mm256_movemask_pd(library) != 0;
     return r;
@@ -276,39 +303,35 @@ template <bool library, typename Term>
 // epochs() where some interval takes the library's angles (`library`) or
 // none does.
 template <bool library>
-std::size_t epochs_with(const std::uint32_t* record, const double* weight, std::size_t n, const CurveWorkspace& work,
-                        SiteCurve& curve)
+std::size_t epochs_with(const EpochPlacement& placement, const CurveWorkspace& work, SiteCurve& curve)
 {
     // The outputs' addresses in locals (the stores could otherwise change
     // them), the record terms at fixed offsets from one address.
     const CurveColumns out{curve.north.data(), curve.east.data(), curve.down.data(), curve.edec.data(),
                            curve.einc.data(),  curve.dec.data(),  curve.inc.data()};
+    const std::uint32_t* const record = placement.record.data();
+    const double* const weight = placement.weight.data();
+    const EpochPlacement::Group* const groups = placement.groups.data();
+    const std::size_t count = placement.groups.size();
     const char* base = reinterpret_cast<const char*>(&work);
-    std::size_t k = 0;
-    for (; k + 4 <= n; k += 4) {
+    for (std::size_t g = 0; g < count; ++g) {
         // The terms' address hidden from the optimiser at each group, so that
         // it addresses them as this one register plus a fixed offset instead
         // of holding eighteen addresses (more than there are registers).
         asm("" : "+r"(base));
-        const __m128i i = _mm_loadu_si128(reinterpret_cast<const __m128i*>(record + k));
+        const EpochPlacement::Group& group = groups[g];
+        const std::size_t k = 4 * g;
         const __m256d w = _mm256_loadu_pd(weight + k);
-        // Four epochs within four records of the first one's (as ascending
-        // epochs closer than a record spacing are) read each term as four
-        // neighbouring entries put in place by one permutation; others
-        // gather the entries one by one.
-        const std::uint32_t first = record[k];
-        const __m128i offset = _mm_sub_epi32(i, _mm_shuffle_epi32(i, 0));
-        if (_mm_testz_si128(offset, _mm_set1_epi32(~3))) {
-            const __m256i twice = _mm256_slli_epi64(_mm256_cvtepu32_epi64(offset), 1);
-            const __m256i lanes =
-                _mm256_or_si256(twice, _mm256_slli_epi64(_mm256_add_epi64(twice, _mm256_set1_epi64x(1)), 32));
-            const char* const from = base + std::size_t{first} * sizeof(double);
+        if (group.near) {
+            const __m256i lanes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(group.lanes.data()));
+            const char* const from = base + std::size_t{group.first} * sizeof(double);
             const auto term = [from, lanes](std::size_t place) {
                 const __m256i four = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + place));
                 return _mm256_castsi256_pd(_mm256_permutevar8x32_epi32(four, lanes));
             };
             four_epochs<library>(term, w, k, out);
         } else {
+            const __m128i i = _mm_loadu_si128(reinterpret_cast<const __m128i*>(record + k));
             const auto term = [base, i](std::size_t place) {
                 const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
                 return _mm256_mask_i32gather_pd(_mm256_setzero_pd(), reinterpret_cast<const double*>(base + place), i,
@@ -317,15 +340,13 @@ std::size_t epochs_with(const std::uint32_t* record, const double* weight, std::
             four_epochs<library>(term, w, k, out);
         }
     }
-    return k;
+    return 4 * count;
 }
 }  // namespace
 
-std::size_t epochs(const std::uint32_t* record, const double* weight, std::size_t n, const CurveWorkspace& work,
-                   SiteCurve& curve)
+std::size_t epochs(const EpochPlacement& placement, const CurveWorkspace& work, SiteCurve& curve)
 {
-    return work.library_angles ? epochs_with<true>(record, weight, n, work, curve)
-                               : epochs_with<false>(record, weight, n, work, curve);
+    return work.library_angles ? epochs_with<true>(placement, work, curve) : epochs_with<false>(placement, work, curve);
 }
 #else
 bool curve_loops_available()
@@ -340,7 +361,7 @@ std::size_t record_angles(CurveWorkspace&)
 {
     return 0;
 }
-std::size_t epochs(const std::uint32_t*, const double*, std::size_t, const CurveWorkspace&, SiteCurve&)
+std::size_t epochs(const EpochPlacement&, const CurveWorkspace&, SiteCurve&)
 {
     return 0;
 }

@@ -25,9 +25,8 @@ std::size_t record_sums(const RecordColumns& columns, const BasisWeights& weight
 // from the sums of record_sums().
 std::size_t record_angles(CurveWorkspace& work);
 
-// The whole curve at the leading multiple of four of the n epochs placed at
-// record[k] with weight[k], from the record terms of `work`.
-std::size_t epochs(const std::uint32_t* record, const double* weight, std::size_t n, const CurveWorkspace& work,
-                   SiteCurve& curve);
+// The whole curve at the leading multiple of four of the epochs of
+// `placement`, from the record terms of `work`.
+std::size_t epochs(const EpochPlacement& placement, const CurveWorkspace& work, SiteCurve& curve);
 
 }  // namespace arven::wide
