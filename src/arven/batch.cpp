@@ -3,6 +3,8 @@
 #include "arven/batch.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <atomic>
 #include <cctype>
 #include <charconv>
@@ -134,10 +136,25 @@ void append_csv_field(std::string& out, const std::string& text)
 {
     // Line ends become blanks, so they count as blanks at the ends.
     const auto blank_or_line_end = [](char c) { return blank(c) || c == '\n' || c == '\r'; };
-    const bool quote = text.find_first_of(",\";\t") != std::string::npos ||
+    // One table look-up per character (every row passes its interval texts
+    // here): what the text holds decides how it is written.
+    enum : std::uint8_t { SEPARATOR = 1, QUOTE = 2, LINE_END = 4 };
+    static constexpr std::array<std::uint8_t, 256> kind = [] {
+        std::array<std::uint8_t, 256> k{};
+        for (const unsigned char c : {',', ';', '\t'}) k[c] = SEPARATOR;
+        k['"'] = QUOTE;
+        for (const unsigned char c : {'\n', '\r'}) k[c] = LINE_END;
+        return k;
+    }();
+    unsigned found = 0;
+    for (const char c : text) found |= kind[static_cast<unsigned char>(c)];
+    const bool quote = (found & (SEPARATOR | QUOTE)) != 0 ||
                        (!text.empty() && (blank_or_line_end(text.front()) || blank_or_line_end(text.back())));
-    if (!quote && text.find_first_of("\n\r") == std::string::npos) {
+    if ((found & (QUOTE | LINE_END)) == 0) {
+        // Nothing inside to double or to blank out.
+        if (quote) out += '"';
         out += text;
+        if (quote) out += '"';
         return;
     }
     out.reserve(out.size() + text.size() + 8);
