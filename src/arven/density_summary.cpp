@@ -135,25 +135,27 @@ void runs_of(const std::vector<MonotoneStretch>& live, Cut at, Run f)
     if (begin != end) f(begin, end);
 }
 
-// The stretches from the pass's turns; the mode is the first epoch of the
-// first stretch whose highest value is the peak (the last epoch when none).
+// The stretches from the pass's turns into work.live, but for those whose
+// values lie wholly below `floor`; the mode is the first epoch of the first
+// stretch whose highest value is the peak (the last epoch when none).
 std::size_t stretches_and_mode(const SummaryEpochs& e, const double* value, double peak, std::size_t stretches,
-                               SummaryWorkspace& work)
+                               double floor, SummaryWorkspace& work)
 {
     work.live.clear();
     bool rising = value[1] > value[0];
     std::size_t mode = e.n;
-    for (std::size_t i = 0; i < stretches; ++i) {
-        MonotoneStretch s;
-        s.begin = work.turn[i];
-        s.end = i + 1 < stretches ? work.turn[i + 1] : e.n;
-        s.rising = rising;
-        s.at_lo = rising ? s.begin : s.end;
-        s.at_hi = rising ? s.end : s.begin;
-        rising = !rising;
-        const std::size_t top = s.rising ? s.end - 1 : s.begin;
+    for (std::size_t i = 0; i < stretches; ++i, rising = !rising) {
+        const std::size_t begin = work.turn[i];
+        const std::size_t end = i + 1 < stretches ? work.turn[i + 1] : e.n;
+        const std::size_t top = rising ? end - 1 : begin;
         if (mode == e.n && value[top] == peak) mode = top;
-        work.live.push_back(s);
+        if (value[top] < floor) continue;
+        MonotoneStretch& s = work.live.emplace_back();
+        s.begin = begin;
+        s.end = end;
+        s.rising = rising;
+        s.at_lo = rising ? begin : end;
+        s.at_hi = rising ? end : begin;
     }
     return mode == e.n ? e.n - 1 : mode;
 }
@@ -260,9 +262,7 @@ double level_of_stretches(const SummaryEpochs& e, const double* value, double ne
     double lo = 0.0, hi = INFINITY;
     double mass_lo = INFINITY, mass_hi = 0.0;  // at or above the bounds (lo's unknown until a trial sets it)
     const double typical_weight = (e.t[e.n - 1] - e.t[0]) / static_cast<double>(e.n - 1);
-    const auto between = [](const MonotoneStretch& s) { return s.rising ? s.at_hi - s.at_lo : s.at_lo - s.at_hi; };
     double x = first_trial;
-    std::size_t left = e.n + 1;
     for (int round = 0; round < MAX_TRIALS; ++round) {
         double slope = 0.0;  // -dM/dx
         for (MonotoneStretch& s : live) {
@@ -280,34 +280,42 @@ double level_of_stretches(const SummaryEpochs& e, const double* value, double ne
             [&](std::size_t begin, std::size_t end) {
                 mass += mass_before(e, value, work, end) - mass_before(e, value, work, begin);
             });
+        bool moved = false;  // some cut moved: the trial took values out from between the bounds
         if (mass >= need) {
             lo = x;
             mass_lo = mass;
-            for (MonotoneStretch& s : live) s.at_lo = s.at_trial;
+            for (MonotoneStretch& s : live) {
+                moved = moved || s.at_lo != s.at_trial;
+                s.at_lo = s.at_trial;
+            }
             std::erase_if(live, [](const MonotoneStretch& s) { return s.at_lo == (s.rising ? s.end : s.begin); });
         } else {
             hi = x;
             mass_hi = mass;
-            for (MonotoneStretch& s : live) s.at_hi = s.at_trial;
+            for (MonotoneStretch& s : live) {
+                moved = moved || s.at_hi != s.at_trial;
+                s.at_hi = s.at_trial;
+            }
         }
         // A Newton step's values: |mass - need| / (w x), about.
         const double newton = slope > 0.0 ? x + (mass - need) / slope : NAN;
-        if (std::fabs(mass - need) <= FEW_VALUES * typical_weight * std::min(x, newton > 0.0 ? newton : x)) break;
-        std::size_t count = 0;
-        const MonotoneStretch* widest = nullptr;
-        for (const MonotoneStretch& s : live) {
-            count += between(s);
-            if (widest == nullptr || between(s) > between(*widest)) widest = &s;
+        if (!moved || std::fabs(mass - need) <= FEW_VALUES * typical_weight * std::min(x, newton > 0.0 ? newton : x)) {
+            break;
         }
-        if (count == 0 || count == left) break;
-        left = count;
         x = newton;
         if (!(x > lo && x < hi)) {
             // The middle value of the widest stretch's: a falling stretch's
             // rounded towards its higher values, so that the trial takes at
             // least one value out whichever way it goes (but for ties).
-            const std::size_t c = between(*widest);
-            x = widest->rising ? value[widest->at_lo + c / 2] : value[widest->at_hi + (c - 1) / 2];
+            const auto between = [](const MonotoneStretch& s) {
+                return s.rising ? s.at_hi - s.at_lo : s.at_lo - s.at_hi;
+            };
+            const MonotoneStretch& widest = *std::max_element(
+                live.begin(), live.end(),
+                [&](const MonotoneStretch& a, const MonotoneStretch& b) { return between(a) < between(b); });
+            const std::size_t c = between(widest);
+            if (c == 0) break;
+            x = widest.rising ? value[widest.at_lo + c / 2] : value[widest.at_hi + (c - 1) / 2];
         }
     }
 
@@ -315,16 +323,22 @@ double level_of_stretches(const SummaryEpochs& e, const double* value, double ne
                                         : order_to_level(e, value, need - mass_hi, work);
 }
 
-// The level from the pass and its `stretches`.  The search's first trial is
-// the level of a normal density with the same peak.  The stretches wholly
-// below a floor leave the search at once: the values above the level h hold
-// less than `level` of the area, so those at or below it more than the rest,
-// at most h times the range's length: h > (1 - level) total / length, and
+// The floor of the density's level: the values above the level h hold less
+// than `level` of the area, so those at or below it more than the rest, at
+// most h times the range's length: h > (1 - level) total / length, and
 // values below (1 - level) total / (length + step) lie below the level.
-// Should rounding put the level below the floor after all, the search is
-// made again over every stretch.  A zero mass: every epoch.
+double floor_of(const SummaryEpochs& e, double total, double level)
+{
+    return (1.0 - level) * total / ((e.t[e.n - 1] - e.t[0]) + (e.t[1] - e.t[0]));
+}
+
+// The level from the pass and its `stretches` (in work.live those not wholly
+// below `floor`), the search's first trial the level of a normal density
+// with the same peak.  Should rounding put the level below the floor after
+// all, the search is made again over every stretch.  A zero mass: every
+// epoch.
 double search_level(const SummaryEpochs& e, const double* value, double peak, double total, double level,
-                    std::size_t stretches, SummaryWorkspace& work)
+                    std::size_t stretches, double floor, SummaryWorkspace& work)
 {
     const double need = level * total;
     if (!(need > 0.0)) return peak;
@@ -333,13 +347,11 @@ double search_level(const SummaryEpochs& e, const double* value, double peak, do
         work.ratio = normal_level_ratio(level);
     }
     const double first_trial = peak * work.ratio;
-    const double floor = (1.0 - level) * total / ((e.t[e.n - 1] - e.t[0]) + (e.t[1] - e.t[0]));
-    std::erase_if(work.live, [&](const MonotoneStretch& s) { return value[s.rising ? s.end - 1 : s.begin] < floor; });
     if (!work.live.empty()) {
         const double h = level_of_stretches(e, value, need, first_trial, work);
         if (h >= floor) return h;
     }
-    stretches_and_mode(e, value, peak, stretches, work);
+    stretches_and_mode(e, value, peak, stretches, 0.0, work);
     return level_of_stretches(e, value, need, first_trial, work);
 }
 
@@ -390,8 +402,9 @@ double hpd_level(const SummaryEpochs& e, const double* value, double peak, doubl
 {
     double total;
     const std::size_t stretches = mass_and_turns(e, value, work, total);
-    stretches_and_mode(e, value, peak, stretches, work);
-    return search_level(e, value, peak, total, mass, stretches, work);
+    const double floor = floor_of(e, total, mass);
+    stretches_and_mode(e, value, peak, stretches, floor, work);
+    return search_level(e, value, peak, total, mass, stretches, floor, work);
 }
 
 void summarise_density_values(const SummaryEpochs& e, const double* value, double peak, double level,
@@ -399,8 +412,9 @@ void summarise_density_values(const SummaryEpochs& e, const double* value, doubl
 {
     double total;
     const std::size_t stretches = mass_and_turns(e, value, work, total);
-    out.mode = e.t[stretches_and_mode(e, value, peak, stretches, work)];
-    const double h = search_level(e, value, peak, total, level, stretches, work);
+    const double floor = floor_of(e, total, level);
+    out.mode = e.t[stretches_and_mode(e, value, peak, stretches, floor, work)];
+    const double h = search_level(e, value, peak, total, level, stretches, floor, work);
     out.hpd.clear();
     // The cuts at h lie between those of the search's bounds.
     for (MonotoneStretch& s : work.live) {
