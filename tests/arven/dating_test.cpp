@@ -421,15 +421,13 @@ TEST(Dating, SummariesDoNotDependOnTheDensitysScale)
     }
 }
 
-// The intervals' search skips the bands of values below a floor derived from
-// the level, and empties only the bands it uses.  A spike holding under, just
-// under, at and over the level above a sloping tail puts the level in the
-// tail (some bands above the floor, or just above it) or at the spike; the
-// intervals are those of the search over every band, also with a workspace
-// whose every band was filled before (by a search over every band of a
-// density spread over many octaves) and for the density scaled far below
-// unit area (every value under the floor).
-TEST(Dating, SearchAboveTheFloorMatchesTheSearchOverEveryBand)
+// The intervals' search leaves out the values below a floor derived from the
+// level and the mass.  A spike holding under, just under, at and over the
+// level above a sloping tail puts the level in the tail (just above the
+// floor) or at the spike; the summary gives the intervals of hpd_intervals,
+// also with a workspace filled before by the search of a density spread over
+// many octaves, and for the density scaled far below unit area.
+TEST(Dating, SearchAboveTheFloorGivesTheSameIntervalsEverywhere)
 {
     std::vector<double> t(1901), w(t.size(), 1.0), half_steps(t.size(), 0.5);
     std::iota(t.begin(), t.end(), 0.0);

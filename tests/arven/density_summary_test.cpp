@@ -137,8 +137,9 @@ TEST(DensitySummary, SmoothDensitiesWithSeveralPeaksMatchTheReference)
 }
 
 // Noise turns at almost every epoch, plateaus tie many values, a spike
-// holds the level alone, tails of zeros hold nothing, and a density of zeros
-// has every epoch in its interval; epochs unevenly spaced too.
+// holds the level alone, a spike over a sloping tail holds about the level's
+// share, tails of zeros hold nothing, and a density of zeros has every epoch
+// in its interval; epochs unevenly spaced too.
 TEST(DensitySummary, NoisePlateausSpikesAndZeroTailsMatchTheReference)
 {
     std::mt19937_64 random(1900);
@@ -156,8 +157,21 @@ TEST(DensitySummary, NoisePlateausSpikesAndZeroTailsMatchTheReference)
             if (i >= n / 3 && i < n / 2) tails[i] = 1.0 + std::sin(static_cast<double>(i));
         }
         spike[n / 2] = 1e6;
-        cases = {{"noise", noise}, {"plateaus", plateaus}, {"spike", spike},
-                 {"tails", tails}, {"flat", flat},         {"zeros", zeros}};
+        // A spike of ten epochs over a sloping tail, holding a little under,
+        // at and a little over the level's share of the area.
+        for (const double share : {0.95 - 1e-3, 0.95, 0.95 + 1e-3, 0.5 - 1e-3, 0.5 + 1e-3}) {
+            std::vector<double> p(n);
+            for (std::size_t i = 0; i < n; ++i)
+                p[i] = (1.0 - share) * (0.5 + static_cast<double>(i) / static_cast<double>(n)) / static_cast<double>(n);
+            for (std::size_t i = n / 3; i < std::min(n, n / 3 + 10); ++i) p[i] += share / 10.0;
+            cases.emplace_back("spike over a sloping tail", p);
+        }
+        cases.insert(cases.end(), {{"noise", noise},
+                                   {"plateaus", plateaus},
+                                   {"spike", spike},
+                                   {"tails", tails},
+                                   {"flat", flat},
+                                   {"zeros", zeros}});
         for (const auto& [name, p] : cases) {
             for (const double level : {0.5, 0.95}) {
                 SCOPED_TRACE(testing::Message() << name << ", " << n << " epochs, level " << level);
@@ -165,6 +179,43 @@ TEST(DensitySummary, NoisePlateausSpikesAndZeroTailsMatchTheReference)
             }
         }
     }
+}
+
+// Small whole numbers on whole-year epochs: every mass is a sum of halves,
+// exact in any order, so a set holding exactly the level's share (no more)
+// is the smallest and must be chosen over the one with one more value.
+TEST(DensitySummary, ExactSharesChooseTheSmallestSet)
+{
+    std::mt19937_64 random(875);
+    std::uniform_int_distribution<int> small(0, 8);
+    for (const auto& [n, draws] : {std::pair{std::size_t{7}, 400}, std::pair{std::size_t{16}, 400},
+                                   std::pair{std::size_t{200}, 300}, std::pair{std::size_t{1901}, 20}}) {
+        const Epochs e = even_epochs(0, 1, n);
+        for (int draw = 0; draw < draws; ++draw) {
+            std::vector<double> noise(n), bump(n), smooth = bumps(e, random, 1 + draw % 3);
+            const double top = *std::max_element(smooth.begin(), smooth.end());
+            for (std::size_t i = 0; i < n; ++i) {
+                noise[i] = small(random);
+                bump[i] = std::floor(8.0 * smooth[i] / top);
+            }
+            for (const auto& [name, p] :
+                 {std::pair{"whole-number noise", noise}, std::pair{"whole-number bumps", bump}}) {
+                for (const double level : {0.5, 0.75, 0.875}) {
+                    SCOPED_TRACE(testing::Message()
+                                 << name << ", " << n << " epochs, draw " << draw << ", level " << level);
+                    expect_reference(e, p, level);
+                }
+            }
+        }
+    }
+    // 0, 1, 2, 5, 0: the 5 and the 2 hold exactly 7 of 8 parts.
+    const Epochs e = even_epochs(0, 1, 5);
+    const std::vector<double> p = {0, 1, 2, 5, 0};
+    expect_reference(e, p, 0.875);
+    arven::SummaryWorkspace work;
+    arven::Density d;
+    arven::summarise_density_values(e.view(), p.data(), 5.0, 0.875, work, d);
+    EXPECT_EQ(arven::intervals_text(d.hpd, 0), "2 - 3 AD");
 }
 
 }  // namespace
