@@ -281,10 +281,6 @@ void combined_from_logs(const wide::DensityInput& in, const std::vector<double>&
     normalise_logs(combined, w);
 }
 
-}  // namespace
-
-namespace {
-
 // date_curve with the curve's variances, or without them (null): formed from
 // its errors on the way, the same bits.
 void date_against(const DatingEpochs& epochs, const SiteCurve& curve, const ModelVariances* variances,
