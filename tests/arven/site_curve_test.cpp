@@ -274,17 +274,21 @@ TEST(SiteCurve, AwkwardTurnsGiveTheArctangentsOfTheComponents)
 // The four-wide loops give the one-at-a-time loops' bits: the bundled model
 // at sites across the cap (its rim, where some intervals take the library's
 // arctangents) and the awkward history, over ranges of every length modulo
-// four.
+// four, with epochs close together (groups of four within a few records),
+// seven years apart and in descending order (groups spread wider).
 TEST(SiteCurve, WideLoopsGiveTheOneAtATimeBits)
 {
     const arven::Model& model = arven_test::bundled_model();
     const double sites[][2] = {{45.0, 8.0}, {48.85, 2.35}, {84.5, 8.0}, {5.5, 8.0}, {40.0, 60.0}, {40.0, -40.0}};
     std::vector<double> epochs = sweep_epochs();
+    std::vector<double> sparse;
+    for (double t = 1900.0; t >= 0.0; t -= 7.0) sparse.push_back(t);
     for (const auto& s : sites) {
         SCOPED_TRACE(testing::Message() << "site " << s[0] << ", " << s[1]);
         const arven::Site site = arven::make_site(s[0], s[1]);
-        for (std::size_t drop = 0; drop < 4; ++drop) {
-            const std::vector<double> some(epochs.begin() + drop, epochs.end());
+        for (std::size_t drop = 0; drop < 8; ++drop) {
+            const std::vector<double>& from = drop < 4 ? epochs : sparse;
+            const std::vector<double> some(from.begin() + drop % 4, from.end());
             const arven::EpochTable table = arven::epoch_table(model, some);
             arven::CurveWorkspace wide, single;
             single.wide_loops = false;
