@@ -253,22 +253,15 @@ struct CurveColumns {
 template <bool library, typename Term>
 [[gnu::always_inline]] inline void four_epochs(Term term, __m256d w, std::size_t k, const CurveColumns& out)
 {
-    double* const north = out.north;
-    double* const east = out.east;
-    double* const down = out.down;
-    double* const edec = out.edec;
-    double* const einc = out.einc;
-    double* const dec_out = out.dec;
-    double* const inc_out = out.inc;
     const __m256d n0 = term(offsetof(CurveWorkspace, north));
     const __m256d e0 = term(offsetof(CurveWorkspace, east));
     const __m256d d0 = term(offsetof(CurveWorkspace, down));
     const __m256d N = _mm256_fmadd_pd(w, term(offsetof(CurveWorkspace, dnorth)), n0);
     const __m256d E = _mm256_fmadd_pd(w, term(offsetof(CurveWorkspace, deast)), e0);
     const __m256d D = _mm256_fmadd_pd(w, term(offsetof(CurveWorkspace, ddown)), d0);
-    _mm256_storeu_pd(north + k, N);
-    _mm256_storeu_pd(east + k, E);
-    _mm256_storeu_pd(down + k, D);
+    _mm256_storeu_pd(out.north + k, N);
+    _mm256_storeu_pd(out.east + k, E);
+    _mm256_storeu_pd(out.down + k, D);
     constexpr std::size_t row = sizeof(double) * TERM_ROWS;  // bytes from one component's variance term to the next
     __m256d V[3];
     for (std::size_t c = 0; c < 3; ++c) {
@@ -279,11 +272,11 @@ template <bool library, typename Term>
     const __m256d H2 = _mm256_add_pd(EE, NN);
     const __m256d H = _mm256_sqrt_pd(H2);
     const __m256d sd = _mm256_sqrt_pd(_mm256_fmadd_pd(NN, V[1], _mm256_mul_pd(EE, V[0])));
-    _mm256_storeu_pd(edec + k, _mm256_div_pd(sd, H2));
+    _mm256_storeu_pd(out.edec + k, _mm256_div_pd(sd, H2));
     const __m256d VH = _mm256_div_pd(_mm256_fmadd_pd(EE, V[1], _mm256_mul_pd(NN, V[0])), H2);
     const __m256d F2 = _mm256_add_pd(DD, H2);
     const __m256d si = _mm256_sqrt_pd(_mm256_fmadd_pd(DD, VH, _mm256_mul_pd(V[2], H2)));
-    _mm256_storeu_pd(einc + k, _mm256_div_pd(si, F2));
+    _mm256_storeu_pd(out.einc + k, _mm256_div_pd(si, F2));
     const __m256d u =
         _mm256_div_pd(_mm256_fmsub_pd(n0, E, _mm256_mul_pd(e0, N)), _mm256_fmadd_pd(n0, N, _mm256_mul_pd(e0, E)));
     const __m256d h0 = term(offsetof(CurveWorkspace, horizontal));
@@ -296,8 +289,8 @@ template <bool library, typename Term>
         dec = _mm256_blendv_pd(dec, library_declination(N, E), _mm256_cmp_pd(dec, dec, _CMP_UNORD_Q));
         inc = _mm256_blendv_pd(inc, library_inclination(D, H), _mm256_cmp_pd(inc, inc, _CMP_UNORD_Q));
     }
-    _mm256_storeu_pd(dec_out + k, dec);
-    _mm256_storeu_pd(inc_out + k, inc);
+    _mm256_storeu_pd(out.dec + k, dec);
+    _mm256_storeu_pd(out.inc + k, inc);
 }
 
 // epochs() where some interval takes the library's angles (`library`) or
