@@ -53,10 +53,13 @@ using Site = model::SiteBasis;
 using Direction = model::Direction;
 
 // The site at geodetic latitude and longitude (degrees) inside the model's
-// cap; throws Error otherwise.
+// cap; throws Error otherwise.  The basis is site_basis's, bit for bit, with
+// the cap functions' Legendre values from the ordinary-range ladder wherever
+// it suffices (a fraction of the extended-range evaluation's cost, which a
+// batch of many sites pays once per site).
 inline Site make_site(double latitude, double longitude)
 {
-    return model::site_basis(latitude, longitude);
+    return model::BasisCircle(latitude).at(longitude);
 }
 
 // The direction at `site` for the interpolated coefficients COEF of `epoch`.
