@@ -340,26 +340,16 @@ void date_against(const DatingEpochs& epochs, const SiteCurve& curve, const Mode
     const double area_c = joined(out.area_c);
     const bool product = precise_area(area_c);
     if (!product) combined_from_logs(in, w, p_c);
-    // The densities scaled to unit area, with their peaks.
-    const double scale[3] = {1.0 / joined(out.area_d), 1.0 / joined(out.area_i), product ? 1.0 / area_c : 1.0};
-    double* const p[3] = {p_d.data(), p_i.data(), p_c.data()};
-    double peak[3] = {-INFINITY, -INFINITY, -INFINITY};
-    for (std::size_t k = wide_loops ? wide::scaled(n, scale, p, peak) : 0; k < n; ++k) {
-        for (int j = 0; j < 3; ++j) {
-            p[j][k] *= scale[j];
-            peak[j] = p[j][k] > peak[j] ? p[j][k] : peak[j];
-        }
-    }
-
+    // The densities scaled to unit area on the summaries' pass over them.
     const SummaryEpochs e{r.epochs.data(), w.data(), epochs.half_steps.data(), n};
-    const auto finish = [&](Density& density, double peak, double min_chi2, int dof) {
-        summarise_density_values(e, density.value.data(), peak, level, work.summary, density);
+    const auto finish = [&](Density& density, double scale, double min_chi2, int dof) {
+        summarise_scaled_density(e, density.value.data(), scale, level, work.summary, density);
         density.min_chi2 = min_chi2;
         density.p_value = chi_square_tail(min_chi2, dof);
     };
-    finish(r.dec, peak[0], out.min_d, 1);
-    finish(r.inc, peak[1], out.min_i, 1);
-    finish(r.combined, peak[2], out.min_c, 2);
+    finish(r.dec, 1.0 / joined(out.area_d), out.min_d, 1);
+    finish(r.inc, 1.0 / joined(out.area_i), out.min_i, 1);
+    finish(r.combined, product ? 1.0 / area_c : 1.0, out.min_c, 2);
 }
 
 }  // namespace

@@ -23,15 +23,6 @@ inline double smallest(__m256d v)
     return m;
 }
 
-inline double largest(__m256d v)
-{
-    alignas(32) double lane[4];
-    _mm256_store_pd(lane, v);
-    double m = lane[0];
-    for (int j = 1; j < 4; ++j) m = m < lane[j] ? lane[j] : m;
-    return m;
-}
-
 // The loop's constants, each in every lane.  The loop reads them through a
 // pointer the compiler cannot see through, so that each is an operand in
 // memory (part of the instruction that uses it) instead of being spread into
@@ -282,35 +273,6 @@ std::size_t densities(std::size_t n, const DensityInput& in, DensityOutput& out)
     return shifted ? density_loop<true, false>(n, in, out) : density_loop<false, false>(n, in, out);
 }
 
-std::size_t scaled(std::size_t n, const double* scale, double* const* p, double* peak)
-{
-    const __m256d sd = _mm256_set1_pd(scale[0]);
-    const __m256d si = _mm256_set1_pd(scale[1]);
-    const __m256d sc = _mm256_set1_pd(scale[2]);
-    double* const p_d = p[0];
-    double* const p_i = p[1];
-    double* const p_c = p[2];
-    __m256d top_d = _mm256_set1_pd(peak[0]);
-    __m256d top_i = _mm256_set1_pd(peak[1]);
-    __m256d top_c = _mm256_set1_pd(peak[2]);
-    std::size_t k = 0;
-    for (; k + 4 <= n; k += 4) {
-        const __m256d d = _mm256_mul_pd(_mm256_loadu_pd(p_d + k), sd);
-        const __m256d i = _mm256_mul_pd(_mm256_loadu_pd(p_i + k), si);
-        const __m256d c = _mm256_mul_pd(_mm256_loadu_pd(p_c + k), sc);
-        _mm256_storeu_pd(p_d + k, d);
-        _mm256_storeu_pd(p_i + k, i);
-        _mm256_storeu_pd(p_c + k, c);
-        top_d = _mm256_max_pd(d, top_d);
-        top_i = _mm256_max_pd(i, top_i);
-        top_c = _mm256_max_pd(c, top_c);
-    }
-    peak[0] = largest(top_d);
-    peak[1] = largest(top_i);
-    peak[2] = largest(top_c);
-    return k;
-}
-
 #else
 bool dating_loops_available()
 {
@@ -321,10 +283,6 @@ std::size_t model_variances(std::size_t, const CurveVariances&, double*, double*
     return 0;
 }
 std::size_t densities(std::size_t, const DensityInput&, DensityOutput&)
-{
-    return 0;
-}
-std::size_t scaled(std::size_t, const double*, double* const*, double*)
 {
     return 0;
 }

@@ -56,8 +56,4 @@ struct DensityOutput {
 };
 std::size_t densities(std::size_t n, const DensityInput& in, DensityOutput& out);
 
-// p[j][k] *= scale[j] for the three densities j (declination, inclination,
-// combined), and the largest scaled value so far of each in peak[j].
-std::size_t scaled(std::size_t n, const double* scale, double* const* p, double* peak);
-
 }  // namespace arven::wide

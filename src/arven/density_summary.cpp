@@ -37,17 +37,28 @@ std::size_t next_change(const double* value, std::size_t from, std::size_t n, do
 
 // The pass over every value: the mass's partial sums and those before every
 // eighth epoch into work.before, the stretches' first epochs into work.turn,
-// four at a time where the processor can.  Returns the number of stretches
-// and sets the mass.
-std::size_t mass_and_turns(const SummaryEpochs& e, const double* value, SummaryWorkspace& work, double& total)
+// four at a time where the processor can.  With `scaled` (null, or `value`
+// itself), each value is first multiplied by `scale` and stored, and the
+// pass is over the scaled values.  Returns the number of stretches and sets
+// the mass.
+std::size_t mass_and_turns(const SummaryEpochs& e, const double* value, double* scaled, double scale,
+                           SummaryWorkspace& work, double& total)
 {
     const std::size_t n = e.n;
     work.before.resize(4 * (n / 8 + 1));
     work.turn.resize(n);
-    wide::MassAndTurns pass{{0.0, 0.0, 0.0, 0.0}, work.before.data(), work.turn.data(), 1, value[1] > value[0]};
+    const bool rising = scaled != nullptr ? value[1] * scale > value[0] * scale : value[1] > value[0];
+    wide::MassAndTurns pass{{0.0, 0.0, 0.0, 0.0}, work.before.data(), work.turn.data(), 1, rising};
     work.turn[0] = 0;
-    const std::size_t done =
-        work.wide_loops && wide::summary_loops_available() ? wide::mass_and_turns(e, value, pass) : 0;
+    const bool wide = work.wide_loops && wide::summary_loops_available();
+    std::size_t done = 0;
+    if (scaled != nullptr) {
+        done = wide ? wide::scaled_mass_and_turns(e, scaled, scale, pass) : 0;
+        // The values the loop below compares, scaled before it starts.
+        for (std::size_t k = done; k < n; ++k) scaled[k] *= scale;
+    } else if (wide) {
+        done = wide::mass_and_turns(e, value, pass);
+    }
     for (std::size_t k = done; k < n; ++k) {
         if (k % 8 == 0) std::copy_n(pass.lanes, 4, pass.before + k / 2);
         pass.lanes[k % 4] += e.w[k] * value[k];
@@ -385,6 +396,41 @@ double median_of(const SummaryEpochs& e, const double* value, double total, cons
     return e.t[e.n - 1];
 }
 
+// The largest value: the highest of the stretches' (a rising stretch's
+// last, a falling one's first), the pass's `stretches` in work.turn.
+double peak_of_stretches(const SummaryEpochs& e, const double* value, std::size_t stretches,
+                         const SummaryWorkspace& work)
+{
+    bool rising = value[1] > value[0];
+    double peak = -INFINITY;
+    for (std::size_t i = 0; i < stretches; ++i, rising = !rising) {
+        const double top = value[rising ? (i + 1 < stretches ? work.turn[i + 1] : e.n) - 1 : work.turn[i]];
+        peak = top > peak ? top : peak;
+    }
+    return peak;
+}
+
+// The summaries from the pass (its `stretches` and mass `total`) into `out`.
+void summarise_after_pass(const SummaryEpochs& e, const double* value, double peak, double level, std::size_t stretches,
+                          double total, SummaryWorkspace& work, Density& out)
+{
+    const double floor = floor_of(e, total, level);
+    out.mode = e.t[stretches_and_mode(e, value, peak, stretches, floor, work)];
+    const double h = search_level(e, value, peak, total, level, stretches, floor, work);
+    out.hpd.clear();
+    // The cuts at h lie between those of the search's bounds.
+    for (MonotoneStretch& s : work.live) {
+        const std::size_t from = std::min(s.at_lo, s.at_hi), to = std::max(s.at_lo, s.at_hi);
+        s.at_trial = from == to ? from : cut_at(value, s, from, to, h, s.at_trial);
+    }
+    runs_of(
+        work.live, [](const MonotoneStretch& s) { return s.at_trial; },
+        [&](std::size_t begin, std::size_t end) {
+            out.hpd.push_back({e.t[begin], e.t[end - 1], begin == 0, end == e.n});
+        });
+    out.median = median_of(e, value, total, work);
+}
+
 }  // namespace
 
 void runs_at_level(const SummaryEpochs& e, const double* value, double level, bool wide, std::vector<Interval>& out)
@@ -401,7 +447,7 @@ void runs_at_level(const SummaryEpochs& e, const double* value, double level, bo
 double hpd_level(const SummaryEpochs& e, const double* value, double peak, double mass, SummaryWorkspace& work)
 {
     double total;
-    const std::size_t stretches = mass_and_turns(e, value, work, total);
+    const std::size_t stretches = mass_and_turns(e, value, nullptr, 1.0, work, total);
     const double floor = floor_of(e, total, mass);
     stretches_and_mode(e, value, peak, stretches, floor, work);
     return search_level(e, value, peak, total, mass, stretches, floor, work);
@@ -411,22 +457,16 @@ void summarise_density_values(const SummaryEpochs& e, const double* value, doubl
                               SummaryWorkspace& work, Density& out)
 {
     double total;
-    const std::size_t stretches = mass_and_turns(e, value, work, total);
-    const double floor = floor_of(e, total, level);
-    out.mode = e.t[stretches_and_mode(e, value, peak, stretches, floor, work)];
-    const double h = search_level(e, value, peak, total, level, stretches, floor, work);
-    out.hpd.clear();
-    // The cuts at h lie between those of the search's bounds.
-    for (MonotoneStretch& s : work.live) {
-        const std::size_t from = std::min(s.at_lo, s.at_hi), to = std::max(s.at_lo, s.at_hi);
-        s.at_trial = from == to ? from : cut_at(value, s, from, to, h, s.at_trial);
-    }
-    runs_of(
-        work.live, [](const MonotoneStretch& s) { return s.at_trial; },
-        [&](std::size_t begin, std::size_t end) {
-            out.hpd.push_back({e.t[begin], e.t[end - 1], begin == 0, end == e.n});
-        });
-    out.median = median_of(e, value, total, work);
+    const std::size_t stretches = mass_and_turns(e, value, nullptr, 1.0, work, total);
+    summarise_after_pass(e, value, peak, level, stretches, total, work, out);
+}
+
+void summarise_scaled_density(const SummaryEpochs& e, double* value, double scale, double level, SummaryWorkspace& work,
+                              Density& out)
+{
+    double total;
+    const std::size_t stretches = mass_and_turns(e, value, value, scale, work, total);
+    summarise_after_pass(e, value, peak_of_stretches(e, value, stretches, work), level, stretches, total, work, out);
 }
 
 }  // namespace arven

@@ -61,6 +61,12 @@ struct SummaryEpochs {
 void summarise_density_values(const SummaryEpochs& epochs, const double* value, double peak, double level,
                               SummaryWorkspace& work, Density& out);
 
+// summarise_density_values of the values multiplied by `scale` (> 0), each
+// value replaced by its scaled one on the way (one pass for both), the peak
+// found from the scaled values.
+void summarise_scaled_density(const SummaryEpochs& epochs, double* value, double scale, double level,
+                              SummaryWorkspace& work, Density& out);
+
 // The density's level h such that the epochs with density >= h hold `mass`
 // of its area: the highest value with that property (0 when rounding leaves
 // the mass short: every epoch).  `peak` is the largest value.

@@ -27,50 +27,71 @@ namespace {
     return turns;
 }
 
-// Bit j: the value after the epoch v[j] is above it.
-unsigned rises(const double* v, __m256d here)
-{
-    return static_cast<unsigned>(_mm256_movemask_pd(_mm256_cmp_pd(_mm256_loadu_pd(v + 1), here, _CMP_GT_OQ)));
-}
-
-}  // namespace
-
-std::size_t mass_and_turns(const SummaryEpochs& epochs, const double* value, MassAndTurns& pass)
+// The pass of mass_and_turns; SCALE: each value multiplied by `scale` and
+// stored into scaled[k] (the steps' directions from the scaled values, each
+// group's next value scaled from value[] like the rest, the same bits; the
+// group's values are read before its scaled ones are stored, so that
+// `scaled` may be `value`).
+template <bool SCALE>
+std::size_t pass_over(const SummaryEpochs& epochs, const double* value, double* scaled, double scale,
+                      MassAndTurns& pass)
 {
     const std::size_t n = epochs.n;
+    const __m256d s = _mm256_set1_pd(scale);
+    // The four values from p, scaled where asked.
+    const auto at = [&](const double* p) {
+        const __m256d x = _mm256_loadu_pd(p);
+        return SCALE ? _mm256_mul_pd(x, s) : x;
+    };
+    // Bit j: the value after the epoch whose value is lane j of `here` is above it.
+    const auto rises = [&](const double* p, __m256d here) {
+        return static_cast<unsigned>(_mm256_movemask_pd(_mm256_cmp_pd(at(p + 1), here, _CMP_GT_OQ)));
+    };
     __m256d lanes = _mm256_loadu_pd(pass.lanes);
     std::size_t turns = pass.turns;
     unsigned rising = pass.rising ? 1U : 0U;
     // Bit j of `up`: the step from epoch k + j rises.  A bit that differs
     // from the one below it (the step before) begins a stretch after the step.
     const double* v = value;
+    double* out = scaled;
     const double* w = epochs.w;
     double* before = pass.before;
     // Sixteen epochs at a time while k + 16 < n, then eight while k + 8 < n.
-    for (const double* const end = value + (n > 16 ? n - 16 : 0); v < end; v += 16, w += 16, before += 8) {
-        const __m256d v0 = _mm256_loadu_pd(v);
-        const __m256d v1 = _mm256_loadu_pd(v + 4);
-        const __m256d v2 = _mm256_loadu_pd(v + 8);
-        const __m256d v3 = _mm256_loadu_pd(v + 12);
+    // The steps' directions are formed before the scaled values are stored.
+    for (const double* const end = value + (n > 16 ? n - 16 : 0); v < end; v += 16, out += 16, w += 16, before += 8) {
+        const __m256d v0 = at(v);
+        const __m256d v1 = at(v + 4);
+        const __m256d v2 = at(v + 8);
+        const __m256d v3 = at(v + 12);
+        const unsigned up = rises(v, v0) | rises(v + 4, v1) << 4 | rises(v + 8, v2) << 8 | rises(v + 12, v3) << 12;
+        if (SCALE) {
+            _mm256_storeu_pd(out, v0);
+            _mm256_storeu_pd(out + 4, v1);
+            _mm256_storeu_pd(out + 8, v2);
+            _mm256_storeu_pd(out + 12, v3);
+        }
         _mm256_storeu_pd(before, lanes);
         lanes = _mm256_add_pd(lanes, _mm256_mul_pd(_mm256_loadu_pd(w), v0));
         lanes = _mm256_add_pd(lanes, _mm256_mul_pd(_mm256_loadu_pd(w + 4), v1));
         _mm256_storeu_pd(before + 4, lanes);
         lanes = _mm256_add_pd(lanes, _mm256_mul_pd(_mm256_loadu_pd(w + 8), v2));
         lanes = _mm256_add_pd(lanes, _mm256_mul_pd(_mm256_loadu_pd(w + 12), v3));
-        const unsigned up = rises(v, v0) | rises(v + 4, v1) << 4 | rises(v + 8, v2) << 8 | rises(v + 12, v3) << 12;
         const unsigned change = (up ^ (up << 1 | rising)) & 0xFFFFU;
         rising = up >> 15;
         if (change != 0) [[unlikely]]
             turns = add_turns(pass.turn, turns, static_cast<std::size_t>(v - value), change);
     }
-    for (const double* const end = value + (n > 8 ? n - 8 : 0); v < end; v += 8, w += 8, before += 4) {
-        const __m256d v0 = _mm256_loadu_pd(v);
-        const __m256d v1 = _mm256_loadu_pd(v + 4);
+    for (const double* const end = value + (n > 8 ? n - 8 : 0); v < end; v += 8, out += 8, w += 8, before += 4) {
+        const __m256d v0 = at(v);
+        const __m256d v1 = at(v + 4);
+        const unsigned up = rises(v, v0) | rises(v + 4, v1) << 4;
+        if (SCALE) {
+            _mm256_storeu_pd(out, v0);
+            _mm256_storeu_pd(out + 4, v1);
+        }
         _mm256_storeu_pd(before, lanes);
         lanes = _mm256_add_pd(lanes, _mm256_mul_pd(_mm256_loadu_pd(w), v0));
         lanes = _mm256_add_pd(lanes, _mm256_mul_pd(_mm256_loadu_pd(w + 4), v1));
-        const unsigned up = rises(v, v0) | rises(v + 4, v1) << 4;
         const unsigned change = (up ^ (up << 1 | rising)) & 0xFFU;
         rising = up >> 7;
         if (change != 0) turns = add_turns(pass.turn, turns, static_cast<std::size_t>(v - value), change);
@@ -79,6 +100,18 @@ std::size_t mass_and_turns(const SummaryEpochs& epochs, const double* value, Mas
     pass.turns = turns;
     pass.rising = rising != 0;
     return static_cast<std::size_t>(v - value);
+}
+
+}  // namespace
+
+std::size_t mass_and_turns(const SummaryEpochs& epochs, const double* value, MassAndTurns& pass)
+{
+    return pass_over<false>(epochs, value, nullptr, 1.0, pass);
+}
+
+std::size_t scaled_mass_and_turns(const SummaryEpochs& epochs, double* value, double scale, MassAndTurns& pass)
+{
+    return pass_over<true>(epochs, value, value, scale, pass);
 }
 
 std::size_t scan_to_change(const double* value, std::size_t from, std::size_t n, double level, bool above)
@@ -100,6 +133,10 @@ bool summary_loops_available()
     return false;
 }
 std::size_t mass_and_turns(const SummaryEpochs&, const double*, MassAndTurns&)
+{
+    return 0;
+}
+std::size_t scaled_mass_and_turns(const SummaryEpochs&, double*, double, MassAndTurns&)
 {
     return 0;
 }

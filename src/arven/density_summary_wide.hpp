@@ -28,6 +28,10 @@ struct MassAndTurns {
 // the step before's, j + 1 appended to turn[].  Returns where it stopped.
 std::size_t mass_and_turns(const SummaryEpochs& epochs, const double* value, MassAndTurns& pass);
 
+// mass_and_turns over the values multiplied by `scale`, each group's scaled
+// values stored over its values.
+std::size_t scaled_mass_and_turns(const SummaryEpochs& epochs, double* value, double scale, MassAndTurns& pass);
+
 // The first k >= from with (value[k] >= level) == above, or where the
 // eight-wide scan stopped (a multiple of eight from `from`, at most n).
 std::size_t scan_to_change(const double* value, std::size_t from, std::size_t n, double level, bool above);

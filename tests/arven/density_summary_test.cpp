@@ -5,7 +5,7 @@
 // the median walked step by step.  Smooth densities with several peaks,
 // densities of noise (a stretch of one or two epochs each), plateaus (ties),
 // a spike, all-zero tails and uneven steps; the four-wide and the
-// one-at-a-time loops alike.
+// one-at-a-time loops alike, and the values scaled on the summaries' pass.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -85,24 +85,39 @@ Reference reference(const Epochs& e, const std::vector<double>& p, double level)
     return r;
 }
 
-void expect_reference(const Epochs& e, const std::vector<double>& p, double level)
+void expect_summaries(const Epochs& e, const std::vector<double>& p, const Reference& want, const arven::Density& d)
+{
+    ASSERT_EQ(d.hpd.size(), want.runs.size()) << arven::intervals_text(d.hpd, 2);
+    for (std::size_t i = 0; i < d.hpd.size(); ++i) {
+        EXPECT_EQ(d.hpd[i].from, e.t[want.runs[i].first]);
+        EXPECT_EQ(d.hpd[i].to, e.t[want.runs[i].second]);
+        EXPECT_EQ(d.hpd[i].cut_at_start, want.runs[i].first == 0);
+        EXPECT_EQ(d.hpd[i].cut_at_end, want.runs[i].second + 1 == p.size());
+    }
+    EXPECT_EQ(d.mode, e.t[want.mode]);
+    EXPECT_NEAR(d.median, want.median, 1e-9 * (1.0 + std::fabs(want.median)));
+}
+
+// The summaries of p, and those of p multiplied by `scale` on the pass (the
+// values stored scaled, the same bits as multiplied one by one).
+void expect_reference(const Epochs& e, const std::vector<double>& p, double level, double scale = 1.0 / 3.0)
 {
     const Reference want = reference(e, p, level);
+    std::vector<double> scaled(p.size());
+    for (std::size_t k = 0; k < p.size(); ++k) scaled[k] = p[k] * scale;
+    const Reference want_scaled = reference(e, scaled, level);
     for (const bool wide : {true, false}) {
         SCOPED_TRACE(wide ? "four-wide" : "one at a time");
         arven::SummaryWorkspace work;
         work.wide_loops = wide;
         arven::Density d;
         arven::summarise_density_values(e.view(), p.data(), *std::max_element(p.begin(), p.end()), level, work, d);
-        ASSERT_EQ(d.hpd.size(), want.runs.size()) << arven::intervals_text(d.hpd, 2);
-        for (std::size_t i = 0; i < d.hpd.size(); ++i) {
-            EXPECT_EQ(d.hpd[i].from, e.t[want.runs[i].first]);
-            EXPECT_EQ(d.hpd[i].to, e.t[want.runs[i].second]);
-            EXPECT_EQ(d.hpd[i].cut_at_start, want.runs[i].first == 0);
-            EXPECT_EQ(d.hpd[i].cut_at_end, want.runs[i].second + 1 == p.size());
-        }
-        EXPECT_EQ(d.mode, e.t[want.mode]);
-        EXPECT_NEAR(d.median, want.median, 1e-9 * (1.0 + std::fabs(want.median)));
+        expect_summaries(e, p, want, d);
+        SCOPED_TRACE("scaled on the pass");
+        std::vector<double> values = p;
+        arven::summarise_scaled_density(e.view(), values.data(), scale, level, work, d);
+        EXPECT_EQ(values, scaled);
+        expect_summaries(e, scaled, want_scaled, d);
     }
 }
 
@@ -183,7 +198,9 @@ TEST(DensitySummary, NoisePlateausSpikesAndZeroTailsMatchTheReference)
 
 // Small whole numbers on whole-year epochs: every mass is a sum of halves,
 // exact in any order, so a set holding exactly the level's share (no more)
-// is the smallest and must be chosen over the one with one more value.
+// is the smallest and must be chosen over the one with one more value.  The
+// values scaled on the pass are scaled by a power of two, which keeps them
+// and their masses exact.
 TEST(DensitySummary, ExactSharesChooseTheSmallestSet)
 {
     std::mt19937_64 random(875);
@@ -203,7 +220,7 @@ TEST(DensitySummary, ExactSharesChooseTheSmallestSet)
                 for (const double level : {0.5, 0.75, 0.875}) {
                     SCOPED_TRACE(testing::Message()
                                  << name << ", " << n << " epochs, draw " << draw << ", level " << level);
-                    expect_reference(e, p, level);
+                    expect_reference(e, p, level, 0.25);
                 }
             }
         }
@@ -211,7 +228,7 @@ TEST(DensitySummary, ExactSharesChooseTheSmallestSet)
     // 0, 1, 2, 5, 0: the 5 and the 2 hold exactly 7 of 8 parts.
     const Epochs e = even_epochs(0, 1, 5);
     const std::vector<double> p = {0, 1, 2, 5, 0};
-    expect_reference(e, p, 0.875);
+    expect_reference(e, p, 0.875, 0.25);
     arven::SummaryWorkspace work;
     arven::Density d;
     arven::summarise_density_values(e.view(), p.data(), 5.0, 0.875, work, d);
