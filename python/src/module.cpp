@@ -145,9 +145,8 @@ py::dict date(const arven::Model& coefficients, double lat, double lon, double d
             }
         }
         const model::SiteBasis site = model::site_basis(lat, lon);
-        const std::vector<model::Direction> curve =
-            arven::curve_at(site, arven::epoch_table(coefficients, std::vector<double>(t.begin(), t.end())));
-        result = arven::date_measurement(curve, m);
+        result =
+            arven::date_at_site(site, arven::epoch_table(coefficients, std::vector<double>(t.begin(), t.end())), m);
         summary = arven::dating_summary(site, m, result);
     }
     py::dict d;

@@ -468,7 +468,6 @@ BatchOutput run_batch(const Model& model, const EpochRange& range, double level,
     const auto worker = [&] {
         CurveWorkspace work;
         SiteCurve curve;
-        ModelVariances variances;
         DatingWorkspace dating_work;
         DatingResult result;
         for (std::size_t g; (g = next_group.fetch_add(1, std::memory_order_relaxed)) < groups.size();) {
@@ -477,10 +476,7 @@ BatchOutput run_batch(const Model& model, const EpochRange& range, double level,
             Site site;
             try {
                 site = make_site(input.samples[group.members.front()].lat, input.samples[group.members.front()].lon);
-                curve_columns(site, table, work, curve);
-                // Shared by the site's measurements; a single one forms
-                // them on the way, at less cost.
-                if (group.members.size() > 1) model_variances(curve, variances);
+                curve_columns(site, table, work, curve, CurveForm::dating);
             } catch (const Error& e) {
                 site_problem = e.what();
             }
@@ -495,11 +491,7 @@ BatchOutput run_batch(const Model& model, const EpochRange& range, double level,
                         continue;
                     }
                     if (!dating.problem.empty()) throw Error(dating.problem);
-                    if (group.members.size() > 1) {
-                        date_curve(dating.epochs, curve, variances, s.measurement, level, dating_work, result);
-                    } else {
-                        date_curve(dating.epochs, curve, s.measurement, level, dating_work, result);
-                    }
+                    date_curve(dating.epochs, curve, s.measurement, level, dating_work, result);
                     const std::string outside = region_warning(s.lat, s.lon);
                     if (!outside.empty()) o.warnings.push_back(outside);
                     for (std::string& w : fit_warnings(result)) o.warnings.push_back(std::move(w));

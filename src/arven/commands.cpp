@@ -235,9 +235,10 @@ int date_command(const CommonOptions& common, const DateOptions& options, std::o
         const Site site = make_site(lat, lon);
         const Model model = load_model(common);
         const Provenance provenance = provenance_of(model, common.command_line);
-        const std::vector<Direction> curve = curve_at(site, epoch_table(model, epochs));
+        const EpochTable table = epoch_table(model, epochs);
+        const std::vector<Direction> curve = curve_at(site, table);
         require_finite(curve);
-        const DatingResult result = date_measurement(curve, m, options.level);
+        const DatingResult result = date_at_site(site, table, m, options.level);
         require_finite(result);
         if (format == BatchFormat::Magic) {
             MagicSites table(dating_magic_columns());

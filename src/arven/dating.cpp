@@ -168,13 +168,14 @@ DatingResult date_measurement(const std::vector<Direction>& curve, const Measure
     check_level(level);
     std::vector<double> epochs(curve.size());
     SiteCurve columns;
-    for (auto* v : {&columns.dec, &columns.inc, &columns.edec, &columns.einc}) v->resize(curve.size());
+    for (auto* v : {&columns.dec, &columns.inc, &columns.var_dec, &columns.var_inc}) v->resize(curve.size());
+    const double per_sigma2 = 1.0 / (SIGMA_95 * SIGMA_95);
     for (std::size_t k = 0; k < curve.size(); ++k) {
         epochs[k] = curve[k].epoch;
         columns.dec[k] = curve[k].dec;
         columns.inc[k] = curve[k].inc;
-        columns.edec[k] = curve[k].edec;
-        columns.einc[k] = curve[k].einc;
+        columns.var_dec[k] = curve[k].edec * curve[k].edec * per_sigma2;
+        columns.var_inc[k] = curve[k].einc * curve[k].einc * per_sigma2;
     }
     DatingWorkspace work;
     DatingResult r;
@@ -182,32 +183,20 @@ DatingResult date_measurement(const std::vector<Direction>& curve, const Measure
     return r;
 }
 
-void model_variances(const SiteCurve& curve, ModelVariances& out)
+DatingResult date_at_site(const Site& site, const EpochTable& table, const Measurement& m, double level)
 {
-    const std::size_t n = curve.size();
-    out.dec.resize(n);
-    out.inc.resize(n);
-    const double per_sigma2 = 1.0 / (SIGMA_95 * SIGMA_95);
-    const wide::CurveVariances in{curve.dec.data(), curve.edec.data(), curve.einc.data(), per_sigma2};
-    bool within = true;
-    std::size_t k =
-        wide::dating_loops_available() ? wide::model_variances(n, in, out.dec.data(), out.inc.data(), within) : 0;
-    for (; k < n; ++k) {
-        out.dec[k] = curve.edec[k] * curve.edec[k] * per_sigma2;
-        out.inc[k] = curve.einc[k] * curve.einc[k] * per_sigma2;
-        within = within && std::fabs(curve.dec[k]) <= 180.0;
-    }
-    out.dec_within_half_turn = within;
+    check_level(level);
+    const DatingEpochs epochs = dating_epochs(table.epochs);
+    CurveWorkspace curve_work;
+    SiteCurve curve;
+    curve_columns(site, table, curve_work, curve, CurveForm::dating);
+    DatingWorkspace work;
+    DatingResult r;
+    date_curve(epochs, curve, m, level, work, r);
+    return r;
 }
 
 namespace {
-
-// The model's variance at epoch k: formed once per curve, or from its error
-// here (the same bits).
-double model_variance(const double* variances, const double* errors, double per_sigma2, std::size_t k)
-{
-    return variances != nullptr ? variances[k] : errors[k] * errors[k] * per_sigma2;
-}
 
 // The unnormalised densities of epochs from..n-1 one at a time (the
 // four-wide loop's twin, see dating_wide.hpp).
@@ -216,8 +205,8 @@ void density_epochs(const wide::DensityInput& in, std::size_t from, std::size_t 
     for (std::size_t k = from; k < n; ++k) {
         const double dd = wrapped(in.dec_measured, in.dec[k]);
         const double di = in.inc_measured - in.inc[k];
-        const double vd = in.var_d + model_variance(in.model_var_d, in.edec, in.per_sigma2, k);
-        const double vi = in.var_i + model_variance(in.model_var_i, in.einc, in.per_sigma2, k);
+        const double vd = in.var_d + in.model_var_d[k];
+        const double vi = in.var_i + in.model_var_i[k];
         const double sd = std::sqrt(vd);
         const double si = std::sqrt(vi);
         const double inv = 1.0 / (sd * si);
@@ -274,17 +263,17 @@ void combined_from_logs(const wide::DensityInput& in, const std::vector<double>&
     for (std::size_t k = 0; k < combined.size(); ++k) {
         const double dd = wrapped(in.dec_measured, in.dec[k]);
         const double di = in.inc_measured - in.inc[k];
-        const double v_d = in.var_d + model_variance(in.model_var_d, in.edec, in.per_sigma2, k);
-        const double v_i = in.var_i + model_variance(in.model_var_i, in.einc, in.per_sigma2, k);
+        const double v_d = in.var_d + in.model_var_d[k];
+        const double v_i = in.var_i + in.model_var_i[k];
         combined[k] = -0.5 * (dd * dd / v_d + std::log(v_d)) - 0.5 * (di * di / v_i + std::log(v_i));
     }
     normalise_logs(combined, w);
 }
 
-// date_curve with the curve's variances, or without them (null): formed from
-// its errors on the way, the same bits.
-void date_against(const DatingEpochs& epochs, const SiteCurve& curve, const ModelVariances* variances,
-                  const Measurement& m, double level, DatingWorkspace& work, DatingResult& r)
+}  // namespace
+
+void date_curve(const DatingEpochs& epochs, const SiteCurve& curve, const Measurement& m, double level,
+                DatingWorkspace& work, DatingResult& r)
 {
     check_level(level);
     const std::size_t n = epochs.epochs.size();
@@ -295,9 +284,8 @@ void date_against(const DatingEpochs& epochs, const SiteCurve& curve, const Mode
         r.epochs = epochs.epochs;
     }
     r.epoch_decimals = epochs.decimals;
-    // Without the variances the four-wide loop checks the declinations itself.
-    const bool wide_loops = work.summary.wide_loops && wide::dating_loops_available() &&
-                            (variances == nullptr || variances->dec_within_half_turn);
+    // The four-wide loop checks the curve's declinations itself.
+    const bool wide_loops = work.summary.wide_loops && wide::dating_loops_available();
 
     std::vector<double>& p_d = r.dec.value;
     std::vector<double>& p_i = r.inc.value;
@@ -313,11 +301,8 @@ void date_against(const DatingEpochs& epochs, const SiteCurve& curve, const Mode
     // largest is 0.
     wide::DensityInput in{curve.dec.data(),
                           curve.inc.data(),
-                          variances != nullptr ? variances->dec.data() : nullptr,
-                          variances != nullptr ? variances->inc.data() : nullptr,
-                          curve.edec.data(),
-                          curve.einc.data(),
-                          1.0 / (SIGMA_95 * SIGMA_95),
+                          curve.var_dec.data(),
+                          curve.var_inc.data(),
                           w.data(),
                           m.dec,
                           m.inc,
@@ -350,20 +335,6 @@ void date_against(const DatingEpochs& epochs, const SiteCurve& curve, const Mode
     finish(r.dec, 1.0 / joined(out.area_d), out.min_d, 1);
     finish(r.inc, 1.0 / joined(out.area_i), out.min_i, 1);
     finish(r.combined, product ? 1.0 / area_c : 1.0, out.min_c, 2);
-}
-
-}  // namespace
-
-void date_curve(const DatingEpochs& epochs, const SiteCurve& curve, const Measurement& m, double level,
-                DatingWorkspace& work, DatingResult& r)
-{
-    date_against(epochs, curve, nullptr, m, level, work, r);
-}
-
-void date_curve(const DatingEpochs& epochs, const SiteCurve& curve, const ModelVariances& variances,
-                const Measurement& m, double level, DatingWorkspace& work, DatingResult& r)
-{
-    date_against(epochs, curve, &variances, m, level, work, r);
 }
 
 std::string intervals_text(const std::vector<Interval>& intervals, int decimals)

@@ -89,34 +89,24 @@ struct DatingEpochs {
 // Throws arven::Error for fewer than two distinct epochs.
 DatingEpochs dating_epochs(const std::vector<double>& epochs);
 
-// What every dating against one site's curve shares: the model's variances
-// per epoch, formed once per curve.
-struct ModelVariances {
-    std::vector<double> dec, inc;       // (e / 1.96)^2 of the curve's 95 % errors, degrees^2
-    bool dec_within_half_turn = false;  // every declination of the curve lies in [-180, 180]
-};
-
-// Sets `out` for `curve`, reusing its storage.
-void model_variances(const SiteCurve& curve, ModelVariances& out);
-
 // Storage reused from one dating to the next.
 struct DatingWorkspace {
     SummaryWorkspace summary;  // the densities' summaries, one after another
 };
 
-// Dates `m` against the model curve `curve` at the site over `epochs` (the
-// curve's epochs) into `result`, reusing its storage and `work`: the same
-// result as date_measurement, without allocating once the storage has grown.
-// Throws arven::Error for a level outside (0, 1).
+// Dates `m` against the model curve `curve` at the site in the form for
+// dating (dec, inc and their variances) over `epochs` (the curve's epochs)
+// into `result`, reusing its storage and `work`: the same result as
+// date_measurement, without allocating once the storage has grown.  Throws
+// arven::Error for a level outside (0, 1).
 void date_curve(const DatingEpochs& epochs, const SiteCurve& curve, const Measurement& m, double level,
                 DatingWorkspace& work, DatingResult& result);
 
-// date_curve with the curve's variances formed by model_variances(curve)
-// beforehand, for the many measurements dated against one curve (the same
-// result; without them each dating forms the variances on the way, which
-// costs less for a single measurement).
-void date_curve(const DatingEpochs& epochs, const SiteCurve& curve, const ModelVariances& variances,
-                const Measurement& m, double level, DatingWorkspace& work, DatingResult& result);
+// Dates `m` at `site` over the epochs of `table` (at least two distinct)
+// against the site's curve in the form for dating, as a batch dates each of
+// its samples.  Throws arven::Error as date_measurement does.
+DatingResult date_at_site(const Site& site, const EpochTable& table, const Measurement& m,
+                          double level = DEFAULT_LEVEL);
 
 // The smallest set of epochs holding the fraction `mass` of the density's
 // area (trapezoidal weights; the density need not be normalised), as runs of

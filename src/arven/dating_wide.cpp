@@ -140,41 +140,21 @@ bool dating_loops_available()
     return available;
 }
 
-std::size_t model_variances(std::size_t n, const CurveVariances& in, double* var_d, double* var_i, bool& within)
-{
-    const Splat* c = constants();
-    const __m256d per_sigma2 = _mm256_set1_pd(in.per_sigma2);
-    __m256d inside = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
-    std::size_t k = 0;
-    for (; k + 4 <= n; k += 4) {
-        const __m256d ed = _mm256_loadu_pd(in.edec + k);
-        const __m256d ei = _mm256_loadu_pd(in.einc + k);
-        _mm256_storeu_pd(var_d + k, _mm256_mul_pd(_mm256_mul_pd(ed, ed), per_sigma2));
-        _mm256_storeu_pd(var_i + k, _mm256_mul_pd(_mm256_mul_pd(ei, ei), per_sigma2));
-        const __m256d size = _mm256_andnot_pd(operand(c, SIGN), _mm256_loadu_pd(in.dec + k));
-        inside = _mm256_and_pd(inside, _mm256_cmp_pd(size, operand(c, HALF_TURN), _CMP_LE_OQ));
-    }
-    within = within && _mm256_movemask_pd(inside) == 0xf;
-    return k;
-}
-
 namespace {
 
 // The loop of densities(); without shifts (the usual case) it has two more
 // registers for its own values.  With shifts of zero both forms give the
 // same densities: -0.5 chi + 0 differs from -0.5 chi only for chi = 0, as +0
 // from -0, and the exponential of either is 2^DENSITY_EXP_SCALE.
-// FROM_ERRORS: the model's variances formed from its errors on the way.
-template <bool SHIFTED, bool FROM_ERRORS>
+template <bool SHIFTED>
 std::size_t density_loop(std::size_t n, const DensityInput& in, DensityOutput& out)
 {
     // Everything the loop reads in locals: the stores of the densities might
     // otherwise alias them and force reloads.
     const double* const dec = in.dec;
     const double* const inc = in.inc;
-    const double* const model_var_d = FROM_ERRORS ? in.edec : in.model_var_d;
-    const double* const model_var_i = FROM_ERRORS ? in.einc : in.model_var_i;
-    const __m256d per_sigma2 = _mm256_set1_pd(in.per_sigma2);
+    const double* const model_var_d = in.model_var_d;
+    const double* const model_var_i = in.model_var_i;
     __m256d inside = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));  // |dec[k]| <= 180 so far
     const double* const weight = in.w;
     double* const p_d = out.p_d;
@@ -198,23 +178,13 @@ std::size_t density_loop(std::size_t n, const DensityInput& in, DensityOutput& o
         // The wrapped difference's magnitude: |d| or one turn less, the
         // smaller (both exact; the sign is squared away).
         const __m256d curve_dec = _mm256_loadu_pd(dec + k);
-        if constexpr (FROM_ERRORS) {
-            const __m256d size = _mm256_andnot_pd(operand(c, SIGN), curve_dec);
-            inside = _mm256_and_pd(inside, _mm256_cmp_pd(size, operand(c, HALF_TURN), _CMP_LE_OQ));
-        }
+        const __m256d size = _mm256_andnot_pd(operand(c, SIGN), curve_dec);
+        inside = _mm256_and_pd(inside, _mm256_cmp_pd(size, operand(c, HALF_TURN), _CMP_LE_OQ));
         const __m256d a = _mm256_andnot_pd(operand(c, SIGN), _mm256_sub_pd(mdec, curve_dec));
         const __m256d dd = _mm256_min_pd(a, _mm256_andnot_pd(operand(c, SIGN), _mm256_sub_pd(a, operand(c, TURN))));
         const __m256d di = _mm256_sub_pd(minc, _mm256_loadu_pd(inc + k));
-        __m256d vd, vi;
-        if constexpr (FROM_ERRORS) {
-            const __m256d ed = _mm256_loadu_pd(model_var_d + k);
-            const __m256d ei = _mm256_loadu_pd(model_var_i + k);
-            vd = _mm256_add_pd(_mm256_mul_pd(_mm256_mul_pd(ed, ed), per_sigma2), var_d);
-            vi = _mm256_add_pd(_mm256_mul_pd(_mm256_mul_pd(ei, ei), per_sigma2), var_i);
-        } else {
-            vd = _mm256_add_pd(_mm256_loadu_pd(model_var_d + k), var_d);
-            vi = _mm256_add_pd(_mm256_loadu_pd(model_var_i + k), var_i);
-        }
+        const __m256d vd = _mm256_add_pd(_mm256_loadu_pd(model_var_d + k), var_d);
+        const __m256d vi = _mm256_add_pd(_mm256_loadu_pd(model_var_i + k), var_i);
         const __m256d sd = _mm256_sqrt_pd(vd);
         const __m256d si = _mm256_sqrt_pd(vi);
         const __m256d inv = _mm256_div_pd(operand(c, ONE), _mm256_mul_pd(sd, si));
@@ -251,7 +221,7 @@ std::size_t density_loop(std::size_t n, const DensityInput& in, DensityOutput& o
         area_i = _mm256_fmadd_pd(w, pi, area_i);
         area_c = _mm256_fmadd_pd(w, pc, area_c);
     }
-    if (FROM_ERRORS && _mm256_movemask_pd(inside) != 0xf) return 0;
+    if (_mm256_movemask_pd(inside) != 0xf) return 0;
     _mm256_storeu_pd(out.area_d, area_d);
     _mm256_storeu_pd(out.area_i, area_i);
     _mm256_storeu_pd(out.area_c, area_c);
@@ -267,20 +237,13 @@ std::size_t densities(std::size_t n, const DensityInput& in, DensityOutput& out)
 {
     if (!(in.dec_measured >= -360.0 && in.dec_measured <= 360.0)) return 0;
     const bool shifted = in.shift_d != 0.0 || in.shift_i != 0.0;
-    if (in.model_var_d == nullptr) {
-        return shifted ? density_loop<true, true>(n, in, out) : density_loop<false, true>(n, in, out);
-    }
-    return shifted ? density_loop<true, false>(n, in, out) : density_loop<false, false>(n, in, out);
+    return shifted ? density_loop<true>(n, in, out) : density_loop<false>(n, in, out);
 }
 
 #else
 bool dating_loops_available()
 {
     return false;
-}
-std::size_t model_variances(std::size_t, const CurveVariances&, double*, double*, bool&)
-{
-    return 0;
 }
 std::size_t densities(std::size_t, const DensityInput&, DensityOutput&)
 {

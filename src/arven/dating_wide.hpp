@@ -14,19 +14,9 @@ namespace arven::wide {
 // True when the processor can run these routines.
 bool dating_loops_available();
 
-// The model's variances of a curve, per epoch k: var_d[k] = edec[k] edec[k]
-// per_sigma2, var_i[k] likewise; `within` is cleared unless every |dec[k]|
-// <= 180.
-struct CurveVariances {
-    const double *dec, *edec, *einc;  // the curve, degrees
-    double per_sigma2;                // 1 / 1.96^2
-};
-std::size_t model_variances(std::size_t n, const CurveVariances& in, double* var_d, double* var_i, bool& within);
-
 // The measurement against the curve, per epoch k:
 //   dd = dec_measured - dec[k] wrapped into (-180, 180], di = inc_measured - inc[k],
-//   v_d = var_d + model_var_d[k], v_i likewise (without model_var_d:
-//   v_d = var_d + edec[k] edec[k] per_sigma2, the same bits),
+//   v_d = var_d + model_var_d[k], v_i likewise,
 //   r_d = sqrt(v_i) / (sqrt(v_d) sqrt(v_i)), r_i likewise (the inverse
 //   square roots of v_d and v_i with one division for both),
 //   chi_d = (dd r_d)^2, chi_i = (di r_i)^2, chi_c = chi_d + chi_i,
@@ -36,14 +26,12 @@ std::size_t model_variances(std::size_t n, const CurveVariances& in, double* var
 // with their areas (partial sums area[k mod 4] = fma(w[k], p[k], area[k mod 4]))
 // and the smallest chi_d, chi_i and chi_c.  The
 // four-wide loop needs |dec_measured| <= 360 and every |dec[k]| <= 180
-// (every difference then lies within one and a half turns); without
-// model_var_d it checks the latter itself and does nothing (returns 0,
-// leaving `out` as it was) where it fails.
+// (every difference then lies within one and a half turns); it checks the
+// latter itself and does nothing (returns 0, leaving `out` as it was) where
+// it fails.
 struct DensityInput {
     const double *dec, *inc;                  // the curve, degrees
-    const double *model_var_d, *model_var_i;  // the model's variances, degrees^2, or null:
-    const double *edec, *einc;                // the model's 95 % errors, degrees
-    double per_sigma2;                        // 1 / 1.96^2
+    const double *model_var_d, *model_var_i;  // the model's one-sigma variances, degrees^2
     const double* w;                          // trapezoidal weights, years
     double dec_measured, inc_measured;        // degrees
     double var_d, var_i;                      // the measurement's variances, degrees^2

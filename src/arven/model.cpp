@@ -71,9 +71,9 @@ EpochTable epoch_table(const Model& model, const std::vector<double>& epochs)
     return table;
 }
 
-void curve_columns(const Site& site, const EpochTable& table, CurveWorkspace& work, SiteCurve& curve)
+void curve_columns(const Site& site, const EpochTable& table, CurveWorkspace& work, SiteCurve& curve, CurveForm form)
 {
-    site_curve(*table.columns, table.placement, site, work, curve);
+    site_curve(*table.columns, table.placement, site, work, curve, form);
 }
 
 std::vector<Direction> curve_at(const Site& site, const EpochTable& table)

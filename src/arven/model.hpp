@@ -92,10 +92,12 @@ struct EpochTable {
 // The epochs (years AD, each in [0, 1900]) placed among the model's records.
 EpochTable epoch_table(const Model& model, const std::vector<double>& epochs);
 
-// The curve at `site` for every epoch of `table`, in columns; `work` is
-// storage reused between sites.  Agrees with direction_at at each epoch to
-// about 1e-12 relative (the interpolation is exact, only rounding differs).
-void curve_columns(const Site& site, const EpochTable& table, CurveWorkspace& work, SiteCurve& curve);
+// The curve at `site` for every epoch of `table`, in columns of the form
+// `form`; `work` is storage reused between sites.  Agrees with direction_at
+// at each epoch to about 1e-12 relative (the interpolation is exact, only
+// rounding differs).
+void curve_columns(const Site& site, const EpochTable& table, CurveWorkspace& work, SiteCurve& curve,
+                   CurveForm form = CurveForm::full);
 
 // The same curve as one Direction per epoch.
 std::vector<Direction> curve_at(const Site& site, const EpochTable& table);

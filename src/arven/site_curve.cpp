@@ -65,6 +65,8 @@ constexpr double REPORT_DEGREES = 180.0 / model::ANGLE_PI;
 constexpr double REPORT_DEGREES2 = REPORT_DEGREES * REPORT_DEGREES;
 // Radians to degrees, as the single evaluation turns its declination.
 constexpr double DEGREES_PER_RADIAN = 1.0 / geometry::DEGREE;
+// 95 % errors to one-sigma variances: a 95 % error is 1.96 sigma.
+constexpr double PER_SIGMA2 = 1.0 / (model::SIGMA_PER_95 * model::SIGMA_PER_95);
 
 // The series' arctangent one value at a time.
 double small_arctangent(double t)
@@ -218,9 +220,12 @@ void record_angles(CurveWorkspace& work, std::size_t from)
     }
 }
 
-// Epochs [from, n) of `placement` into `curve`, one at a time.
-void epochs(const EpochPlacement& placement, std::size_t from, const CurveWorkspace& work, SiteCurve& curve)
+// Epochs [from, n) of `placement` into `curve` in the form `form`, one at a
+// time.
+void epochs(const EpochPlacement& placement, std::size_t from, const CurveWorkspace& work, SiteCurve& curve,
+            CurveForm form)
 {
+    const bool dating = form == CurveForm::dating;
     for (std::size_t k = from; k < placement.record.size(); ++k) {
         const std::uint32_t i = placement.record[k];
         const double w = placement.weight[k];
@@ -231,16 +236,26 @@ void epochs(const EpochPlacement& placement, std::size_t from, const CurveWorksp
         const double VN = std::fma(w, std::fma(w, work.v2[0][i], work.v1[0][i]), work.v0[0][i]);
         const double VE = std::fma(w, std::fma(w, work.v2[1][i], work.v1[1][i]), work.v0[1][i]);
         const double VD = std::fma(w, std::fma(w, work.v2[2][i], work.v1[2][i]), work.v0[2][i]);
-        curve.north[k] = N;
-        curve.east[k] = E;
-        curve.down[k] = D;
+        if (!dating) {
+            curve.north[k] = N;
+            curve.east[k] = E;
+            curve.down[k] = D;
+        }
         const double NN = N * N, EE = E * E, DD = D * D;
         const double H2 = EE + NN;
         const double H = std::sqrt(H2);
-        curve.edec[k] = std::sqrt(std::fma(NN, VE, EE * VN)) / H2;
+        // The squared errors of the angles (degrees^2, 95 %).
+        const double sd2 = std::fma(NN, VE, EE * VN);
         const double VH = std::fma(EE, VE, NN * VN) / H2;
         const double F2 = DD + H2;
-        curve.einc[k] = std::sqrt(std::fma(DD, VH, VD * H2)) / F2;
+        const double si2 = std::fma(DD, VH, VD * H2);
+        if (dating) {
+            curve.var_dec[k] = sd2 * PER_SIGMA2 / (H2 * H2);
+            curve.var_inc[k] = si2 * PER_SIGMA2 / (F2 * F2);
+        } else {
+            curve.edec[k] = std::sqrt(sd2) / H2;
+            curve.einc[k] = std::sqrt(si2) / F2;
+        }
         // Tangents of the turns since the record.
         const double u = std::fma(n0, E, -(e0 * N)) / std::fma(n0, N, e0 * E);
         const double h0 = work.horizontal[i];
@@ -255,7 +270,7 @@ void epochs(const EpochPlacement& placement, std::size_t from, const CurveWorksp
 }  // namespace
 
 void site_curve(const RecordColumns& columns, const EpochPlacement& placement, const model::SiteBasis& basis,
-                CurveWorkspace& work, SiteCurve& curve)
+                CurveWorkspace& work, SiteCurve& curve, CurveForm form)
 {
     const bool wide = work.wide_loops && wide::curve_loops_available();
     const BasisWeights weights = basis_weights(basis);
@@ -263,10 +278,11 @@ void site_curve(const RecordColumns& columns, const EpochPlacement& placement, c
     record_angles(work, wide ? wide::record_angles(work) : 0);
 
     const std::size_t total = placement.record.size();
-    for (auto* v : {&curve.dec, &curve.inc, &curve.edec, &curve.einc, &curve.north, &curve.east, &curve.down}) {
-        v->resize(total);
-    }
-    epochs(placement, wide ? wide::epochs(placement, work, curve) : 0, work, curve);
+    const bool dating = form == CurveForm::dating;
+    for (auto* v : {&curve.dec, &curve.inc}) v->resize(total);
+    for (auto* v : {&curve.var_dec, &curve.var_inc}) v->resize(dating ? total : 0);
+    for (auto* v : {&curve.edec, &curve.einc, &curve.north, &curve.east, &curve.down}) v->resize(dating ? 0 : total);
+    epochs(placement, wide ? wide::epochs(placement, work, curve, form) : 0, work, curve, form);
 }
 
 }  // namespace arven

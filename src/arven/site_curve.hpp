@@ -80,11 +80,18 @@ EpochPlacement place_epochs(const std::vector<double>& epochs);
 
 // The curve at a site, one entry per epoch, in the true-declination
 // convention (see model.hpp): degrees, 95 % errors in degrees, physical
-// components in nT.
+// components in nT; in the form for dating, the model's variances of the
+// angles instead of the errors and the components.
 struct SiteCurve {
     std::vector<double> dec, inc, edec, einc, north, east, down;
+    std::vector<double> var_dec, var_inc;  // one-sigma variances, degrees^2: (edec / 1.96)^2, (einc / 1.96)^2
     std::size_t size() const { return dec.size(); }
 };
+
+// What a site curve holds: everything but the variances (`full`), or the
+// angles and their variances only (`dating`, all a dating reads, formed
+// without the errors' square roots).
+enum class CurveForm { full, dating };
 
 // A site's basis in the physical north-east-down frame (g: field per unit
 // coefficient, nT) and the squares of its cap-frame values carried through
@@ -117,8 +124,9 @@ struct CurveWorkspace {
 };
 
 // Evaluates the model at `basis` for every epoch placed by `placement`
-// (records from `columns`) into `curve`.
+// (records from `columns`) into `curve`, in the form `form`; the columns
+// that form leaves out are emptied.
 void site_curve(const RecordColumns& columns, const EpochPlacement& placement, const model::SiteBasis& basis,
-                CurveWorkspace& work, SiteCurve& curve);
+                CurveWorkspace& work, SiteCurve& curve, CurveForm form = CurveForm::full);
 
 }  // namespace arven

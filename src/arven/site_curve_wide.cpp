@@ -19,6 +19,7 @@ namespace {
 
 constexpr double REPORT_DEGREES = 180.0 / model::ANGLE_PI;
 constexpr double DEGREES_PER_RADIAN = 1.0 / geometry::DEGREE;
+constexpr double PER_SIGMA2 = 1.0 / (model::SIGMA_PER_95 * model::SIGMA_PER_95);  // a 95 % error is 1.96 sigma
 
 __m256d splat(double x)
 {
@@ -242,15 +243,16 @@ std::size_t record_angles(CurveWorkspace& work)
 
 namespace {
 
-// The outputs of epochs().
+// The outputs of epochs(); those of the other form are null.
 struct CurveColumns {
-    double *north, *east, *down, *edec, *einc, *dec, *inc;
+    double *north, *east, *down, *edec, *einc, *var_dec, *var_inc, *dec, *inc;
 };
 
 // The curve at epochs k .. k + 3 (weights w) into `out`, their record terms
 // from term(offset), offset the term's place in CurveWorkspace (bytes); the
-// library's angles where their interval is marked for it if `library`.
-template <bool library, typename Term>
+// library's angles where their interval is marked for it if `library`; the
+// form for dating if `dating`.
+template <bool library, bool dating, typename Term>
 [[gnu::always_inline]] inline void four_epochs(Term term, __m256d w, std::size_t k, const CurveColumns& out)
 {
     const __m256d n0 = term(offsetof(CurveWorkspace, north));
@@ -259,9 +261,11 @@ template <bool library, typename Term>
     const __m256d N = _mm256_fmadd_pd(w, term(offsetof(CurveWorkspace, dnorth)), n0);
     const __m256d E = _mm256_fmadd_pd(w, term(offsetof(CurveWorkspace, deast)), e0);
     const __m256d D = _mm256_fmadd_pd(w, term(offsetof(CurveWorkspace, ddown)), d0);
-    _mm256_storeu_pd(out.north + k, N);
-    _mm256_storeu_pd(out.east + k, E);
-    _mm256_storeu_pd(out.down + k, D);
+    if (!dating) {
+        _mm256_storeu_pd(out.north + k, N);
+        _mm256_storeu_pd(out.east + k, E);
+        _mm256_storeu_pd(out.down + k, D);
+    }
     constexpr std::size_t row = sizeof(double) * TERM_ROWS;  // bytes from one component's variance term to the next
     __m256d V[3];
     for (std::size_t c = 0; c < 3; ++c) {
@@ -271,12 +275,18 @@ template <bool library, typename Term>
     const __m256d NN = _mm256_mul_pd(N, N), EE = _mm256_mul_pd(E, E), DD = _mm256_mul_pd(D, D);
     const __m256d H2 = _mm256_add_pd(EE, NN);
     const __m256d H = _mm256_sqrt_pd(H2);
-    const __m256d sd = _mm256_sqrt_pd(_mm256_fmadd_pd(NN, V[1], _mm256_mul_pd(EE, V[0])));
-    _mm256_storeu_pd(out.edec + k, _mm256_div_pd(sd, H2));
+    const __m256d sd2 = _mm256_fmadd_pd(NN, V[1], _mm256_mul_pd(EE, V[0]));
     const __m256d VH = _mm256_div_pd(_mm256_fmadd_pd(EE, V[1], _mm256_mul_pd(NN, V[0])), H2);
     const __m256d F2 = _mm256_add_pd(DD, H2);
-    const __m256d si = _mm256_sqrt_pd(_mm256_fmadd_pd(DD, VH, _mm256_mul_pd(V[2], H2)));
-    _mm256_storeu_pd(out.einc + k, _mm256_div_pd(si, F2));
+    const __m256d si2 = _mm256_fmadd_pd(DD, VH, _mm256_mul_pd(V[2], H2));
+    if (dating) {
+        const __m256d per_sigma2 = splat(PER_SIGMA2);
+        _mm256_storeu_pd(out.var_dec + k, _mm256_div_pd(_mm256_mul_pd(sd2, per_sigma2), _mm256_mul_pd(H2, H2)));
+        _mm256_storeu_pd(out.var_inc + k, _mm256_div_pd(_mm256_mul_pd(si2, per_sigma2), _mm256_mul_pd(F2, F2)));
+    } else {
+        _mm256_storeu_pd(out.edec + k, _mm256_div_pd(_mm256_sqrt_pd(sd2), H2));
+        _mm256_storeu_pd(out.einc + k, _mm256_div_pd(_mm256_sqrt_pd(si2), F2));
+    }
     const __m256d u =
         _mm256_div_pd(_mm256_fmsub_pd(n0, E, _mm256_mul_pd(e0, N)), _mm256_fmadd_pd(n0, N, _mm256_mul_pd(e0, E)));
     const __m256d h0 = term(offsetof(CurveWorkspace, horizontal));
@@ -294,14 +304,15 @@ template <bool library, typename Term>
 }
 
 // epochs() where some interval takes the library's angles (`library`) or
-// none does.
-template <bool library>
+// none does, in the form for dating (`dating`) or the full one.
+template <bool library, bool dating>
 std::size_t epochs_with(const EpochPlacement& placement, const CurveWorkspace& work, SiteCurve& curve)
 {
     // The outputs' addresses in locals (the stores could otherwise change
     // them), the record terms at fixed offsets from one address.
-    const CurveColumns out{curve.north.data(), curve.east.data(), curve.down.data(), curve.edec.data(),
-                           curve.einc.data(),  curve.dec.data(),  curve.inc.data()};
+    const CurveColumns out{curve.north.data(),   curve.east.data(), curve.down.data(),
+                           curve.edec.data(),    curve.einc.data(), curve.var_dec.data(),
+                           curve.var_inc.data(), curve.dec.data(),  curve.inc.data()};
     const std::uint32_t* const record = placement.record.data();
     const double* const weight = placement.weight.data();
     const EpochPlacement::Group* const groups = placement.groups.data();
@@ -322,7 +333,7 @@ std::size_t epochs_with(const EpochPlacement& placement, const CurveWorkspace& w
                 const __m256i four = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + place));
                 return _mm256_castsi256_pd(_mm256_permutevar8x32_epi32(four, lanes));
             };
-            four_epochs<library>(term, w, k, out);
+            four_epochs<library, dating>(term, w, k, out);
         } else {
             const __m128i i = _mm_loadu_si128(reinterpret_cast<const __m128i*>(record + k));
             const auto term = [base, i](std::size_t place) {
@@ -330,16 +341,21 @@ std::size_t epochs_with(const EpochPlacement& placement, const CurveWorkspace& w
                 return _mm256_mask_i32gather_pd(_mm256_setzero_pd(), reinterpret_cast<const double*>(base + place), i,
                                                 all, 8);
             };
-            four_epochs<library>(term, w, k, out);
+            four_epochs<library, dating>(term, w, k, out);
         }
     }
     return 4 * count;
 }
 }  // namespace
 
-std::size_t epochs(const EpochPlacement& placement, const CurveWorkspace& work, SiteCurve& curve)
+std::size_t epochs(const EpochPlacement& placement, const CurveWorkspace& work, SiteCurve& curve, CurveForm form)
 {
-    return work.library_angles ? epochs_with<true>(placement, work, curve) : epochs_with<false>(placement, work, curve);
+    if (form == CurveForm::dating) {
+        return work.library_angles ? epochs_with<true, true>(placement, work, curve)
+                                   : epochs_with<false, true>(placement, work, curve);
+    }
+    return work.library_angles ? epochs_with<true, false>(placement, work, curve)
+                               : epochs_with<false, false>(placement, work, curve);
 }
 #else
 bool curve_loops_available()
@@ -354,7 +370,7 @@ std::size_t record_angles(CurveWorkspace&)
 {
     return 0;
 }
-std::size_t epochs(const EpochPlacement&, const CurveWorkspace&, SiteCurve&)
+std::size_t epochs(const EpochPlacement&, const CurveWorkspace&, SiteCurve&, CurveForm)
 {
     return 0;
 }

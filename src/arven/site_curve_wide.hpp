@@ -25,8 +25,8 @@ std::size_t record_sums(const RecordColumns& columns, const BasisWeights& weight
 // from the sums of record_sums().
 std::size_t record_angles(CurveWorkspace& work);
 
-// The whole curve at the leading multiple of four of the epochs of
-// `placement`, from the record terms of `work`.
-std::size_t epochs(const EpochPlacement& placement, const CurveWorkspace& work, SiteCurve& curve);
+// The curve in the form `form` at the leading multiple of four of the
+// epochs of `placement`, from the record terms of `work`.
+std::size_t epochs(const EpochPlacement& placement, const CurveWorkspace& work, SiteCurve& curve, CurveForm form);
 
 }  // namespace arven::wide

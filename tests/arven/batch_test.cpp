@@ -263,8 +263,8 @@ TEST(Batch, SameOutputInInputOrderForAnyNumberOfThreads)
     std::size_t dated = 0;
     for (const arven::BatchSample& s : input.samples) {
         if (::model::cap_distance(s.lat, s.lon) > arven::CAP_HALF_ANGLE || s.measurement.a95 <= 0.0) continue;
-        const std::string row = arven::batch_row(
-            s, arven::date_measurement(arven::curve_at(arven::make_site(s.lat, s.lon), table), s.measurement));
+        const std::string row =
+            arven::batch_row(s, arven::date_at_site(arven::make_site(s.lat, s.lon), table, s.measurement));
         ASSERT_EQ(one.text.compare(at, row.size() + 1, row + "\n"), 0) << row;
         at += row.size() + 1;
         ++dated;

@@ -482,7 +482,7 @@ TEST(Dating, FourWideAndOneAtATimeLoopsAgreeBitForBit)
         const arven::DatingEpochs epochs = arven::dating_epochs(table.epochs);
         arven::CurveWorkspace curve_work;
         arven::SiteCurve curve;
-        arven::curve_columns(arven::make_site(48.85, 2.35), table, curve_work, curve);
+        arven::curve_columns(arven::make_site(48.85, 2.35), table, curve_work, curve, arven::CurveForm::dating);
         for (const arven::Measurement& m : measurements) {
             for (const double level : {0.5, 0.95, 0.999}) {
                 SCOPED_TRACE(testing::Message() << range.from << ".." << range.to << " by " << range.step << ", dec "
@@ -512,38 +512,33 @@ TEST(Dating, FourWideAndOneAtATimeLoopsAgreeBitForBit)
     }
 }
 
-// The model's variances formed once for a curve and shared by its datings,
-// or formed on the way by each: the same bits, four-wide and one at a time,
-// also for a curve whose declinations run from 0 to 360 degrees (the
-// four-wide loop then leaves the work to the one-at-a-time loop).
-TEST(Dating, SharedModelVariancesGiveTheSameBits)
+// A curve whose declinations run from 0 to 360 degrees: the four-wide loop
+// leaves the work to the one-at-a-time loop, so both give the same bits, as
+// they do for the curve's own declinations in [-180, 180].
+TEST(Dating, DeclinationsBeyondHalfATurnGiveTheOneAtATimeBits)
 {
     const arven::EpochTable table = arven::epoch_table(arven_test::bundled_model(), arven::epochs_of({0, 1900, 1}));
     const arven::DatingEpochs epochs = arven::dating_epochs(table.epochs);
     arven::CurveWorkspace curve_work;
     arven::SiteCurve paris;
-    arven::curve_columns(arven::make_site(48.85, 2.35), table, curve_work, paris);
+    arven::curve_columns(arven::make_site(48.85, 2.35), table, curve_work, paris, arven::CurveForm::dating);
     arven::SiteCurve turned = paris;
     for (double& d : turned.dec) d = d < 0.0 ? d + 360.0 : d;
+    ASSERT_NE(turned.dec, paris.dec);
     for (const arven::SiteCurve* curve : {&paris, &turned}) {
-        arven::ModelVariances variances;
-        arven::model_variances(*curve, variances);
-        EXPECT_EQ(variances.dec_within_half_turn, curve == &paris);
         for (const arven::Measurement& m :
              {arven::Measurement{5.0, 62.0, 2.5}, arven::Measurement{150.0, -30.0, 2.0},
               arven::Measurement{-2.0, 64.0, 0.05}, arven::Measurement{355.0, 60.0, 3.0}}) {
-            for (const bool wide_loops : {true, false}) {
-                SCOPED_TRACE(testing::Message() << (curve == &paris) << " " << m.dec << " " << wide_loops);
-                arven::DatingWorkspace work;
-                work.summary.wide_loops = wide_loops;
-                arven::DatingResult shared, own;
-                arven::date_curve(epochs, *curve, variances, m, 0.95, work, shared);
-                arven::date_curve(epochs, *curve, m, 0.95, work, own);
-                EXPECT_EQ(shared.dec.value, own.dec.value);
-                EXPECT_EQ(shared.inc.value, own.inc.value);
-                EXPECT_EQ(shared.combined.value, own.combined.value);
-                EXPECT_EQ(shared.combined.min_chi2, own.combined.min_chi2);
-            }
+            SCOPED_TRACE(testing::Message() << (curve == &paris) << " " << m.dec);
+            arven::DatingWorkspace wide, single;
+            single.summary.wide_loops = false;
+            arven::DatingResult a, b;
+            arven::date_curve(epochs, *curve, m, 0.95, wide, a);
+            arven::date_curve(epochs, *curve, m, 0.95, single, b);
+            EXPECT_EQ(a.dec.value, b.dec.value);
+            EXPECT_EQ(a.inc.value, b.inc.value);
+            EXPECT_EQ(a.combined.value, b.combined.value);
+            EXPECT_EQ(a.combined.min_chi2, b.combined.min_chi2);
         }
     }
 }
@@ -609,9 +604,9 @@ TEST(Dating, ReusedStorageGivesTheResultOfAFreshDating)
         SCOPED_TRACE(testing::Message() << c.lat << " " << c.m.dec << " " << c.level);
         const arven::Site site = arven::make_site(c.lat, c.lon);
         arven::SiteCurve curve;
-        arven::curve_columns(site, table, curve_work, curve);
+        arven::curve_columns(site, table, curve_work, curve, arven::CurveForm::dating);
         arven::date_curve(epochs, curve, c.m, c.level, work, reused);
-        const arven::DatingResult fresh = arven::date_measurement(arven::curve_at(site, table), c.m, c.level);
+        const arven::DatingResult fresh = arven::date_at_site(site, table, c.m, c.level);
         EXPECT_EQ(reused.epochs, fresh.epochs);
         for (const auto& [a, b] : {std::pair{&reused.dec, &fresh.dec}, std::pair{&reused.inc, &fresh.inc},
                                    std::pair{&reused.combined, &fresh.combined}}) {

@@ -99,13 +99,13 @@ std::vector<double> sweep_epochs()
 void expect_same_bits(const arven::SiteCurve& a, const arven::SiteCurve& b)
 {
     ASSERT_EQ(a.size(), b.size());
-    for (std::size_t k = 0; k < a.size(); ++k) {
-        SCOPED_TRACE(k);
-        const auto same = [](double x, double y) { return x == y || (std::isnan(x) && std::isnan(y)); };
-        ASSERT_TRUE(same(a.dec[k], b.dec[k]) && same(a.inc[k], b.inc[k]) && same(a.edec[k], b.edec[k]) &&
-                    same(a.einc[k], b.einc[k]) && same(a.north[k], b.north[k]) && same(a.east[k], b.east[k]) &&
-                    same(a.down[k], b.down[k]))
-            << a.dec[k] << " " << b.dec[k] << ", " << a.inc[k] << " " << b.inc[k];
+    const auto same = [](double x, double y) { return x == y || (std::isnan(x) && std::isnan(y)); };
+    for (auto column : {&arven::SiteCurve::dec, &arven::SiteCurve::inc, &arven::SiteCurve::edec,
+                        &arven::SiteCurve::einc, &arven::SiteCurve::north, &arven::SiteCurve::east,
+                        &arven::SiteCurve::down, &arven::SiteCurve::var_dec, &arven::SiteCurve::var_inc}) {
+        const std::vector<double>&x = a.*column, &y = b.*column;
+        ASSERT_EQ(x.size(), y.size());
+        for (std::size_t k = 0; k < x.size(); ++k) ASSERT_TRUE(same(x[k], y[k])) << k << ": " << x[k] << " " << y[k];
     }
 }
 
@@ -292,10 +292,12 @@ TEST(SiteCurve, WideLoopsGiveTheOneAtATimeBits)
             const arven::EpochTable table = arven::epoch_table(model, some);
             arven::CurveWorkspace wide, single;
             single.wide_loops = false;
-            arven::SiteCurve a, b;
-            arven::curve_columns(site, table, wide, a);
-            arven::curve_columns(site, table, single, b);
-            expect_same_bits(a, b);
+            for (const arven::CurveForm form : {arven::CurveForm::full, arven::CurveForm::dating}) {
+                arven::SiteCurve a, b;
+                arven::curve_columns(site, table, wide, a, form);
+                arven::curve_columns(site, table, single, b, form);
+                expect_same_bits(a, b);
+            }
         }
     }
     const arven::Site site = arven::make_site(45.0, 8.0);
@@ -305,10 +307,62 @@ TEST(SiteCurve, WideLoopsGiveTheOneAtATimeBits)
     const arven::EpochPlacement placement = arven::place_epochs(epochs);
     arven::CurveWorkspace wide, single;
     single.wide_loops = false;
-    arven::SiteCurve a, b;
-    arven::site_curve(columns, placement, site, wide, a);
-    arven::site_curve(columns, placement, site, single, b);
-    expect_same_bits(a, b);
+    for (const arven::CurveForm form : {arven::CurveForm::full, arven::CurveForm::dating}) {
+        arven::SiteCurve a, b;
+        arven::site_curve(columns, placement, site, wide, a, form);
+        arven::site_curve(columns, placement, site, single, b, form);
+        expect_same_bits(a, b);
+    }
+}
+
+// The form for dating holds the full curve's angles, bit for bit, and the
+// one-sigma variances of its 95 % errors, (e / 1.96)^2, to rounding: the
+// bundled model across the cap and the awkward history, one at a time and
+// four-wide.
+TEST(SiteCurve, DatingFormHoldsTheFullCurvesAnglesAndVariances)
+{
+    const arven::Site paris = arven::make_site(48.85, 2.35);
+    const model::CoefficientRecords awkward = awkward_records(arven::make_site(45.0, 8.0));
+    const arven::RecordColumns awkward_columns = arven::record_columns(awkward);
+    const arven::RecordColumns& bundled = *arven_test::bundled_model().columns();
+    const struct {
+        const arven::RecordColumns* columns;
+        arven::Site site;
+    } cases[] = {{&bundled, paris},
+                 {&bundled, arven::make_site(84.5, 8.0)},
+                 {&bundled, arven::make_site(40.0, -40.0)},
+                 {&awkward_columns, arven::make_site(45.0, 8.0)}};
+    const arven::EpochPlacement placement = arven::place_epochs(sweep_epochs());
+    const double per_sigma2 = 1.0 / (model::SIGMA_PER_95 * model::SIGMA_PER_95);
+    double worst = 0.0;
+    for (const auto& c : cases) {
+        for (const bool wide_loops : {true, false}) {
+            SCOPED_TRACE(testing::Message()
+                         << c.site.latitude << ", " << c.site.longitude << (wide_loops ? " wide" : ""));
+            arven::CurveWorkspace work;
+            work.wide_loops = wide_loops;
+            arven::SiteCurve full, dating;
+            arven::site_curve(*c.columns, placement, c.site, work, full);
+            arven::site_curve(*c.columns, placement, c.site, work, dating, arven::CurveForm::dating);
+            ASSERT_EQ(dating.size(), full.size());
+            EXPECT_TRUE(full.var_dec.empty() && full.var_inc.empty());
+            EXPECT_TRUE(dating.edec.empty() && dating.einc.empty() && dating.north.empty() && dating.east.empty() &&
+                        dating.down.empty());
+            EXPECT_EQ(dating.dec, full.dec);
+            EXPECT_EQ(dating.inc, full.inc);
+            ASSERT_EQ(dating.var_dec.size(), full.size());
+            ASSERT_EQ(dating.var_inc.size(), full.size());
+            for (std::size_t k = 0; k < full.size(); ++k) {
+                const double vd = full.edec[k] * full.edec[k] * per_sigma2;
+                const double vi = full.einc[k] * full.einc[k] * per_sigma2;
+                worst =
+                    std::max({worst, std::fabs(dating.var_dec[k] - vd) / vd, std::fabs(dating.var_inc[k] - vi) / vi});
+                ASSERT_LE(worst, 1e-14) << k << ": " << dating.var_dec[k] << " / " << vd << ", " << dating.var_inc[k]
+                                        << " / " << vi;
+            }
+        }
+    }
+    std::printf("worst relative difference of the dating form's variances: %.3g\n", worst);
 }
 
 }  // namespace

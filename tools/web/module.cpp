@@ -330,8 +330,9 @@ bool date_form(const PageModel& page, Form& form, Dating& dating)
                      form.option("inc") + " --a95 " + form.option("a95") + " --coef " + page.file_name + " --out " +
                      DENSITY_FILE + " --svg " + DATING_PICTURE_FILE;
     check_field(form, "range", [&] {
-        dating.curve = arven::curve_at(dating.request.site, arven::epoch_table(page.model, dating.request.epochs));
-        dating.result = arven::date_measurement(dating.curve, m);
+        const arven::EpochTable table = arven::epoch_table(page.model, dating.request.epochs);
+        dating.curve = arven::curve_at(dating.request.site, table);
+        dating.result = arven::date_at_site(dating.request.site, table, m);
     });
     return !form.failed;
 }
