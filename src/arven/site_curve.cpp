@@ -97,9 +97,11 @@ double library_inclination(double down, double horizontal)
 }
 
 // The site's basis in the physical frame and its squares through the
-// variances' rotations.
-BasisWeights basis_weights(const model::SiteBasis& basis)
+// variances' rotations, those scaled so that the angles' variances come out
+// as 95 % errors squared (`full`) or as one-sigma variances (`dating`).
+BasisWeights basis_weights(const model::SiteBasis& basis, CurveForm form)
 {
+    const double scale = form == CurveForm::dating ? REPORT_DEGREES2 * PER_SIGMA2 : REPORT_DEGREES2;
     BasisWeights b{};
     const double c2 = basis.cos2_alpha, s2 = basis.sin2_alpha;
     const double cd2 = basis.cd * basis.cd, sd2 = basis.sd * basis.sd;
@@ -115,9 +117,9 @@ BasisWeights basis_weights(const model::SiteBasis& basis)
         const double by2 = basis.BY[j] * basis.BY[j];
         const double bz2 = basis.BZ[j] * basis.BZ[j];
         const double horizontal = c2 * bx2 + s2 * by2;
-        b.wn[j] = (cd2 * horizontal + sd2 * bz2) * REPORT_DEGREES2;
-        b.we[j] = (s2 * bx2 + c2 * by2) * REPORT_DEGREES2;
-        b.wd[j] = (sd2 * horizontal + cd2 * bz2) * REPORT_DEGREES2;
+        b.wn[j] = (cd2 * horizontal + sd2 * bz2) * scale;
+        b.we[j] = (s2 * bx2 + c2 * by2) * scale;
+        b.wd[j] = (sd2 * horizontal + cd2 * bz2) * scale;
     }
     return b;
 }
@@ -244,14 +246,15 @@ void epochs(const EpochPlacement& placement, std::size_t from, const CurveWorksp
         const double NN = N * N, EE = E * E, DD = D * D;
         const double H2 = EE + NN;
         const double H = std::sqrt(H2);
-        // The squared errors of the angles (degrees^2, 95 %).
+        // The angles' variances times H2^2 and F2^2 (degrees^2, 95 % or
+        // one sigma by the form's weights).
         const double sd2 = std::fma(NN, VE, EE * VN);
         const double VH = std::fma(EE, VE, NN * VN) / H2;
         const double F2 = DD + H2;
         const double si2 = std::fma(DD, VH, VD * H2);
         if (dating) {
-            curve.var_dec[k] = sd2 * PER_SIGMA2 / (H2 * H2);
-            curve.var_inc[k] = si2 * PER_SIGMA2 / (F2 * F2);
+            curve.var_dec[k] = sd2 / (H2 * H2);
+            curve.var_inc[k] = si2 / (F2 * F2);
         } else {
             curve.edec[k] = std::sqrt(sd2) / H2;
             curve.einc[k] = std::sqrt(si2) / F2;
@@ -273,7 +276,7 @@ void site_curve(const RecordColumns& columns, const EpochPlacement& placement, c
                 CurveWorkspace& work, SiteCurve& curve, CurveForm form)
 {
     const bool wide = work.wide_loops && wide::curve_loops_available();
-    const BasisWeights weights = basis_weights(basis);
+    const BasisWeights weights = basis_weights(basis, form);
     record_sums(columns, weights, work, wide ? wide::record_sums(columns, weights, work) : 0);
     record_angles(work, wide ? wide::record_angles(work) : 0);
 

@@ -96,7 +96,8 @@ enum class CurveForm { full, dating };
 // A site's basis in the physical north-east-down frame (g: field per unit
 // coefficient, nT) and the squares of its cap-frame values carried through
 // the rotations of the variances (w, times (180 / pi)^2 so that the errors
-// come out in degrees), by component and basis term.
+// come out in degrees, and for a curve for dating divided by 1.96^2 so that
+// the variances are one-sigma), by component and basis term.
 struct BasisWeights {
     std::array<double, model::NBASIS> gn, ge, gd, wn, we, wd;
 };
@@ -113,7 +114,7 @@ struct CurveWorkspace {
     std::array<double, TERM_ROWS> north{}, east{}, down{}, dnorth{}, deast{}, ddown{};
     // Variances of the north, east and down components at weight w,
     // v0 + w (v1 + w v2), that is S0, 2 S1 and S2 above, in nT^2 times
-    // (180 / pi)^2.
+    // the weights' scale (see BasisWeights).
     std::array<std::array<double, TERM_ROWS>, 3> v0{}, v1{}, v2{};
     // The horizontal intensity at the record (nT); the declination and the
     // inclination at the record (degrees), NaN where the interval's turn of

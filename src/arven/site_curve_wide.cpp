@@ -19,7 +19,6 @@ namespace {
 
 constexpr double REPORT_DEGREES = 180.0 / model::ANGLE_PI;
 constexpr double DEGREES_PER_RADIAN = 1.0 / geometry::DEGREE;
-constexpr double PER_SIGMA2 = 1.0 / (model::SIGMA_PER_95 * model::SIGMA_PER_95);  // a 95 % error is 1.96 sigma
 
 __m256d splat(double x)
 {
@@ -280,9 +279,8 @@ template <bool library, bool dating, typename Term>
     const __m256d F2 = _mm256_add_pd(DD, H2);
     const __m256d si2 = _mm256_fmadd_pd(DD, VH, _mm256_mul_pd(V[2], H2));
     if (dating) {
-        const __m256d per_sigma2 = splat(PER_SIGMA2);
-        _mm256_storeu_pd(out.var_dec + k, _mm256_div_pd(_mm256_mul_pd(sd2, per_sigma2), _mm256_mul_pd(H2, H2)));
-        _mm256_storeu_pd(out.var_inc + k, _mm256_div_pd(_mm256_mul_pd(si2, per_sigma2), _mm256_mul_pd(F2, F2)));
+        _mm256_storeu_pd(out.var_dec + k, _mm256_div_pd(sd2, _mm256_mul_pd(H2, H2)));
+        _mm256_storeu_pd(out.var_inc + k, _mm256_div_pd(si2, _mm256_mul_pd(F2, F2)));
     } else {
         _mm256_storeu_pd(out.edec + k, _mm256_div_pd(_mm256_sqrt_pd(sd2), H2));
         _mm256_storeu_pd(out.einc + k, _mm256_div_pd(_mm256_sqrt_pd(si2), F2));
