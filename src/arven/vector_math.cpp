@@ -63,14 +63,4 @@ void atan_all(const double* x, double* out, std::size_t n)
 #endif
 }
 
-void exp_all(const double* x, double* out, std::size_t n)
-{
-#if ARVEN_HAVE_SLEEF
-    if (have_wide()) return wide::exp_all(x, out, n);
-    by_pairs([](__m128d a, __m128d) { return Sleef_expd2_u10sse2(a); }, x, nullptr, out, n, 0.0, 0.0);
-#else
-    for (std::size_t i = 0; i < n; ++i) out[i] = std::exp(x[i]);
-#endif
-}
-
 }  // namespace arven

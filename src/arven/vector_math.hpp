@@ -1,7 +1,6 @@
 // Elementary functions over arrays of doubles, several values per instruction.
 //
-// The arctangents carry at most 3.5 units in the last place of error, the
-// exponential at most 1.  The path (four values per instruction on
+// The arctangents carry at most 3.5 units in the last place of error.  The path (four values per instruction on
 // processors with AVX, two otherwise) is chosen once per process and every
 // value of an array goes through it, so a value never depends on where it
 // stands in its array, on the array's length or on the thread: runs on one
@@ -17,8 +16,5 @@ void atan2_all(const double* y, const double* x, double* out, std::size_t n);
 
 // out[i] = atan(x[i]) in radians, for i < n.  `out` may be `x`.
 void atan_all(const double* x, double* out, std::size_t n);
-
-// out[i] = exp(x[i]), for i < n.  `out` may be `x`.
-void exp_all(const double* x, double* out, std::size_t n);
 
 }  // namespace arven

@@ -44,10 +44,5 @@ void atan_all(const double* x, double* out, std::size_t n)
     by_fours([](__m256d a, __m256d) { return Sleef_atand4_u35avx(a); }, x, nullptr, out, n, 0.0, 0.0);
 }
 
-void exp_all(const double* x, double* out, std::size_t n)
-{
-    by_fours([](__m256d a, __m256d) { return Sleef_expd4_u10avx(a); }, x, nullptr, out, n, 0.0, 0.0);
-}
-
 }  // namespace arven::wide
 #endif

@@ -9,6 +9,5 @@ namespace arven::wide {
 
 void atan2_all(const double* y, const double* x, double* out, std::size_t n);
 void atan_all(const double* x, double* out, std::size_t n);
-void exp_all(const double* x, double* out, std::size_t n);
 
 }  // namespace arven::wide

@@ -1,4 +1,4 @@
-// Elementary functions over arrays: close to the standard library's values,
+// Arctangents over arrays: close to the standard library's values,
 // and each value the same whatever the array's length and its place in it.
 #include <gtest/gtest.h>
 
@@ -14,24 +14,21 @@ TEST(VectorMath, AgreeWithTheStandardFunctionsAtEveryPlace)
     // Every quadrant, the axes, signed zeros, and values the curves meet.
     const std::vector<double> y{0.0, -0.0, 1.0, -1.0, 3e4, -2.2e4, 1e-300, 5.0, -7.5, 0.0, 1e300};
     const std::vector<double> x{1.0, 1.0, 0.0, -0.0, -1.9e4, 2.6e4, -1.0, -5.0, -7.5, -2.0, 1e-300};
-    const std::vector<double> e{0.0, -1.0, -0.5, -700.0, -745.5, 3.0, -1e-17, -12.25, -30.0, 1.5, -2.0};
     for (std::size_t n = 0; n <= y.size(); ++n) {
         SCOPED_TRACE(n);
-        std::vector<double> a(n), t(n), p(n);
+        std::vector<double> a(n), t(n);
         arven::atan2_all(y.data(), x.data(), a.data(), n);
         arven::atan_all(y.data(), t.data(), n);
-        arven::exp_all(e.data(), p.data(), n);
         for (std::size_t i = 0; i < n; ++i) {
             EXPECT_NEAR(a[i], std::atan2(y[i], x[i]), 4e-16 * std::fabs(std::atan2(y[i], x[i]))) << i;
             EXPECT_EQ(std::signbit(a[i]), std::signbit(std::atan2(y[i], x[i]))) << i;
             EXPECT_NEAR(t[i], std::atan(y[i]), 4e-16 * std::fabs(std::atan(y[i]))) << i;
-            EXPECT_NEAR(p[i], std::exp(e[i]), 3e-16 * std::exp(e[i])) << i;
             // The same value when it is computed alone.
             double alone = 0.0;
             arven::atan2_all(&y[i], &x[i], &alone, 1);
             EXPECT_EQ(alone, a[i]) << i;
-            arven::exp_all(&e[i], &alone, 1);
-            EXPECT_EQ(alone, p[i]) << i;
+            arven::atan_all(&y[i], &alone, 1);
+            EXPECT_EQ(alone, t[i]) << i;
         }
     }
 }
