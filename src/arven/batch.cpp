@@ -4,14 +4,16 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdint>
 #include <atomic>
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 #include <numeric>
+#include <string_view>
 
 #include "arven/magic.hpp"
 #include "arven/map.hpp"
@@ -132,11 +134,22 @@ std::string csv_field(const std::string& text)
     return out;
 }
 
-void append_csv_field(std::string& out, const std::string& text)
+namespace {
+
+// The most characters write_csv_field writes for `text`: every character a
+// doubled quote, and the two outer quotes.
+std::size_t csv_room(const std::string& text)
+{
+    return 2 * text.size() + 2;
+}
+
+// Writes csv_field(text) at `out`, which has room for csv_room(text)
+// characters, and returns the end of what it wrote.
+char* write_csv_field(char* out, const std::string& text)
 {
     // Line ends become blanks, so they count as blanks at the ends.
     const auto blank_or_line_end = [](char c) { return blank(c) || c == '\n' || c == '\r'; };
-    // One table look-up per character (every row passes its interval texts
+    // One table look-up per character (every row passes its carried fields
     // here): what the text holds decides how it is written.
     enum : std::uint8_t { SEPARATOR = 1, QUOTE = 2, LINE_END = 4 };
     static constexpr std::array<std::uint8_t, 256> kind = [] {
@@ -150,20 +163,28 @@ void append_csv_field(std::string& out, const std::string& text)
     for (const char c : text) found |= kind[static_cast<unsigned char>(c)];
     const bool quote = (found & (SEPARATOR | QUOTE)) != 0 ||
                        (!text.empty() && (blank_or_line_end(text.front()) || blank_or_line_end(text.back())));
+    if (quote) *out++ = '"';
     if ((found & (QUOTE | LINE_END)) == 0) {
         // Nothing inside to double or to blank out.
-        if (quote) out += '"';
-        out += text;
-        if (quote) out += '"';
-        return;
+        std::memcpy(out, text.data(), text.size());
+        out += text.size();
+    } else {
+        for (const char c : text) {
+            if (c == '"') *out++ = '"';
+            *out++ = c == '\n' || c == '\r' ? ' ' : c;
+        }
     }
-    out.reserve(out.size() + text.size() + 8);
-    if (quote) out += '"';
-    for (const char c : text) {
-        if (c == '"') out += '"';
-        out += c == '\n' || c == '\r' ? ' ' : c;
-    }
-    if (quote) out += '"';
+    if (quote) *out++ = '"';
+    return out;
+}
+
+}  // namespace
+
+void append_csv_field(std::string& out, const std::string& text)
+{
+    const std::size_t used = out.size();
+    out.resize(used + csv_room(text));
+    out.resize(static_cast<std::size_t>(write_csv_field(out.data() + used, text) - out.data()));
 }
 
 std::string excerpt(const std::string& text)
@@ -362,12 +383,16 @@ BatchInput read_batch(BatchReader& reader)
 
 namespace {
 
-// A p-value as a number with three significant digits, as "%.3g" writes it.
-void append_p_number(std::string& text, double p)
+// Room for write_p_number's text.
+constexpr std::size_t P_NUMBER_ROOM = 32;
+
+// Writes a p-value as a number with three significant digits, as "%.3g"
+// writes it, at `out`, which has room for P_NUMBER_ROOM characters, and
+// returns the end of what it wrote.
+char* write_p_number(char* out, double p)
 {
-    char buffer[32];
-    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, p, std::chars_format::general, 3);
-    text.append(buffer, ec == std::errc() ? end : buffer);
+    const auto [end, ec] = std::to_chars(out, out + P_NUMBER_ROOM, p, std::chars_format::general, 3);
+    return ec == std::errc() ? end : out;
 }
 
 // The samples at one site (exact coordinates), by index into the input, in
@@ -415,34 +440,68 @@ std::string batch_header(const std::vector<std::string>& extra)
     return h;
 }
 
-std::string batch_row(const BatchSample& s, const DatingResult& r)
+namespace {
+
+// The most characters write_batch_row writes for the sample and its result.
+std::size_t batch_row_room(const BatchSample& s, const DatingResult& r)
+{
+    std::size_t room = csv_room(s.id) + 8 * (1 + FIXED_ROOM) + 1 + P_NUMBER_ROOM;
+    for (const Density* density : {&r.combined, &r.dec, &r.inc}) room += 3 + intervals_room(density->hpd.size());
+    for (const std::string& field : s.extra) room += 1 + csv_room(field);
+    return room;
+}
+
+// Writes batch_row(s, r) at `out`, which has room for batch_row_room(s, r)
+// characters, and returns the end of what it wrote.
+char* write_batch_row(char* out, const BatchSample& s, const DatingResult& r)
 {
     const int d = r.epoch_decimals;
-    std::string row;
-    row.reserve(192);
-    append_csv_field(row, s.id);
+    out = write_csv_field(out, s.id);
     for (const auto& [value, decimals] : {std::pair{s.lat, 4}, std::pair{s.lon, 4}, std::pair{s.measurement.dec, 2},
                                           std::pair{s.measurement.inc, 2}, std::pair{s.measurement.a95, 2}}) {
-        row += ',';
-        append_fixed(row, value, decimals);
+        *out++ = ',';
+        out = write_fixed(out, value, decimals);
     }
     for (const Density* density : {&r.combined, &r.dec, &r.inc}) {
-        row += ',';
-        append_csv_field(row, intervals_text(density->hpd, d));
+        // An intervals text holds a comma between intervals and never a
+        // quote, a line end or blanks at its ends: as a CSV field it is
+        // quoted exactly when it lists more than one interval.
+        const bool quote = density->hpd.size() > 1;
+        *out++ = ',';
+        if (quote) *out++ = '"';
+        out = write_intervals(out, density->hpd, d);
+        if (quote) *out++ = '"';
     }
-    row += ',';
-    append_fixed(row, r.combined.mode, d);
-    row += ',';
-    append_fixed(row, r.combined.median, d);
-    row += ',';
-    append_fixed(row, r.combined.min_chi2, 2);
-    row += ',';
-    append_p_number(row, r.combined.p_value);
+    *out++ = ',';
+    out = write_fixed(out, r.combined.mode, d);
+    *out++ = ',';
+    out = write_fixed(out, r.combined.median, d);
+    *out++ = ',';
+    out = write_fixed(out, r.combined.min_chi2, 2);
+    *out++ = ',';
+    out = write_p_number(out, r.combined.p_value);
     for (const std::string& field : s.extra) {
-        row += ',';
-        append_csv_field(row, field);
+        *out++ = ',';
+        out = write_csv_field(out, field);
     }
-    return row;
+    return out;
+}
+
+// The sample's row, written in `buffer` (grown as needed and kept for the
+// next row, so that rows are written without allocating).
+std::string_view batch_row_in(std::string& buffer, const BatchSample& s, const DatingResult& r)
+{
+    const std::size_t room = batch_row_room(s, r);
+    if (buffer.size() < room) buffer.resize(room);
+    return {buffer.data(), static_cast<std::size_t>(write_batch_row(buffer.data(), s, r) - buffer.data())};
+}
+
+}  // namespace
+
+std::string batch_row(const BatchSample& s, const DatingResult& r)
+{
+    std::string buffer;
+    return std::string(batch_row_in(buffer, s, r));
 }
 
 BatchOutput run_batch(const Model& model, const EpochRange& range, double level, const BatchInput& input,
@@ -470,6 +529,7 @@ BatchOutput run_batch(const Model& model, const EpochRange& range, double level,
         SiteCurve curve;
         DatingWorkspace dating_work;
         DatingResult result;
+        std::string row_buffer;
         for (std::size_t g; (g = next_group.fetch_add(1, std::memory_order_relaxed)) < groups.size();) {
             const SiteGroup& group = groups[g];
             std::string site_problem;
@@ -496,7 +556,7 @@ BatchOutput run_batch(const Model& model, const EpochRange& range, double level,
                     if (!outside.empty()) o.warnings.push_back(outside);
                     for (std::string& w : fit_warnings(result)) o.warnings.push_back(std::move(w));
                     if (format == BatchFormat::Csv) {
-                        o.row = batch_row(s, result);
+                        o.row = batch_row_in(row_buffer, s, result);
                         continue;
                     }
                     // What the input says of the site comes before the tool's
@@ -530,6 +590,9 @@ BatchOutput run_batch(const Model& model, const EpochRange& range, double level,
             "# combined, declination, inclination: the highest-density intervals; mode, median: of the "
             "combined density; chi2, p: its minimum chi-square (2 degrees of freedom) and p-value\n";
         out.text += batch_header(names) + "\n";
+        std::size_t length = out.text.size();
+        for (const Outcome& o : outcomes) length += o.problem.empty() ? o.row.size() + 1 : 0;
+        out.text.reserve(length);
     }
     auto problem = input.problems.begin();
     for (std::size_t index = 0; index < input.samples.size(); ++index) {

@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <numeric>
+#include <string_view>
 #include <tuple>
 
 namespace arven {
@@ -337,20 +339,48 @@ void date_curve(const DatingEpochs& epochs, const SiteCurve& curve, const Measur
     finish(r.combined, product ? 1.0 / area_c : 1.0, out.min_c, 2);
 }
 
+namespace {
+
+// The words around an interval's two epochs, and between intervals.
+constexpr std::string_view INTERVAL_SEPARATOR = ", ";
+constexpr std::string_view CUT_AT_START = " (range start)";
+constexpr std::string_view INTERVAL_DASH = " - ";
+constexpr std::string_view INTERVAL_ERA = " AD";
+constexpr std::string_view CUT_AT_END = " (range end)";
+
+char* write_words(char* out, std::string_view words)
+{
+    std::memcpy(out, words.data(), words.size());
+    return out + words.size();
+}
+
+}  // namespace
+
+std::size_t intervals_room(std::size_t count)
+{
+    return count * (2 * FIXED_ROOM + INTERVAL_SEPARATOR.size() + CUT_AT_START.size() + INTERVAL_DASH.size() +
+                    INTERVAL_ERA.size() + CUT_AT_END.size());
+}
+
+char* write_intervals(char* out, const std::vector<Interval>& intervals, int decimals)
+{
+    for (std::size_t k = 0; k < intervals.size(); ++k) {
+        const Interval& iv = intervals[k];
+        if (k > 0) out = write_words(out, INTERVAL_SEPARATOR);
+        out = write_fixed(out, iv.from, decimals);
+        if (iv.cut_at_start) out = write_words(out, CUT_AT_START);
+        out = write_words(out, INTERVAL_DASH);
+        out = write_fixed(out, iv.to, decimals);
+        out = write_words(out, INTERVAL_ERA);
+        if (iv.cut_at_end) out = write_words(out, CUT_AT_END);
+    }
+    return out;
+}
+
 std::string intervals_text(const std::vector<Interval>& intervals, int decimals)
 {
-    std::string text;
-    text.reserve(40 * intervals.size());
-    for (const Interval& iv : intervals) {
-        if (!text.empty()) text += ", ";
-        append_fixed(text, iv.from, decimals);
-        if (iv.cut_at_start) text += " (range start)";
-        text += " - ";
-        append_fixed(text, iv.to, decimals);
-        text += " AD";
-        if (iv.cut_at_end) text += " (range end)";
-    }
-    return text;
+    std::string room(intervals_room(intervals.size()), '\0');
+    return std::string(room.data(), write_intervals(room.data(), intervals, decimals));
 }
 
 std::string level_text(double level)

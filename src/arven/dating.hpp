@@ -16,6 +16,7 @@
 // chi-square with its p-value says how far it is.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -129,6 +130,14 @@ std::string epoch_text(double epoch, int decimals);
 // "1150 - 1230 AD, 1580 - 1610 AD"; an end cut by the range is marked, as in
 // "1200 (range start) - 1333 AD" or "1850 - 1900 AD (range end)".
 std::string intervals_text(const std::vector<Interval>& intervals, int decimals);
+
+// The most characters write_intervals writes for `count` intervals.
+std::size_t intervals_room(std::size_t count);
+
+// Writes intervals_text(intervals, decimals) at `out`, which has room for
+// intervals_room(intervals.size()) characters, and returns the end of what it
+// wrote.
+char* write_intervals(char* out, const std::vector<Interval>& intervals, int decimals);
 
 // The probability as a percentage without trailing zeros: 0.95 -> "95".
 std::string level_text(double level);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "arven/file_output.hpp"
 
@@ -34,7 +35,7 @@ constexpr int FAST_DECIMALS = 4;
 // integer shifts round it exactly.
 std::uint64_t rounded_units(double x, int decimals)
 {
-    constexpr std::uint64_t POWERS_OF_5[] = {1, 5, 25, 125, 625};
+    static constexpr std::uint64_t POWERS_OF_5[] = {1, 5, 25, 125, 625};
     const auto bits = std::bit_cast<std::uint64_t>(std::fabs(x));
     const auto biased = static_cast<int>(bits >> 52);
     std::uint64_t m = bits & ((std::uint64_t{1} << 52) - 1);
@@ -54,46 +55,92 @@ std::uint64_t rounded_units(double x, int decimals)
     return whole + ((rest > half || (rest == half && (whole & 1) != 0)) ? 1 : 0);
 }
 
+// 10^k for k = 0 to 19.
+constexpr std::uint64_t POWERS_OF_10[] = {1,
+                                          10,
+                                          100,
+                                          1000,
+                                          10000,
+                                          100000,
+                                          1000000,
+                                          10000000,
+                                          100000000,
+                                          1000000000,
+                                          10000000000,
+                                          100000000000,
+                                          1000000000000,
+                                          10000000000000,
+                                          100000000000000,
+                                          1000000000000000,
+                                          10000000000000000,
+                                          100000000000000000,
+                                          1000000000000000000,
+                                          10000000000000000000u};
+
+// The two digits of each number from 0 to 99.
+constexpr char DIGIT_PAIRS[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Writes the `count` lowest decimal digits of `value` so that they end at
+// `end`, two at a time.
+void put_digits(char* end, std::uint64_t value, int count)
+{
+    for (; count >= 2; count -= 2) {
+        end -= 2;
+        std::memcpy(end, DIGIT_PAIRS + 2 * (value % 100), 2);
+        value /= 100;
+    }
+    if (count > 0) *--end = static_cast<char>('0' + value % 10);
+}
+
 }  // namespace
+
+char* write_fixed(char* out, double x, int decimals)
+{
+    if (decimals <= FAST_DECIMALS && std::fabs(x) < FAST_LIMIT) {
+        // Tables print hundreds of thousands of such numbers: integer digits
+        // of the exactly rounded value instead of the general conversion.
+        const std::uint64_t units = rounded_units(x, decimals);
+        // No minus sign on a value that prints as zero.
+        if (units != 0 && std::signbit(x)) *out++ = '-';
+        const std::uint64_t whole = units / POWERS_OF_10[decimals];
+        // The digits of `whole` (at least one): the estimate from its bit
+        // length is the count or one less.
+        const int estimate = (std::bit_width(whole | 1) * 1233) >> 12;
+        const int whole_digits = estimate + ((whole | 1) >= POWERS_OF_10[estimate] ? 1 : 0);
+        char* const point = out + whole_digits;
+        put_digits(point, whole, whole_digits);
+        if (decimals == 0) return point;
+        *point = '.';
+        put_digits(point + 1 + decimals, units - whole * POWERS_OF_10[decimals], decimals);
+        return point + 1 + decimals;
+    }
+    // The exact value rounded to `decimals` places, as "%.*f" gives it; the
+    // room holds the longest such text.
+    char* const end = std::to_chars(out, out + FIXED_ROOM, x, std::chars_format::fixed, decimals).ptr;
+    // No minus sign on a value that prints as zero.
+    if (*out == '-' && std::all_of(out + 1, end, [](char c) { return c == '0' || c == '.'; })) {
+        std::memmove(out, out + 1, static_cast<std::size_t>(end - out - 1));
+        return end - 1;
+    }
+    return end;
+}
 
 void append_fixed(std::string& text, double x, int decimals)
 {
-    if (decimals >= 0 && decimals <= FAST_DECIMALS && std::fabs(x) < FAST_LIMIT) {
-        // Tables print hundreds of thousands of such numbers: integer digits
-        // of the exactly rounded value instead of the general conversion.
-        std::uint64_t units = rounded_units(x, decimals);
-        char digits[24];
-        char* first = digits + sizeof digits;
-        for (int place = 0; place < decimals; ++place) {
-            *--first = static_cast<char>('0' + units % 10);
-            units /= 10;
-        }
-        if (decimals > 0) *--first = '.';
-        do {
-            *--first = static_cast<char>('0' + units % 10);
-            units /= 10;
-        } while (units != 0);
-        // No minus sign on a value that prints as zero.
-        const bool zero = std::all_of(first, digits + sizeof digits, [](char c) { return c == '0' || c == '.'; });
-        if (std::signbit(x) && !zero) text += '-';
-        text.append(first, digits + sizeof digits);
+    if (decimals >= 0 && decimals <= 17) {
+        char buffer[FIXED_ROOM];
+        text.append(buffer, write_fixed(buffer, x, decimals));
         return;
     }
-    // The exact value rounded to `decimals` places, as "%.*f" gives it.
-    char buffer[64];
-    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::fixed, decimals);
-    std::string wide;
-    const char* first = buffer;
-    const char* last = end;
-    if (ec != std::errc()) {
-        // Too long for the buffer (a huge value): printf's own path.
-        wide.resize(static_cast<std::size_t>(std::snprintf(nullptr, 0, "%.*f", decimals, x)) + 1);
-        std::snprintf(wide.data(), wide.size(), "%.*f", decimals, x);
-        wide.pop_back();
-        first = wide.data();
-        last = first + wide.size();
-    }
-    // No minus sign on a value that prints as zero.
+    // Beyond the decimals a double can tell apart: printf's own path.
+    std::string wide(static_cast<std::size_t>(std::snprintf(nullptr, 0, "%.*f", decimals, x)) + 1, '\0');
+    std::snprintf(wide.data(), wide.size(), "%.*f", decimals, x);
+    wide.pop_back();
+    const char* first = wide.data();
+    const char* const last = first + wide.size();
     if (*first == '-' && std::all_of(first + 1, last, [](char c) { return c == '0' || c == '.'; })) ++first;
     text.append(first, last);
 }

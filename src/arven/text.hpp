@@ -2,15 +2,24 @@
 // numbers as text and finished texts written to files.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace arven {
+
+// Room for write_fixed's text of any double with at most 17 decimals: a sign,
+// 309 integer digits, the point and the decimals.
+inline constexpr std::size_t FIXED_ROOM = 330;
 
 // x with `decimals` decimals ("%.*f"), never a minus sign on a zero.
 std::string fixed(double x, int decimals);
 
 // Appends fixed(x, decimals) to `text` (0 <= decimals <= 17).
 void append_fixed(std::string& text, double x, int decimals);
+
+// Writes fixed(x, decimals) at `out`, which has room for FIXED_ROOM
+// characters (0 <= decimals <= 17), and returns the end of what it wrote.
+char* write_fixed(char* out, double x, int decimals);
 
 // What the whole of a text is as a decimal number.
 enum class DecimalText { Number, NotANumber, NotFinite };

@@ -6,7 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <iterator>
 #include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "arven/batch.hpp"
 #include "consumer_readers.hpp"
@@ -331,6 +335,81 @@ TEST(Batch, EachGoodRowEqualsTheSingleSampleCommand)
             EXPECT_NE(row.find(text), std::string::npos) << row << " / " << text;
         }
         EXPECT_EQ(row.rfind(std::string(ids[k]) + ",", 0), 0u) << row;
+    }
+}
+
+// A summary row is its fields as each is written on its own: the id and the
+// carried fields quoted as CSV needs, the numbers as "%.*f" writes them
+// (huge ones whole), each interval text quoted when it lists several
+// intervals, the p-value as "%.3g" writes it.
+TEST(Batch, RowIsItsFieldsWrittenOneByOne)
+{
+    const auto printf_text = [](const char* format, int decimals, double x) {
+        char text[400];
+        std::snprintf(text, sizeof text, format, decimals, x);
+        return std::string(text);
+    };
+    const std::vector<arven::Interval> interval_lists[] = {
+        {},
+        {{1200, 1333, true, false}},
+        {{0, 551, true, false}, {598, 617, false, false}},
+        {{-12.5, 40.25, false, false}, {598, 617, false, false}, {1850, 1900, false, true}},
+    };
+    const struct {
+        std::string id;
+        double lat, lon, dec, inc, a95;
+        std::vector<std::string> extra;
+        int decimals;
+        double mode, min_chi2, p;
+    } cases[] = {
+        {"s1", 48.85, 2.35, 4.5, 63, 2.5, {}, 0, 285, 0.39, 0.824},
+        {"a, \"b\"", -0.00001, -2.99995, -180, -89.999, 0.005, {"", " lead", "x\ny"}, 1, 1900, 7.89, 0.0194},
+        {" x",
+         1e300,
+         -1.7976931348623157e308,
+         360,
+         0.125,
+         179.995,
+         {std::string(500, ';')},
+         6,
+         1000.0000005,
+         1e20,
+         2.34e-10},
+        {"tail\t", 0.0, -0.0, 0.05, -0.005, 1e-300, {"plain"}, 4, -0.00004, 0.0, 0.0},
+        {"q", 45, 8, 10, 60, 2, {"\"\"\"", "1"}, 2, 1234.565, 1e-5, 1.0},
+    };
+    for (const auto& c : cases) {
+        for (std::size_t lists = 0; lists < std::size(interval_lists); ++lists) {
+            SCOPED_TRACE(c.id + " with interval lists from " + std::to_string(lists));
+            arven::BatchSample s;
+            s.id = c.id;
+            s.lat = c.lat;
+            s.lon = c.lon;
+            s.measurement = {c.dec, c.inc, c.a95};
+            s.extra = c.extra;
+            arven::DatingResult r;
+            r.epoch_decimals = c.decimals;
+            r.combined.hpd = interval_lists[lists];
+            r.dec.hpd = interval_lists[(lists + 1) % std::size(interval_lists)];
+            r.inc.hpd = interval_lists[(lists + 2) % std::size(interval_lists)];
+            r.combined.mode = c.mode;
+            r.combined.median = -c.mode;
+            r.combined.min_chi2 = c.min_chi2;
+            r.combined.p_value = c.p;
+
+            std::string want = arven::csv_field(c.id);
+            for (const auto& [x, decimals] : {std::pair{c.lat, 4}, std::pair{c.lon, 4}, std::pair{c.dec, 2},
+                                              std::pair{c.inc, 2}, std::pair{c.a95, 2}}) {
+                want += "," + arven::fixed(x, decimals);
+            }
+            for (const arven::Density* d : {&r.combined, &r.dec, &r.inc}) {
+                want += "," + arven::csv_field(arven::intervals_text(d->hpd, c.decimals));
+            }
+            want += "," + arven::fixed(c.mode, c.decimals) + "," + arven::fixed(-c.mode, c.decimals) + "," +
+                    arven::fixed(c.min_chi2, 2) + "," + printf_text("%.*g", 3, c.p);
+            for (const std::string& field : c.extra) want += "," + arven::csv_field(field);
+            EXPECT_EQ(arven::batch_row(s, r), want);
+        }
     }
 }
 

@@ -249,9 +249,15 @@ TEST(Output, FixedPointTextIsPrintfs)
     const struct {
         double x;
         int decimals;
-    } cases[] = {{0.125, 2},   {0.375, 2},    {2.675, 2},  {-0.004, 2}, {-0.0, 1},  {1e-300, 3},
-                 {-1e-300, 0}, {123456.5, 0}, {-2.5, 0},   {1e22, 2},   {1e300, 1}, {-1.7976931348623157e308, 0},
-                 {0.1, 17},    {59214.65, 1}, {-22.035, 2}};
+    } cases[] = {{0.125, 2},     {0.375, 2},    {2.675, 2},    {-0.004, 2},
+                 {-0.0, 1},      {1e-300, 3},   {-1e-300, 0},  {123456.5, 0},
+                 {-2.5, 0},      {1e22, 2},     {1e300, 1},    {-1.7976931348623157e308, 0},
+                 {0.1, 17},      {59214.65, 1}, {-22.035, 2},  {0.05, 1},
+                 {-0.05, 1},     {0.15, 1},     {0.25, 1},     {-0.25, 1},
+                 {-0.5, 0},      {-0.49, 0},    {-0.00049, 3}, {-0.00005, 4},
+                 {-0.000051, 4}, {9.5, 0},      {99.995, 2},   {9999.99995, 4},
+                 {-1e-7, 6},     {-0.0, 17},    {1e17, 17},    {-1.7976931348623157e308, 17},
+                 {5e-324, 17},   {2.5, 18},     {-1e-30, 20}};
     for (const auto& c : cases) {
         char expected[400];
         std::snprintf(expected, sizeof expected, "%.*f", c.decimals, c.x);
@@ -282,6 +288,13 @@ TEST(Output, ShortFixedPointPathIsPrintfs)
                                   std::nextafter(1e14, 0.0),
                                   -std::nextafter(1e14, 0.0),
                                   4503599627370495.5};
+    // Around each power of ten, where the number of digits before the point changes.
+    for (double power = 1; power < 1e14; power *= 10) {
+        for (const double x : {power, std::nextafter(power, 0.0), power - 0.5, power - 0.00005, power + 0.5}) {
+            values.push_back(x);
+            values.push_back(-x);
+        }
+    }
     for (int place = 0; place <= 4; ++place) {
         // Exactly halfway between two values of `place` decimals: odd / 2^(place + 1).
         for (int k = 0; k < 200; ++k) values.push_back(std::ldexp(k % 2 ? 2 * k + 1 : -(2 * k + 1), -(place + 1)));
