@@ -159,6 +159,7 @@ DatingEpochs dating_epochs(const std::vector<double>& epochs)
     d.epochs = epochs;
     d.weights = trapezoid_weights(epochs);
     d.half_steps = half_steps_of(epochs);
+    d.unit_weights = std::all_of(d.weights.begin() + 1, d.weights.end() - 1, [](double w) { return w == 1.0; });
     if (!(d.weights.front() > 0.0)) throw Error("dating needs at least two distinct epochs");
     d.decimals = epoch_decimals(epochs[0], epochs[1] - epochs[0]);
     return d;
@@ -328,7 +329,7 @@ void date_curve(const DatingEpochs& epochs, const SiteCurve& curve, const Measur
     const bool product = precise_area(area_c);
     if (!product) combined_from_logs(in, w, p_c);
     // The densities scaled to unit area on the summaries' pass over them.
-    const SummaryEpochs e{r.epochs.data(), w.data(), epochs.half_steps.data(), n};
+    const SummaryEpochs e{r.epochs.data(), w.data(), epochs.half_steps.data(), n, epochs.unit_weights};
     const auto finish = [&](Density& density, double scale, double min_chi2, int dof) {
         summarise_scaled_density(e, density.value.data(), scale, level, work.summary, density);
         density.min_chi2 = min_chi2;

@@ -84,6 +84,7 @@ struct DatingEpochs {
     std::vector<double> epochs;      // years AD, ascending, equally spaced
     std::vector<double> weights;     // the integral of f is sum weights[i] f(epochs[i])
     std::vector<double> half_steps;  // 0.5 (epochs[i + 1] - epochs[i]), and 0 for the last epoch
+    bool unit_weights = false;       // every weight but the first and the last is exactly 1
     int decimals = 0;
 };
 

@@ -49,10 +49,11 @@ struct SummaryWorkspace {
 
 // The epochs with what every density over them shares.
 struct SummaryEpochs {
-    const double* t;          // epochs, years AD, ascending
-    const double* w;          // trapezoidal weights
-    const double* half_step;  // 0.5 (t[k+1] - t[k]), and 0 at the last epoch
-    std::size_t n;            // at least two
+    const double* t;            // epochs, years AD, ascending
+    const double* w;            // trapezoidal weights
+    const double* half_step;    // 0.5 (t[k+1] - t[k]), and 0 at the last epoch
+    std::size_t n;              // at least two
+    bool unit_weights = false;  // every weight but the first and the last is exactly 1 (one-year steps)
 };
 
 // Sets the highest-density intervals holding `level` of the area, the mode

@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <numeric>
 #include <random>
 
@@ -17,9 +19,12 @@
 
 namespace {
 
+// Epochs with their weights; one-year steps take the passes' loops for
+// weights of one, as the dating's epochs mark them.
 struct Epochs {
     std::vector<double> t, w, half;
-    arven::SummaryEpochs view() const { return {t.data(), w.data(), half.data(), t.size()}; }
+    bool unit_weights = false;
+    arven::SummaryEpochs view() const { return {t.data(), w.data(), half.data(), t.size(), unit_weights}; }
 };
 
 Epochs epochs_of(std::vector<double> t)
@@ -32,6 +37,7 @@ Epochs epochs_of(std::vector<double> t)
         e.w[i] += e.half[i];
         e.w[i + 1] += e.half[i];
     }
+    e.unit_weights = arven::dating_epochs(e.t).unit_weights;
     return e;
 }
 
@@ -191,6 +197,59 @@ TEST(DensitySummary, NoisePlateausSpikesAndZeroTailsMatchTheReference)
             for (const double level : {0.5, 0.95}) {
                 SCOPED_TRACE(testing::Message() << name << ", " << n << " epochs, level " << level);
                 expect_reference(e, p, level);
+            }
+        }
+    }
+}
+
+// The four-wide pass against the one-at-a-time one, bit for bit (the
+// scaled values stored, the intervals, the mode and the median, which is
+// formed from the pass's partial sums): epochs a year apart (weights of one
+// inside, added without multiplying), half a year and seven years apart, for
+// lengths of every remainder modulo sixteen, over densities that turn at
+// every epoch, at a few and nowhere.
+TEST(DensitySummary, FourWideAndOneAtATimePassesGiveTheSameBits)
+{
+    EXPECT_TRUE(arven::dating_epochs({0, 1, 2, 3}).unit_weights);
+    EXPECT_TRUE(arven::dating_epochs({-5, -4}).unit_weights);
+    EXPECT_FALSE(arven::dating_epochs({0, 0.5, 1, 1.5}).unit_weights);
+    EXPECT_FALSE(arven::dating_epochs({0, 7, 14, 21}).unit_weights);
+    EXPECT_FALSE(arven::dating_epochs({0, 1, 2, 4, 5}).unit_weights);
+    std::mt19937_64 random(16);
+    std::uniform_real_distribution<double> uniform(0.0, 1.0);
+    std::vector<std::size_t> lengths;
+    for (std::size_t n = 2; n <= 49; ++n) lengths.push_back(n);
+    lengths.insert(lengths.end(), {255, 256, 257, 1901});
+    for (const double step : {1.0, 0.5, 7.0}) {
+        for (const std::size_t n : lengths) {
+            const Epochs e = even_epochs(-300, step, n);
+            ASSERT_EQ(e.unit_weights, step == 1.0 || n == 2);  // two epochs have no weights inside
+            std::vector<double> noise(n), smooth = bumps(e, random, 3), rising(n);
+            for (std::size_t i = 0; i < n; ++i) {
+                noise[i] = uniform(random);
+                rising[i] = static_cast<double>(i + 1);
+            }
+            for (const auto& [name, p] :
+                 {std::pair{"noise", noise}, std::pair{"bumps", smooth}, std::pair{"rising", rising}}) {
+                for (const double level : {0.5, 0.95}) {
+                    SCOPED_TRACE(testing::Message()
+                                 << name << ", " << n << " epochs " << step << " apart, level " << level);
+                    arven::Density d[2];
+                    for (const bool wide : {true, false}) {
+                        arven::SummaryWorkspace work;
+                        work.wide_loops = wide;
+                        d[wide].value = p;
+                        arven::summarise_scaled_density(e.view(), d[wide].value.data(), 0.3, level, work, d[wide]);
+                    }
+                    EXPECT_EQ(d[1].value, d[0].value);
+                    ASSERT_EQ(d[1].hpd.size(), d[0].hpd.size());
+                    for (std::size_t i = 0; i < d[0].hpd.size(); ++i) {
+                        EXPECT_EQ(d[1].hpd[i].from, d[0].hpd[i].from);
+                        EXPECT_EQ(d[1].hpd[i].to, d[0].hpd[i].to);
+                    }
+                    EXPECT_EQ(d[1].mode, d[0].mode);
+                    EXPECT_EQ(std::bit_cast<std::uint64_t>(d[1].median), std::bit_cast<std::uint64_t>(d[0].median));
+                }
             }
         }
     }
