@@ -52,6 +52,7 @@ EpochPlacement place_epochs(const std::vector<double>& epochs)
             group.lanes[2 * lane] = static_cast<std::int32_t>(2 * (after % 4));
             group.lanes[2 * lane + 1] = static_cast<std::int32_t>(2 * (after % 4) + 1);
         }
+        p.every_group_near = p.every_group_near && group.near;
     }
     return p;
 }

@@ -73,6 +73,7 @@ struct EpochPlacement {
         bool near = false;
     };
     std::vector<Group> groups;
+    bool every_group_near = true;  // no group has near false
 };
 
 // The placement of epochs (years AD, each in [0, 1900]).

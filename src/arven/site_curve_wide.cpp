@@ -242,17 +242,72 @@ std::size_t record_angles(CurveWorkspace& work)
 
 namespace {
 
+// The epoch loop's constants, each in every lane.  The loop reads them
+// through a pointer the compiler cannot see through, so that each is an
+// operand in memory of the instruction that uses it instead of a register
+// held (or spilled and reloaded) across the loop.
+struct alignas(32) Lanes {
+    double lane[4];
+};
+constexpr Lanes in_every_lane(double x)
+{
+    return {{x, x, x, x}};
+}
+enum EpochConstant : std::size_t {
+    SERIES_0,  // SERIES_0 + j: SMALL_TURN_SERIES[j]
+    DEC_DEGREES = SERIES_0 + SMALL_TURN_SERIES.size(),
+    INC_DEGREES,
+    EPOCH_CONSTANTS
+};
+constexpr Lanes EPOCH_CONSTANT_TABLE[EPOCH_CONSTANTS] = {
+    in_every_lane(SMALL_TURN_SERIES[0]), in_every_lane(SMALL_TURN_SERIES[1]), in_every_lane(SMALL_TURN_SERIES[2]),
+    in_every_lane(SMALL_TURN_SERIES[3]), in_every_lane(SMALL_TURN_SERIES[4]), in_every_lane(DEGREES_PER_RADIAN),
+    in_every_lane(REPORT_DEGREES)};
+static_assert(SMALL_TURN_SERIES.size() == 5, "the table lists every coefficient of the series");
+
+// The table behind an opaque pointer.
+const Lanes* epoch_constants()
+{
+    const Lanes* table = EPOCH_CONSTANT_TABLE;
+    asm("" : "+r"(table));
+    return table;
+}
+
+__m256d operand(const Lanes* table, std::size_t c)
+{
+    return _mm256_load_pd(table[c].lane);
+}
+
+// The place in the table of the series' coefficient x (the series names its
+// coefficients by value; the place is found when the loop is compiled).
+constexpr std::size_t series_place(double x)
+{
+    std::size_t j = 0;
+    while (j + 1 < SMALL_TURN_SERIES.size() && SMALL_TURN_SERIES[j] != x) ++j;
+    return SERIES_0 + j;
+}
+
+// The series' arctangent of four tangents, its coefficients from `table`.
+__m256d small_arctangent(__m256d t, const Lanes* table)
+{
+    return arven::small_arctangent(
+        t, [](__m256d a, __m256d b, __m256d c) { return _mm256_fmadd_pd(a, b, c); },
+        [](__m256d a, __m256d b) { return _mm256_mul_pd(a, b); },
+        [table](double x) { return operand(table, series_place(x)); });
+}
+
 // The outputs of epochs(); those of the other form are null.
 struct CurveColumns {
     double *north, *east, *down, *edec, *einc, *var_dec, *var_inc, *dec, *inc;
 };
 
 // The curve at epochs k .. k + 3 (weights w) into `out`, their record terms
-// from term(offset), offset the term's place in CurveWorkspace (bytes); the
-// library's angles where their interval is marked for it if `library`; the
-// form for dating if `dating`.
+// from term(offset), offset the term's place in CurveWorkspace (bytes), the
+// constants from `c`; the library's angles where their interval is marked
+// for it if `library`; the form for dating if `dating`.
 template <bool library, bool dating, typename Term>
-[[gnu::always_inline]] inline void four_epochs(Term term, __m256d w, std::size_t k, const CurveColumns& out)
+[[gnu::always_inline]] inline void four_epochs(Term term, __m256d w, std::size_t k, const CurveColumns& out,
+                                               const Lanes* c)
 {
     const __m256d n0 = term(offsetof(CurveWorkspace, north));
     const __m256d e0 = term(offsetof(CurveWorkspace, east));
@@ -267,9 +322,9 @@ template <bool library, bool dating, typename Term>
     }
     constexpr std::size_t row = sizeof(double) * TERM_ROWS;  // bytes from one component's variance term to the next
     __m256d V[3];
-    for (std::size_t c = 0; c < 3; ++c) {
-        V[c] = quadratic(w, term(offsetof(CurveWorkspace, v0) + c * row), term(offsetof(CurveWorkspace, v1) + c * row),
-                         term(offsetof(CurveWorkspace, v2) + c * row));
+    for (std::size_t m = 0; m < 3; ++m) {
+        V[m] = quadratic(w, term(offsetof(CurveWorkspace, v0) + m * row), term(offsetof(CurveWorkspace, v1) + m * row),
+                         term(offsetof(CurveWorkspace, v2) + m * row));
     }
     const __m256d NN = _mm256_mul_pd(N, N), EE = _mm256_mul_pd(E, E), DD = _mm256_mul_pd(D, D);
     const __m256d H2 = _mm256_add_pd(EE, NN);
@@ -290,8 +345,8 @@ template <bool library, bool dating, typename Term>
     const __m256d h0 = term(offsetof(CurveWorkspace, horizontal));
     const __m256d v =
         _mm256_div_pd(_mm256_fmsub_pd(D, h0, _mm256_mul_pd(d0, H)), _mm256_fmadd_pd(H, h0, _mm256_mul_pd(D, d0)));
-    __m256d dec = _mm256_fmadd_pd(small_arctangent(u), splat(DEGREES_PER_RADIAN), term(offsetof(CurveWorkspace, dec)));
-    __m256d inc = _mm256_fmadd_pd(small_arctangent(v), splat(REPORT_DEGREES), term(offsetof(CurveWorkspace, inc)));
+    __m256d dec = _mm256_fmadd_pd(small_arctangent(u, c), operand(c, DEC_DEGREES), term(offsetof(CurveWorkspace, dec)));
+    __m256d inc = _mm256_fmadd_pd(small_arctangent(v, c), operand(c, INC_DEGREES), term(offsetof(CurveWorkspace, inc)));
     // Epochs in intervals whose turn is too large take the library's.
     if (library && _mm256_movemask_pd(_mm256_cmp_pd(dec, inc, _CMP_UNORD_Q)) != 0) {
         dec = _mm256_blendv_pd(dec, library_declination(N, E), _mm256_cmp_pd(dec, dec, _CMP_UNORD_Q));
@@ -302,8 +357,9 @@ template <bool library, bool dating, typename Term>
 }
 
 // epochs() where some interval takes the library's angles (`library`) or
-// none does, in the form for dating (`dating`) or the full one.
-template <bool library, bool dating>
+// none does, in the form for dating (`dating`) or the full one, and where
+// every group of epochs is near (`near`) or some are not.
+template <bool library, bool dating, bool near>
 std::size_t epochs_with(const EpochPlacement& placement, const CurveWorkspace& work, SiteCurve& curve)
 {
     // The outputs' addresses in locals (the stores could otherwise change
@@ -315,34 +371,45 @@ std::size_t epochs_with(const EpochPlacement& placement, const CurveWorkspace& w
     const double* const weight = placement.weight.data();
     const EpochPlacement::Group* const groups = placement.groups.data();
     const std::size_t count = placement.groups.size();
-    const char* base = reinterpret_cast<const char*>(&work);
-    for (std::size_t g = 0; g < count; ++g) {
-        // The terms' address hidden from the optimiser at each group, so that
-        // it addresses them as this one register plus a fixed offset instead
-        // of holding eighteen addresses (more than there are registers).
-        asm("" : "+r"(base));
-        const EpochPlacement::Group& group = groups[g];
-        const std::size_t k = 4 * g;
+    const char* const base = reinterpret_cast<const char*>(&work);
+    const Lanes* const c = epoch_constants();
+    const EpochPlacement::Group* const end = groups + count;
+    std::size_t k = 0;
+    for (const EpochPlacement::Group* group = groups; group != end; ++group, k += 4) {
         const __m256d w = _mm256_loadu_pd(weight + k);
-        if (group.near) {
-            const __m256i lanes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(group.lanes.data()));
-            const char* const from = base + std::size_t{group.first} * sizeof(double);
+        if (near || group->near) {
+            const __m256i lanes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(group->lanes.data()));
+            // The terms' address hidden from the optimiser at each group, so
+            // that it addresses them as this one register plus a fixed offset
+            // instead of holding eighteen addresses (more than there are
+            // registers).
+            const char* from = base + std::size_t{group->first} * sizeof(double);
+            asm("" : "+r"(from));
             const auto term = [from, lanes](std::size_t place) {
                 const __m256i four = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + place));
                 return _mm256_castsi256_pd(_mm256_permutevar8x32_epi32(four, lanes));
             };
-            four_epochs<library, dating>(term, w, k, out);
+            four_epochs<library, dating>(term, w, k, out, c);
         } else {
             const __m128i i = _mm_loadu_si128(reinterpret_cast<const __m128i*>(record + k));
-            const auto term = [base, i](std::size_t place) {
+            const char* at = base;
+            asm("" : "+r"(at));
+            const auto term = [at, i](std::size_t place) {
                 const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
-                return _mm256_mask_i32gather_pd(_mm256_setzero_pd(), reinterpret_cast<const double*>(base + place), i,
+                return _mm256_mask_i32gather_pd(_mm256_setzero_pd(), reinterpret_cast<const double*>(at + place), i,
                                                 all, 8);
             };
-            four_epochs<library, dating>(term, w, k, out);
+            four_epochs<library, dating>(term, w, k, out, c);
         }
     }
-    return 4 * count;
+    return k;
+}
+
+template <bool library, bool dating>
+std::size_t epochs_with(const EpochPlacement& placement, const CurveWorkspace& work, SiteCurve& curve)
+{
+    return placement.every_group_near ? epochs_with<library, dating, true>(placement, work, curve)
+                                      : epochs_with<library, dating, false>(placement, work, curve);
 }
 }  // namespace
 

@@ -274,20 +274,32 @@ TEST(SiteCurve, AwkwardTurnsGiveTheArctangentsOfTheComponents)
 // The four-wide loops give the one-at-a-time loops' bits: the bundled model
 // at sites across the cap (its rim, where some intervals take the library's
 // arctangents) and the awkward history, over ranges of every length modulo
-// four, with epochs close together (groups of four within a few records),
-// seven years apart and in descending order (groups spread wider).
+// four, with epochs close together (every group of four within a few
+// records), six years apart (some groups so, some spread wider), and seven
+// years apart in descending order (every group spread wider).
 TEST(SiteCurve, WideLoopsGiveTheOneAtATimeBits)
 {
     const arven::Model& model = arven_test::bundled_model();
     const double sites[][2] = {{45.0, 8.0}, {48.85, 2.35}, {84.5, 8.0}, {5.5, 8.0}, {40.0, 60.0}, {40.0, -40.0}};
     std::vector<double> epochs = sweep_epochs();
-    std::vector<double> sparse;
+    std::vector<double> mixed, sparse;
+    for (double t = 0.0; t <= 1900.0; t += 6.0) mixed.push_back(t);
     for (double t = 1900.0; t >= 0.0; t -= 7.0) sparse.push_back(t);
+    const auto near_groups = [](const arven::EpochPlacement& p) {
+        return std::count_if(p.groups.begin(), p.groups.end(), [](const auto& g) { return g.near; });
+    };
+    const arven::EpochPlacement close = arven::place_epochs(epochs), some_near = arven::place_epochs(mixed),
+                                spread = arven::place_epochs(sparse);
+    EXPECT_TRUE(close.every_group_near);
+    EXPECT_FALSE(some_near.every_group_near);
+    EXPECT_GT(near_groups(some_near), 0);
+    EXPECT_FALSE(spread.every_group_near);
+    EXPECT_EQ(near_groups(spread), 0);
     for (const auto& s : sites) {
         SCOPED_TRACE(testing::Message() << "site " << s[0] << ", " << s[1]);
         const arven::Site site = arven::make_site(s[0], s[1]);
-        for (std::size_t drop = 0; drop < 8; ++drop) {
-            const std::vector<double>& from = drop < 4 ? epochs : sparse;
+        for (std::size_t drop = 0; drop < 12; ++drop) {
+            const std::vector<double>& from = drop < 4 ? epochs : drop < 8 ? mixed : sparse;
             const std::vector<double> some(from.begin() + drop % 4, from.end());
             const arven::EpochTable table = arven::epoch_table(model, some);
             arven::CurveWorkspace wide, single;
