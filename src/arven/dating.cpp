@@ -244,6 +244,14 @@ void density_pass(std::size_t n, bool wide_loops, const wide::DensityInput& in, 
     density_epochs(in, wide_loops ? wide::densities(n, in, out) : 0, n, out);
 }
 
+// Whether every declination of a curve lies in [-180, 180] degrees (a NaN
+// does not), as the four-wide density loop needs.
+bool within_half_turn(const SiteCurve& curve)
+{
+    return curve.dec_within_half_turn ||
+           std::all_of(curve.dec.begin(), curve.dec.end(), [](double d) { return std::fabs(d) <= 180.0; });
+}
+
 // The partial sums joined, the same way whichever loop formed them.
 double joined(const double (&sum)[4])
 {
@@ -287,8 +295,9 @@ void date_curve(const DatingEpochs& epochs, const SiteCurve& curve, const Measur
         r.epochs = epochs.epochs;
     }
     r.epoch_decimals = epochs.decimals;
-    // The four-wide loop checks the curve's declinations itself.
-    const bool wide_loops = work.summary.wide_loops && wide::dating_loops_available();
+    // The four-wide loop for a curve whose declinations it can wrap; a
+    // curve from site_curve() needs no look at them.
+    const bool wide_loops = work.summary.wide_loops && wide::dating_loops_available() && within_half_turn(curve);
 
     std::vector<double>& p_d = r.dec.value;
     std::vector<double>& p_i = r.inc.value;

@@ -43,7 +43,6 @@ enum Constant {
     MINUS_HALF,
     ONE,
     TURN,
-    HALF_TURN,
     SIGN,
     EXP_NORMAL,
     EXP_ZERO,
@@ -57,7 +56,6 @@ constexpr Splat CONSTANT_TABLE[CONSTANTS] = {splat(density_exp_constants::LOG2E)
                                              splat(-0.5),
                                              splat(1.0),
                                              splat(360.0),
-                                             splat(180.0),
                                              splat(-0.0),
                                              splat(DENSITY_EXP_NORMAL),
                                              splat(DENSITY_EXP_ZERO),
@@ -155,7 +153,6 @@ std::size_t density_loop(std::size_t n, const DensityInput& in, DensityOutput& o
     const double* const inc = in.inc;
     const double* const model_var_d = in.model_var_d;
     const double* const model_var_i = in.model_var_i;
-    __m256d inside = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));  // |dec[k]| <= 180 so far
     const double* const weight = in.w;
     double* const p_d = out.p_d;
     double* const p_i = out.p_i;
@@ -173,14 +170,11 @@ std::size_t density_loop(std::size_t n, const DensityInput& in, DensityOutput& o
     __m256d min_d = _mm256_set1_pd(out.min_d);
     __m256d min_i = _mm256_set1_pd(out.min_i);
     __m256d min_c = _mm256_set1_pd(out.min_c);
-    std::size_t k = 0;
-    for (; k + 4 <= n; k += 4) {
+    const std::size_t whole = n - n % 4;  // the epochs of whole groups of four
+    for (std::size_t k = 0; k != whole; k += 4) {
         // The wrapped difference's magnitude: |d| or one turn less, the
         // smaller (both exact; the sign is squared away).
-        const __m256d curve_dec = _mm256_loadu_pd(dec + k);
-        const __m256d size = _mm256_andnot_pd(operand(c, SIGN), curve_dec);
-        inside = _mm256_and_pd(inside, _mm256_cmp_pd(size, operand(c, HALF_TURN), _CMP_LE_OQ));
-        const __m256d a = _mm256_andnot_pd(operand(c, SIGN), _mm256_sub_pd(mdec, curve_dec));
+        const __m256d a = _mm256_andnot_pd(operand(c, SIGN), _mm256_sub_pd(mdec, _mm256_loadu_pd(dec + k)));
         const __m256d dd = _mm256_min_pd(a, _mm256_andnot_pd(operand(c, SIGN), _mm256_sub_pd(a, operand(c, TURN))));
         const __m256d di = _mm256_sub_pd(minc, _mm256_loadu_pd(inc + k));
         const __m256d vd = _mm256_add_pd(_mm256_loadu_pd(model_var_d + k), var_d);
@@ -221,14 +215,13 @@ std::size_t density_loop(std::size_t n, const DensityInput& in, DensityOutput& o
         area_i = _mm256_fmadd_pd(w, pi, area_i);
         area_c = _mm256_fmadd_pd(w, pc, area_c);
     }
-    if (_mm256_movemask_pd(inside) != 0xf) return 0;
     _mm256_storeu_pd(out.area_d, area_d);
     _mm256_storeu_pd(out.area_i, area_i);
     _mm256_storeu_pd(out.area_c, area_c);
     out.min_d = smallest(min_d);
     out.min_i = smallest(min_i);
     out.min_c = smallest(min_c);
-    return k;
+    return whole;
 }
 
 }  // namespace

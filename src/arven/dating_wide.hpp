@@ -26,9 +26,9 @@ bool dating_loops_available();
 // with their areas (partial sums area[k mod 4] = fma(w[k], p[k], area[k mod 4]))
 // and the smallest chi_d, chi_i and chi_c.  The
 // four-wide loop needs |dec_measured| <= 360 and every |dec[k]| <= 180
-// (every difference then lies within one and a half turns); it checks the
-// latter itself and does nothing (returns 0, leaving `out` as it was) where
-// it fails.
+// (every difference then lies within one and a half turns): it checks the
+// former itself and does nothing (returns 0, leaving `out` as it was) where
+// it fails; the caller sees to the latter.
 struct DensityInput {
     const double *dec, *inc;                  // the curve, degrees
     const double *model_var_d, *model_var_i;  // the model's one-sigma variances, degrees^2

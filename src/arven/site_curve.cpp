@@ -287,6 +287,9 @@ void site_curve(const RecordColumns& columns, const EpochPlacement& placement, c
     for (auto* v : {&curve.var_dec, &curve.var_inc}) v->resize(dating ? total : 0);
     for (auto* v : {&curve.edec, &curve.einc, &curve.north, &curve.east, &curve.down}) v->resize(dating ? 0 : total);
     epochs(placement, wide ? wide::epochs(placement, work, curve, form) : 0, work, curve, form);
+    // The library's declinations lie in (-180, 180], the series' within
+    // SERIES_DECLINATION_LIMIT plus a turn of at most atan(SMALL_TURN).
+    curve.dec_within_half_turn = true;
 }
 
 }  // namespace arven

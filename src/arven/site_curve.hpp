@@ -86,6 +86,10 @@ EpochPlacement place_epochs(const std::vector<double>& epochs);
 struct SiteCurve {
     std::vector<double> dec, inc, edec, einc, north, east, down;
     std::vector<double> var_dec, var_inc;  // one-sigma variances, degrees^2: (edec / 1.96)^2, (einc / 1.96)^2
+    // Whether every dec is known to lie in [-180, 180]: site_curve() sets it
+    // (its declinations always do); a curve filled or changed by hand leaves
+    // it false, and a dating then checks the declinations itself.
+    bool dec_within_half_turn = false;
     std::size_t size() const { return dec.size(); }
 };
 

@@ -512,9 +512,10 @@ TEST(Dating, FourWideAndOneAtATimeLoopsAgreeBitForBit)
     }
 }
 
-// A curve whose declinations run from 0 to 360 degrees: the four-wide loop
-// leaves the work to the one-at-a-time loop, so both give the same bits, as
-// they do for the curve's own declinations in [-180, 180].
+// Curves filled by hand, whose declinations the dating looks at itself: one
+// whose declinations run from 0 to 360 degrees goes one at a time, one
+// within [-180, 180] four-wide, and both give the one-at-a-time bits, as the
+// site curve's own does.
 TEST(Dating, DeclinationsBeyondHalfATurnGiveTheOneAtATimeBits)
 {
     const arven::EpochTable table = arven::epoch_table(arven_test::bundled_model(), arven::epochs_of({0, 1900, 1}));
@@ -522,14 +523,20 @@ TEST(Dating, DeclinationsBeyondHalfATurnGiveTheOneAtATimeBits)
     arven::CurveWorkspace curve_work;
     arven::SiteCurve paris;
     arven::curve_columns(arven::make_site(48.85, 2.35), table, curve_work, paris, arven::CurveForm::dating);
-    arven::SiteCurve turned = paris;
+    ASSERT_TRUE(paris.dec_within_half_turn);
+    arven::SiteCurve by_hand = paris;
+    by_hand.dec_within_half_turn = false;
+    arven::SiteCurve turned = by_hand;
     for (double& d : turned.dec) d = d < 0.0 ? d + 360.0 : d;
     ASSERT_NE(turned.dec, paris.dec);
-    for (const arven::SiteCurve* curve : {&paris, &turned}) {
+    for (const arven::SiteCurve* curve : {&paris, &by_hand, &turned}) {
         for (const arven::Measurement& m :
              {arven::Measurement{5.0, 62.0, 2.5}, arven::Measurement{150.0, -30.0, 2.0},
               arven::Measurement{-2.0, 64.0, 0.05}, arven::Measurement{355.0, 60.0, 3.0}}) {
-            SCOPED_TRACE(testing::Message() << (curve == &paris) << " " << m.dec);
+            SCOPED_TRACE(testing::Message() << (curve == &paris     ? "site curve"
+                                                : curve == &by_hand ? "by hand"
+                                                                    : "turned")
+                                            << " " << m.dec);
             arven::DatingWorkspace wide, single;
             single.summary.wide_loops = false;
             arven::DatingResult a, b;

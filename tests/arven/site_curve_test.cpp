@@ -219,7 +219,8 @@ TEST(SiteCurve, SmallTurnArctangentIsWithinAnUlp)
 
 // Where the field turns across the half turn, by many degrees between
 // records, or with a vanishing horizontal field, the curve's angles are the
-// arctangents of its own components, and the model evaluated at each epoch.
+// arctangents of its own components, and the model evaluated at each epoch;
+// the declinations lie in (-180, 180], as the curve declares.
 TEST(SiteCurve, AwkwardTurnsGiveTheArctangentsOfTheComponents)
 {
     const arven::Site site = arven::make_site(45.0, 8.0);
@@ -231,6 +232,7 @@ TEST(SiteCurve, AwkwardTurnsGiveTheArctangentsOfTheComponents)
     arven::CurveWorkspace work;
     arven::SiteCurve curve;
     arven::site_curve(columns, placement, site, work, curve);
+    EXPECT_TRUE(curve.dec_within_half_turn);
 
     // Both the series and the library's arctangents are in use.
     const auto intervals = static_cast<std::ptrdiff_t>(model::NRECORDS);
