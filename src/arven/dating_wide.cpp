@@ -93,6 +93,10 @@ inline void exp_normal(const Splat* c, __m256d x0, __m256d x1, __m256d& e0, __m2
 {
     const __m256d t0 = _mm256_fmadd_pd(x0, operand(c, LOG2E), operand(c, SHIFTER));
     const __m256d t1 = _mm256_fmadd_pd(x1, operand(c, LOG2E), operand(c, SHIFTER));
+    // The table's address hidden again, so that the shifter is read afresh
+    // below as an operand in memory: held in a register, it would have each
+    // sum formed in a copy of x instead.
+    asm("" : "+r"(c));
     const __m256d k0 = _mm256_sub_pd(t0, operand(c, SHIFTER));
     const __m256d k1 = _mm256_sub_pd(t1, operand(c, SHIFTER));
     __m256d r0 = _mm256_fmadd_pd(k0, operand(c, MINUS_LN2_HI), x0);
