@@ -172,10 +172,8 @@ __m256d after_last_row(const Rows& rows, const double* column)
 std::size_t record_angles(CurveWorkspace& work)
 {
     const __m256d nan = splat(__builtin_nan(""));
-    // The record numbers of the first row's lanes, to leave the spare rows
-    // out of whether any interval takes the library's angles.
-    __m256d first_record = _mm256_setr_pd(0.0, 4.0, 8.0, 12.0);
-    const __m256d last = splat(static_cast<double>(model::NRECORDS - 1));
+    const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+    // Lanes where some record interval takes the library's angles.
     __m256d library = _mm256_setzero_pd();
     std::size_t r = 0;
     for (; r < model::NRECORDS; r += 16) {
@@ -198,20 +196,35 @@ std::size_t record_angles(CurveWorkspace& work)
             _mm256_storeu_pd(work.horizontal.data() + quarter,
                              _mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(e, e), _mm256_mul_pd(n, n))));
         }
+        // Which lanes of each row hold records (rather than spare rows), so
+        // that only they count towards the library's angles: every lane but
+        // in the last group.
+        __m256d counted[4] = {all, all, all, all};
+        if (r + 16 > model::NRECORDS) {
+            const __m256d last = splat(static_cast<double>(model::NRECORDS - 1));
+            for (std::size_t k = 0; k < 4; ++k) {
+                const __m256d record =
+                    _mm256_add_pd(_mm256_setr_pd(0.0, 4.0, 8.0, 12.0), splat(static_cast<double>(r + k)));
+                counted[k] = _mm256_cmp_pd(record, last, _CMP_LE_OQ);
+            }
+        }
         const Rows n = rows(work.north.data() + r), e = rows(work.east.data() + r), d = rows(work.down.data() + r),
                    h = rows(work.horizontal.data() + r);
         const __m256d n4 = after_last_row(n, work.north.data() + r), e4 = after_last_row(e, work.east.data() + r),
                       d4 = after_last_row(d, work.down.data() + r);
         // The library's angles on the first row, then each row's from the
         // row before by the series where the interval between them is
-        // covered (the library's otherwise), as in site_curve.cpp.
+        // covered (the library's otherwise), as in site_curve.cpp.  The rows
+        // are unrolled so that they stay in registers.
         Rows dec, inc;
         dec.row[0] = library_declination(n.row[0], e.row[0]);
         inc.row[0] = library_inclination(d.row[0], h.row[0]);
+#pragma GCC unroll 4
         for (std::size_t k = 0; k < 4; ++k) {
             const __m256d n1 = k < 3 ? n.row[k + 1] : n4, e1 = k < 3 ? e.row[k + 1] : e4,
                           d1 = k < 3 ? d.row[k + 1] : d4;
             const IntervalTurns turn = interval_turns(n.row[k], e.row[k], d.row[k], n1, e1, d1, dec.row[k]);
+            const __m256d covered = _mm256_and_pd(turn.dec_series, turn.inc_series);
             if (k < 3) {
                 __m256d dec1 = _mm256_fmadd_pd(small_arctangent(_mm256_div_pd(turn.across, turn.along)),
                                                splat(DEGREES_PER_RADIAN), dec.row[k]);
@@ -219,7 +232,7 @@ std::size_t record_angles(CurveWorkspace& work)
                 const __m256d v = _mm256_div_pd(_mm256_fmsub_pd(d1, h0, _mm256_mul_pd(d0, h1)),
                                                 _mm256_fmadd_pd(h1, h0, _mm256_mul_pd(d1, d0)));
                 __m256d inc1 = _mm256_fmadd_pd(small_arctangent(v), splat(REPORT_DEGREES), inc.row[k]);
-                if (_mm256_movemask_pd(_mm256_and_pd(turn.dec_series, turn.inc_series)) != 0xf) {
+                if (_mm256_movemask_pd(covered) != 0xf) [[unlikely]] {
                     dec1 = _mm256_blendv_pd(library_declination(n1, e1), dec1, turn.dec_series);
                     inc1 = _mm256_blendv_pd(library_inclination(d1, h1), inc1, turn.inc_series);
                 }
@@ -228,13 +241,10 @@ std::size_t record_angles(CurveWorkspace& work)
             }
             dec.row[k] = _mm256_blendv_pd(nan, dec.row[k], turn.dec_series);
             inc.row[k] = _mm256_blendv_pd(nan, inc.row[k], turn.inc_series);
-            const __m256d record = _mm256_add_pd(first_record, splat(static_cast<double>(k)));
-            library = _mm256_or_pd(library, _mm256_andnot_pd(_mm256_and_pd(turn.dec_series, turn.inc_series),
-                                                             _mm256_cmp_pd(record, last, _CMP_LE_OQ)));
+            library = _mm256_or_pd(library, _mm256_andnot_pd(covered, counted[k]));
         }
         store_rows(work.dec.data() + r, dec);
         store_rows(work.inc.data() + r, inc);
-        first_record = _mm256_add_pd(first_record, splat(16.0));
     }
     work.library_angles = _mm256_movemask_pd(library) != 0;
     return r;
