@@ -48,6 +48,11 @@ FirstKindPairs::FirstKindPairs(std::span<const Degree> degrees) : count_(degrees
         flip_below_[i] = flip_[i] = 1.0;
         if (usable_ && m > 0) usable_ = flip_factor(nu_below, m, flip_below_[i]) && flip_factor(nu, m, flip_[i]);
     }
+    if (usable_) {
+        std::array<PairRequest, MAX_PAIRS> requests{};
+        for (std::size_t i = 0; i < count_; ++i) requests[i] = {degrees_[i].nu - 1.0, degrees_[i].nu, degrees_[i].m};
+        series_ = std::make_shared<const PairsInBand>(std::span(requests).first(count_));
+    }
 }
 
 bool FirstKindPairs::evaluate(const ColatitudeTerms& at, std::span<double> below, std::span<double> value) const
@@ -55,11 +60,9 @@ bool FirstKindPairs::evaluate(const ColatitudeTerms& at, std::span<double> below
     if (!usable_ || below.size() < count_ || value.size() < count_ || !(at.theta > 0.0 && at.theta <= half_pi_)) {
         return false;
     }
-    std::array<PairRequest, MAX_PAIRS> requests{};
-    for (std::size_t i = 0; i < count_; ++i) requests[i] = {degrees_[i].nu - 1.0, degrees_[i].nu, degrees_[i].m};
     std::array<double, MAX_PAIRS> b{};
     std::array<double, MAX_PAIRS> v{};
-    if (!first_kind_pairs_in_band(std::span(requests).first(count_), at, b, v)) return false;
+    if (!series_->evaluate(at, b, v)) return false;
     for (std::size_t i = 0; i < count_; ++i) {
         if (degrees_[i].m == 0) continue;
         // The entry normalises each product; inside the band that changes

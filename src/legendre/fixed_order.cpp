@@ -370,6 +370,141 @@ bool first_kind_pairs_in_band(std::span<const PairRequest> requests, const Colat
     return true;
 }
 
+PairsInBand::PairsInBand(std::span<const PairRequest> requests) : requests_(requests.begin(), requests.end())
+{
+    XDSET(0, 0, 0.0, 0);
+    const ExtendedRangeParameters& params = XDPARAMS();
+    const std::size_t count = requests.size();
+    radl_ = params.RADL;
+    lowest_ = 1.0 / radl_;
+    // With the edges powers of two, RADL m >= 1 holds exactly when
+    // m >= 1 / RADL, so the band is lowest_ <= m < radl_.
+    int exponent = 0;
+    const bool power_of_two = radl_ > 1.0 && std::isfinite(radl_) && std::frexp(radl_, &exponent) == 0.5;
+    terms_ = params.NBITM;
+    if (count == 0 || count > MAX_PAIRS || !power_of_two || terms_ < 2) return;
+    factor_.resize(static_cast<std::size_t>(terms_ - 1) * count);
+    divisor_.resize(factor_.size());
+    ladders_.resize(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const PairRequest& r = requests[i];
+        if (series_start(r.DNU_BELOW, 1) != series_start(r.DNU_AT, 1)) return;
+        // Only the degree and order parts of the per-call quantities are
+        // used here: the colatitude's terms come with each evaluation.
+        const FirstKind k = per_call(r.DNU_BELOW, r.MU, 1, ColatitudeTerms{});
+        if (k.IF != 0) return;
+        const std::array<double, 2> nu = {k.nu0, k.nu0 + 1.0};
+        // The factors as the series forms them, term by term.
+        for (std::int32_t j = 2; j <= terms_; ++j) {
+            const double q = (j - 1 + k.DMU) * (j - 1);
+            const std::size_t e = static_cast<std::size_t>(j - 2) * count + i;
+            factor_[e] = {(j - 1 + nu[0]) * (j - 2 - nu[0]), (j - 1 + nu[1]) * (j - 2 - nu[1])};
+            divisor_[e] = {q, q};
+        }
+        // The ladder's rungs over the degrees it climbs, and which values the
+        // requested degrees take: the slots are offered each value's place in
+        // the pair's sequence instead of the value.
+        Ladder& ladder = ladders_[i];
+        ladder.mu = k.MU;
+        ladder.factorial = k.F;
+        std::array<double, 2> place = {-1.0, -1.0};
+        std::array<std::int32_t, 2> exponents{};
+        Slots slots(r.DNU_BELOW, r.DNU_AT, place, exponents);
+        bool filled = slots.offer(0.0, 0, nu[0]) || slots.offer(1.0, 0, nu[1]);
+        for (double degree = nu[1] + 1.0; !filled; degree += 1.0) {
+            if (ladder.rungs == MAX_RUNGS) return;
+            ladder.rise[ladder.rungs] = (2 * degree - 1) / (k.DMU + degree);
+            ladder.fall[ladder.rungs] = (degree - 1 - k.DMU) / (k.DMU + degree);
+            ++ladder.rungs;
+            filled = slots.offer(static_cast<double>(ladder.rungs + 1), 0, degree);
+        }
+        ladder.slot = {static_cast<int>(place[0]), static_cast<int>(place[1])};
+    }
+    prepared_ = true;
+}
+
+bool PairsInBand::evaluate(const ColatitudeTerms& terms, std::span<double> below, std::span<double> at) const
+{
+    if (!prepared_) return first_kind_pairs_in_band(requests_, terms, below, at);
+    const std::size_t count = requests_.size();
+    if (below.size() < count || at.size() < count) return false;
+    // A pair's two series (degrees nu0 and nu0 + 1) in the two lanes.
+    using Two = double __attribute__((vector_size(16)));
+    using Mask = std::int64_t __attribute__((vector_size(16)));
+    const Two s = {terms.s, terms.s};
+    const Two zero = {0.0, 0.0};
+    const Two half_ulp = {0x1p-54, 0x1p-54};
+    const Mask magnitude = {INT64_MAX, INT64_MAX};
+    std::array<Two, MAX_PAIRS> V, a;
+    std::array<Mask, MAX_PAIRS> open;
+    for (std::size_t i = 0; i < count; ++i) {
+        V[i] = Two{1.0, 1.0};
+        a[i] = Two{1.0, 1.0};
+        open[i] = Mask{-1, -1};
+    }
+    // The smallest and the largest magnitude of the terms and sums that the
+    // series checks against the band, so that one comparison after the
+    // series stands for all of them; lanes not checked enter as NaN, which
+    // leaves both as they are.  (A NaN could only follow a value outside the
+    // band, which these already hold.)
+    Two low = {HUGE_VAL, HUGE_VAL};
+    Two high = zero;
+    const auto note = [&low, &high, magnitude](Two v, Mask checked) {
+        const Two m = reinterpret_cast<Two>((reinterpret_cast<Mask>(v) & magnitude) | ~checked);
+        low = m < low ? m : low;
+        high = m > high ? m : high;
+    };
+    bool any_open = true;
+    for (std::int32_t j = 2; j <= terms_ && any_open; ++j) {
+        const std::array<double, 2>* const factor = factor_.data() + static_cast<std::size_t>(j - 2) * count;
+        const std::array<double, 2>* const divisor = divisor_.data() + static_cast<std::size_t>(j - 2) * count;
+        Mask still = {0, 0};
+        for (std::size_t i = 0; i < count; ++i) {
+            if ((open[i][0] | open[i][1]) == 0) continue;
+            const Two f = {factor[i][0], factor[i][1]};
+            const Two q = {divisor[i][0], divisor[i][1]};
+            a[i] = f * s * a[i] / q;
+            // An exactly zero term ends its series; a term below half a unit
+            // in the last place of its sum (2^-54 |V| is exact) too.
+            const Mask checked = open[i] & (a[i] != zero);
+            const Two size_of_sum = reinterpret_cast<Two>(reinterpret_cast<Mask>(V[i]) & magnitude) * half_ulp;
+            const Mask small = reinterpret_cast<Two>(reinterpret_cast<Mask>(a[i]) & magnitude) < size_of_sum;
+            note(a[i], checked);
+            open[i] = checked & ~small;
+            V[i] = V[i] + reinterpret_cast<Two>(reinterpret_cast<Mask>(a[i]) & open[i]);
+            note(V[i], open[i]);
+            still |= open[i];
+        }
+        any_open = (still[0] | still[1]) != 0;
+    }
+    if (!(low[0] >= lowest_ && low[1] >= lowest_ && high[0] < radl_ && high[1] < radl_)) return false;
+    for (std::size_t i = 0; i < count; ++i) {
+        const Ladder& ladder = ladders_[i];
+        std::array<double, MAX_RUNGS + 2> value;
+        for (std::size_t p = 0; p < 2; ++p) {
+            double v = V[i][p];
+            if (ladder.mu > 0) {
+                for (std::int32_t m = 0; m < ladder.mu; ++m) {
+                    v = terms.t * v;
+                    if (!in_band(v, radl_)) return false;
+                }
+                v = v / ladder.factorial;
+                if (!in_band(v, radl_)) return false;
+            }
+            value[p] = v;
+        }
+        for (std::size_t k = 0; k < ladder.rungs; ++k) {
+            const double rise = ladder.rise[k] * terms.x * value[k + 1];
+            const double fall = ladder.fall[k] * value[k];
+            value[k + 2] = rise + -fall;
+            if (!in_band(value[k + 2], radl_)) return false;
+        }
+        below[i] = ladder.slot[0] >= 0 ? value[static_cast<std::size_t>(ladder.slot[0])] : 0.0;
+        at[i] = ladder.slot[1] >= 0 ? value[static_cast<std::size_t>(ladder.slot[1])] : 0.0;
+    }
+    return true;
+}
+
 double XDDIGAM(double X, std::int32_t KPSI, std::int32_t NPSI)
 {
     const double shift = NPSI - std::trunc(X);

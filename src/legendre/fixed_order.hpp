@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "legendre/legendre.hpp"
 
@@ -59,6 +60,48 @@ struct PairRequest {
 // too many for the results; the results are then unspecified.
 bool first_kind_pairs_in_band(std::span<const PairRequest> requests, const ColatitudeTerms& terms,
                               std::span<double> below, std::span<double> at);
+
+// The pairs of first_kind_pairs_in_band() for evaluation at many
+// colatitudes: every factor of the series' terms and of the ladders that
+// depends on the degrees and orders alone is formed once, and each pair's two
+// series advance side by side in a vector of two.  evaluate() gives, bit for
+// bit, what first_kind_pairs_in_band(requests, terms, below, at) gives (its
+// result and, when true, its values); requests it cannot prepare (series
+// whose starts differ, an order whose factorial leaves the band, a long
+// ladder, a band whose edge is not a power of two) go through that routine.
+class PairsInBand {
+public:
+    explicit PairsInBand(std::span<const PairRequest> requests);
+
+    bool evaluate(const ColatitudeTerms& terms, std::span<double> below, std::span<double> at) const;
+
+private:
+    static constexpr std::size_t MAX_PAIRS = FirstKindPairs::MAX_PAIRS;
+    // Ladder values beyond the two series' sums that one pair may climb.
+    static constexpr std::size_t MAX_RUNGS = 64;
+
+    // One pair's factor t^MU / MU! and ladder: rung k forms value k + 2 of
+    // the pair's sequence (value 0 and 1 are the two series' sums) as
+    // rise[k] x newer - fall[k] older; `slot` names the values that the
+    // degrees asked for take (-1: none, the result stays zero).
+    struct Ladder {
+        std::int32_t mu = 0;
+        double factorial = 1.0;
+        std::size_t rungs = 0;
+        std::array<double, MAX_RUNGS> rise{}, fall{};
+        std::array<int, 2> slot{-1, -1};
+    };
+
+    std::vector<PairRequest> requests_;
+    bool prepared_ = false;
+    std::int32_t terms_ = 0;  // the series' last term
+    double radl_ = 0.0;       // the band's upper edge
+    double lowest_ = 0.0;     // its lower edge, 1 / radl_
+    // Term j of pair i's two series (degrees nu0 and nu0 + 1) is
+    // factor s a_(j-1) / divisor, entry (j - 2) count + i.
+    std::vector<std::array<double, 2>> factor_, divisor_;
+    std::vector<Ladder> ladders_;
+};
 
 // psi(X), the logarithmic derivative of the gamma function, for X > 0: the
 // argument is shifted up to at least NPSI and KPSI - 1 asymptotic terms are

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 
 #include "legendre/machint.hpp"
@@ -70,6 +71,8 @@ ColatitudeTerms colatitude_terms(double theta);
 // would leave the double range on the way, and none ever for a whole
 // degree, a degree outside the entry's range or more than MAX_PAIRS pairs;
 // the caller then asks the entry itself.
+class PairsInBand;
+
 class FirstKindPairs {
 public:
     static constexpr std::size_t MAX_PAIRS = 8;
@@ -96,6 +99,8 @@ private:
     // at each degree of each pair.
     std::array<double, MAX_PAIRS> flip_below_{};
     std::array<double, MAX_PAIRS> flip_{};
+    // The pairs' series and ladders, prepared once (null when not usable).
+    std::shared_ptr<const PairsInBand> series_;
 };
 
 }  // namespace legendre

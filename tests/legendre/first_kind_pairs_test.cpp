@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "legendre/fixed_order.hpp"
 #include "legendre/legendre.hpp"
 
 namespace {
@@ -116,6 +117,60 @@ TEST(FirstKindPairs, GiveNothingWhereTheEntryWouldWorkOtherwise)
             EXPECT_EQ(value[i], -7.0);
         }
     }
+}
+
+// The prepared pairs against the routine they stand for: the same result at
+// every colatitude and, where it is true, the same bits, for groups that give
+// values, groups whose terms, sums, order factors or ladders leave the band
+// on the way, and requests that are not prepared at all.
+TEST(PairsInBand, AgreeWithTheSideBySideSeriesBitForBit)
+{
+    using legendre::PairRequest;
+    const auto pairs_of = [](const std::vector<Degree>& degrees) {
+        std::vector<PairRequest> requests;
+        for (const Degree& d : degrees) requests.push_back({d.nu - 1.0, d.nu, d.m});
+        return requests;
+    };
+    std::vector<Degree> mixed = CAP;
+    mixed.insert(mixed.end(), {{0.3, 2}, {12.2753965854644775, 3}, {1.5, 0}});
+    const std::vector<std::vector<PairRequest>> groups = {
+        pairs_of(CAP),
+        pairs_of(mixed),
+        pairs_of({{0.3, 0}, {7.01, 3}}),
+        pairs_of({{250.3, 200}}),            // the order's factor leaves the band near the pole
+        pairs_of({{10000.3, 0}, {2.5, 1}}),  // the series' terms leave the band near the equator
+        pairs_of({{60.7, 1}, {600.2, 0}}),   // long ladders
+        {{0.3, 1.8, 0}},                     // series that start at different degrees: not prepared
+        {{2.25, 3.25, 1}, {3.25, 4.25, 1}},
+    };
+    std::vector<double> thetas = colatitudes();
+    thetas.insert(thetas.end(), {1e-300, 1e-9, 1.5707963267948966});
+    int given = 0;
+    int refused = 0;
+    int mismatches = 0;
+    for (const std::vector<PairRequest>& group : groups) {
+        const legendre::PairsInBand prepared(group);
+        for (const double theta : thetas) {
+            const legendre::ColatitudeTerms terms = legendre::colatitude_terms(theta);
+            std::array<double, 8> below{}, at{}, want_below{}, want_at{};
+            const bool got = prepared.evaluate(terms, below, at);
+            const bool want = legendre::first_kind_pairs_in_band(group, terms, want_below, want_at);
+            bool same = got == want;
+            for (std::size_t i = 0; same && want && i < group.size(); ++i) {
+                same = same_bits(below[i], want_below[i]) && same_bits(at[i], want_at[i]);
+            }
+            if (!same && ++mismatches <= 10) {
+                ADD_FAILURE() << "pairs from nu " << group[0].DNU_AT << ", theta " << theta << ": " << got << " "
+                              << below[0] << ", " << at[0] << " against " << want << " " << want_below[0] << ", "
+                              << want_at[0];
+            }
+            (want ? given : refused) += 1;
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+    // Both outcomes occur often enough for the comparison to mean something.
+    EXPECT_GT(given, 20000);
+    EXPECT_GT(refused, 100);
 }
 
 }  // namespace
