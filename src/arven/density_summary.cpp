@@ -79,20 +79,21 @@ double mass_before(const SummaryEpochs& e, const double* value, const SummaryWor
 {
     const std::size_t from = k / 8 * 8;
     double m = joined(work.before.data() + from / 2);
-    for (std::size_t j = from; j < k; ++j) m += e.w[j] * value[j];
+    if (e.unit_weights && from > 0 && k < e.n) {
+        // Epochs inside the range weigh exactly 1: the masses are the values.
+        for (std::size_t j = from; j < k; ++j) m += value[j];
+    } else {
+        for (std::size_t j = from; j < k; ++j) m += e.w[j] * value[j];
+    }
     return m;
 }
 
-// Where the values >= x begin (rising) or end (falling) within [from, to)
-// of the stretch (from < to); the ends are tried first, as most stretches
-// lie wholly above or below a trial level.  With a `near` guess in
-// [from, to], the search widens from it in steps doubling from one (a trial
-// level close to the last one cuts close to its cut).
-std::size_t cut_at(const double* value, const MonotoneStretch& s, std::size_t from, std::size_t to, double x,
-                   std::size_t near = SIZE_MAX)
+// cut_at for a stretch that rises (RISING) or falls.
+template <bool RISING>
+std::size_t cut_in(const double* value, std::size_t from, std::size_t to, double x, std::size_t near)
 {
     // before(k): value[k] lies before the cut.
-    const auto before = [&](std::size_t k) { return s.rising ? value[k] < x : value[k] >= x; };
+    const auto before = [&](std::size_t k) { return RISING ? value[k] < x : value[k] >= x; };
     const bool first = before(from), last = before(to - 1);
     if (first == last) return first ? to : from;
     // From here before(from) and !before(to - 1): the cut is in (from, to).
@@ -115,11 +116,26 @@ std::size_t cut_at(const double* value, const MonotoneStretch& s, std::size_t fr
             if (step < high - low) low = high - step;
         }
     }
-    while (high - low > 1) {
-        const std::size_t mid = low + (high - low) / 2;
-        (before(mid) ? low : high) = mid;
+    // Halving: before(low) and !before(low + left) (the values past a cut
+    // lie past it too, so the upper end may stay where the middle was not
+    // before the cut).
+    for (std::size_t left = high - low; left > 1;) {
+        const std::size_t half = left / 2;
+        low = before(low + half) ? low + half : low;
+        left -= half;
     }
-    return high;
+    return low + 1;
+}
+
+// Where the values >= x begin (rising) or end (falling) within [from, to)
+// of the stretch (from < to); the ends are tried first, as most stretches
+// lie wholly above or below a trial level.  With a `near` guess in
+// [from, to], the search widens from it in steps doubling from one (a trial
+// level close to the last one cuts close to its cut).
+std::size_t cut_at(const double* value, const MonotoneStretch& s, std::size_t from, std::size_t to, double x,
+                   std::size_t near = SIZE_MAX)
+{
+    return s.rising ? cut_in<true>(value, from, to, x, near) : cut_in<false>(value, from, to, x, near);
 }
 
 // The epochs of the stretch with values >= the level whose cut is `at`.
@@ -261,8 +277,10 @@ double order_to_level(const SummaryEpochs& e, const double* value, double rest, 
 // so far), and the runs the parts above x form give the mass at or above x:
 // enough makes x the lower bound lo, too little the upper bound hi.  The
 // next trial is a Newton step (the mass changes by w x / |dv| per unit of x
-// where a stretch is cut), else the middle value of the stretch with the
-// most values between the bounds.  Once a bound's mass is within a few
+// where a stretch is cut), kept from falling below a quarter of x and, once
+// both bounds are known, the bounds' geometric mean where the Newton step
+// leaves them or does not shrink; else the middle value of the stretch with
+// the most values between the bounds.  Once a bound's mass is within a few
 // epochs' of `need` (or the trials stop narrowing the bounds), the values
 // between the bounds are taken one by one until the mass is reached.
 // Stretches without values >= lo leave work.live.
@@ -274,6 +292,7 @@ double level_of_stretches(const SummaryEpochs& e, const double* value, double ne
     double mass_lo = INFINITY, mass_hi = 0.0;  // at or above the bounds (lo's unknown until a trial sets it)
     const double typical_weight = (e.t[e.n - 1] - e.t[0]) / static_cast<double>(e.n - 1);
     double x = first_trial;
+    double step = INFINITY;  // the last trial's move
     for (int round = 0; round < MAX_TRIALS; ++round) {
         double slope = 0.0;  // -dM/dx
         for (MonotoneStretch& s : live) {
@@ -313,7 +332,17 @@ double level_of_stretches(const SummaryEpochs& e, const double* value, double ne
         if (!moved || std::fabs(mass - need) <= FEW_VALUES * typical_weight * std::min(x, newton > 0.0 ? newton : x)) {
             break;
         }
-        x = newton;
+        // A step down by more than three quarters of x (the mass of a mode
+        // that the cuts' slope does not see) is cut to that; between two
+        // bounds, a step not shorter than half the one before gives way to
+        // the bounds' geometric mean.
+        double next = newton < 0.25 * x ? 0.25 * x : newton;
+        if (std::isfinite(mass_lo) && std::isfinite(hi) &&
+            !(next > lo && next < hi && 2.0 * std::fabs(next - x) < step)) {
+            next = std::sqrt(lo * hi);
+        }
+        step = std::fabs(next - x);
+        x = next;
         if (!(x > lo && x < hi)) {
             // The middle value of the widest stretch's: a falling stretch's
             // rounded towards its higher values, so that the trial takes at
