@@ -6,6 +6,9 @@
 #if ARVEN_WIDE_DATING_LOOPS
 #include <immintrin.h>
 
+#include <bit>
+#include <cstdint>
+
 #include "arven/density_exp.hpp"
 #endif
 
@@ -43,7 +46,7 @@ enum Constant {
     MINUS_HALF,
     ONE,
     TURN,
-    SIGN,
+    MAGNITUDE,  // every bit but the sign
     EXP_NORMAL,
     EXP_ZERO,
     POLYNOMIAL_0,  // POLYNOMIAL_0 + j: the coefficient of r^j
@@ -56,7 +59,7 @@ constexpr Splat CONSTANT_TABLE[CONSTANTS] = {splat(density_exp_constants::LOG2E)
                                              splat(-0.5),
                                              splat(1.0),
                                              splat(360.0),
-                                             splat(-0.0),
+                                             splat(std::bit_cast<double>(~(std::uint64_t{1} << 63))),
                                              splat(DENSITY_EXP_NORMAL),
                                              splat(DENSITY_EXP_ZERO),
                                              splat(density_exp_constants::POLYNOMIAL[0]),
@@ -178,8 +181,8 @@ std::size_t density_loop(std::size_t n, const DensityInput& in, DensityOutput& o
     for (std::size_t k = 0; k != whole; k += 4) {
         // The wrapped difference's magnitude: |d| or one turn less, the
         // smaller (both exact; the sign is squared away).
-        const __m256d a = _mm256_andnot_pd(operand(c, SIGN), _mm256_sub_pd(mdec, _mm256_loadu_pd(dec + k)));
-        const __m256d dd = _mm256_min_pd(a, _mm256_andnot_pd(operand(c, SIGN), _mm256_sub_pd(a, operand(c, TURN))));
+        const __m256d a = _mm256_and_pd(_mm256_sub_pd(mdec, _mm256_loadu_pd(dec + k)), operand(c, MAGNITUDE));
+        const __m256d dd = _mm256_min_pd(a, _mm256_and_pd(_mm256_sub_pd(a, operand(c, TURN)), operand(c, MAGNITUDE)));
         const __m256d di = _mm256_sub_pd(minc, _mm256_loadu_pd(inc + k));
         const __m256d vd = _mm256_add_pd(_mm256_loadu_pd(model_var_d + k), var_d);
         const __m256d vi = _mm256_add_pd(_mm256_loadu_pd(model_var_i + k), var_i);
