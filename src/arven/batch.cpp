@@ -81,49 +81,63 @@ bool decimal_comma(const std::string& text)
 
 std::string split_fields(const std::string& line, char separator, std::vector<std::string>& fields)
 {
-    fields.clear();
+    // The strings of `fields` are reused (and keep their room) from one line
+    // to the next; `count` of them hold this line's fields.
+    std::size_t count = 0;
+    const auto next_field = [&]() -> std::string& {
+        if (count == fields.size()) fields.emplace_back();
+        std::string& field = fields[count++];
+        field.clear();
+        return field;
+    };
     std::size_t at = 0;
     const std::size_t n = line.size();
     const auto is_blank = [&](char c) { return c != separator && blank(c); };
     while (true) {
         while (at < n && is_blank(line[at])) ++at;
-        std::string field;
+        std::string& field = next_field();
         if (at < n && line[at] == '"') {
             ++at;
             bool closed = false;
             while (at < n) {
-                if (line[at] == '"') {
-                    if (at + 1 < n && line[at + 1] == '"') {
-                        field += '"';
-                        at += 2;
-                        continue;
-                    }
-                    ++at;
-                    closed = true;
-                    break;
+                const std::size_t quote = std::min(line.find('"', at), n);
+                field.append(line, at, quote - at);
+                at = quote;
+                if (at == n) break;
+                if (at + 1 < n && line[at + 1] == '"') {
+                    field += '"';
+                    at += 2;
+                    continue;
                 }
-                field += line[at++];
+                ++at;
+                closed = true;
+                break;
             }
-            if (!closed) return "a quoted field is not closed on its line";
+            if (!closed) {
+                fields.resize(count - 1);
+                return "a quoted field is not closed on its line";
+            }
             while (at < n && is_blank(line[at])) ++at;
             if (at < n && line[at] != separator) {
-                return "text after the closing quote of \"" + excerpt(field) + "\"";
+                std::string problem = "text after the closing quote of \"" + excerpt(field) + "\"";
+                fields.resize(count - 1);
+                return problem;
             }
         } else {
             const std::size_t end = std::min(line.find(separator, at), n);
             std::size_t last = end;
             while (last > at && is_blank(line[last - 1])) --last;
-            field = line.substr(at, last - at);
+            field.assign(line, at, last - at);
             at = end;
         }
-        fields.push_back(std::move(field));
         if (at >= n) break;
         ++at;  // the separator
         if (at == n) {
-            fields.emplace_back();
+            next_field();
             break;
         }
     }
+    fields.resize(count);
     return {};
 }
 
@@ -278,29 +292,60 @@ BatchReader::BatchReader(std::istream& in, std::string name) : in_(in), name_(st
     }
 }
 
+bool BatchReader::fill()
+{
+    // Blocks of this size keep the calls to the stream few; the reader still
+    // holds a bounded amount of the input.
+    constexpr std::size_t BLOCK = 65536;
+    if (block_.empty()) block_.resize(BLOCK);
+    at_ = 0;
+    filled_ = static_cast<std::size_t>(in_.rdbuf()->sgetn(block_.data(), static_cast<std::streamsize>(BLOCK)));
+    find_line_feed();
+    return filled_ > 0;
+}
+
+void BatchReader::find_line_feed()
+{
+    const void* found = std::memchr(block_.data() + at_, '\n', filled_ - at_);
+    line_feed_ = found != nullptr ? static_cast<std::size_t>(static_cast<const char*>(found) - block_.data()) : filled_;
+}
+
 BatchReader::LineState BatchReader::read_line()
 {
     line_.clear();
-    std::streambuf* buffer = in_.rdbuf();
     bool any = false;
     bool too_long = false;
     while (true) {
-        const int c = buffer->sbumpc();
-        if (c == std::char_traits<char>::eof()) {
+        if (at_ == filled_ && !fill()) {
             if (!any) return LineState::End;
             break;
         }
         any = true;
-        if (c == '\n') break;
-        if (c == '\r') {
-            if (buffer->sgetc() == '\n') buffer->sbumpc();
-            break;
-        }
-        if (line_.size() < MAX_BATCH_LINE) {
-            line_ += static_cast<char>(c);
-        } else {
+        const char* const block = block_.data();
+        // The line ends at the first line feed or carriage return.  The next
+        // line feed is remembered, so that a file whose lines end in carriage
+        // returns alone is not searched to the end of the block for each line.
+        if (line_feed_ < at_) find_line_feed();
+        const void* return_found = std::memchr(block + at_, '\r', line_feed_ - at_);
+        const std::size_t stop = return_found != nullptr
+                                     ? static_cast<std::size_t>(static_cast<const char*>(return_found) - block)
+                                     : line_feed_;
+        // Bytes beyond the longest line allowed are passed over.
+        std::size_t take = stop - at_;
+        if (take > MAX_BATCH_LINE - line_.size()) {
+            take = MAX_BATCH_LINE - line_.size();
             too_long = true;
         }
+        line_.append(block + at_, take);
+        at_ = stop;
+        if (at_ == filled_) continue;  // the line goes on in the next block
+        ++at_;
+        if (block[stop] == '\r') {
+            // CR LF ends one line, though the two be in different blocks.
+            if (at_ == filled_) fill();
+            if (at_ < filled_ && block_[at_] == '\n') ++at_;
+        }
+        break;
     }
     ++line_number_;
     if (too_long) {
@@ -345,7 +390,7 @@ std::string BatchReader::problem_of(std::vector<std::string>& fields, BatchSampl
 
 bool BatchReader::next(BatchRecord& record)
 {
-    std::vector<std::string> fields;
+    std::vector<std::string>& fields = fields_;
     while (true) {
         const LineState state = read_line();
         if (state == LineState::End) return false;

@@ -32,7 +32,8 @@ struct BatchRecord {
     BatchSample sample;
 };
 
-// Reads a batch table from a stream, holding at most one line at a time.
+// Reads a batch table from a stream, holding at most one line and a block of
+// 64 KiB of the input at a time.
 //
 // The first line that is not blank and not a `#` comment is the header: it
 // names the columns, case-insensitively, in any order, with the aliases
@@ -62,9 +63,20 @@ private:
     LineState read_line();
     std::string problem_of(std::vector<std::string>& fields, BatchSample& sample) const;
 
+    // The next bytes of the stream are read a block at a time: [at_, filled_)
+    // are still to be read, and line_feed_ is the first line feed at or after
+    // at_ (filled_ if none) whenever line_feed_ >= at_.
+    bool fill();  // the next block; false at the end of the input
+    void find_line_feed();
+
     std::istream& in_;
     std::string name_;
-    std::string line_;  // the line last read, at most MAX_BATCH_LINE bytes
+    std::vector<char> block_;
+    std::size_t at_ = 0;
+    std::size_t filled_ = 0;
+    std::size_t line_feed_ = 0;
+    std::string line_;                 // the line last read, at most MAX_BATCH_LINE bytes
+    std::vector<std::string> fields_;  // its fields, kept to be reused
     std::size_t line_number_ = 0;
     char separator_ = ',';
     std::size_t columns_ = 0;    // fields in the header

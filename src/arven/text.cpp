@@ -95,6 +95,35 @@ void put_digits(char* end, std::uint64_t value, int count)
     if (count > 0) *--end = static_cast<char>('0' + value % 10);
 }
 
+// Reads [first, last) when it is a short plain decimal, "-" and at most 15
+// digits with a point between two of them or none ("-12.345", "7"), into
+// `value`, exactly as strtod rounds it; false for any other text.  The
+// digits make an integer below 2^53 and the decimals divide it by a power of
+// ten up to 10^14: both are exact doubles, so one division rounds the
+// quotient as the decimal text itself rounds.
+bool short_decimal(const char* first, const char* last, double& value)
+{
+    constexpr std::ptrdiff_t MOST_DIGITS = 15;
+    const bool negative = first != last && *first == '-';
+    const char* at = first + (negative ? 1 : 0);
+    const char* const start = at;
+    std::uint64_t digits = 0;
+    const auto digit = [](char c) { return static_cast<unsigned>(c - '0') <= 9; };
+    for (; at != last && digit(*at); ++at) digits = digits * 10 + static_cast<unsigned>(*at - '0');
+    const std::ptrdiff_t whole = at - start;
+    std::ptrdiff_t decimals = 0;
+    if (at != last && *at == '.') {
+        const char* const point = ++at;
+        for (; at != last && digit(*at); ++at) digits = digits * 10 + static_cast<unsigned>(*at - '0');
+        decimals = at - point;
+        if (decimals == 0) return false;
+    }
+    if (at != last || whole == 0 || whole + decimals > MOST_DIGITS) return false;
+    const double magnitude = static_cast<double>(digits) / static_cast<double>(POWERS_OF_10[decimals]);
+    value = negative ? -magnitude : magnitude;
+    return true;
+}
+
 }  // namespace
 
 char* write_fixed(char* out, double x, int decimals)
@@ -156,6 +185,7 @@ DecimalText read_decimal(const std::string& text, double& value)
     const char* const last = text.data() + text.size();
     // from_chars takes no plus sign; a plus before a minus stays and is refused.
     if (last - first > 1 && *first == '+' && first[1] != '-') ++first;
+    if (short_decimal(first, last, value)) return DecimalText::Number;
     const auto [end, ec] = std::from_chars(first, last, value, std::chars_format::general);
     if (text.empty() || end != last || (ec != std::errc() && ec != std::errc::result_out_of_range)) {
         return DecimalText::NotANumber;

@@ -87,6 +87,50 @@ TEST(BatchReader, ReadsTheFormsUsersFilesTake)
     }
 }
 
+// Files larger than the reader's block of 64 KiB: rows and their line ends
+// (LF, CR LF, CR) across the block's end, wherever it falls (the shifts move
+// every byte of three rows over it), and long lines (the longest allowed and
+// one byte more) that span two blocks.
+TEST(BatchReader, LinesAcrossTheReadersBlocks)
+{
+    const std::string header = "id,lat,lon,dec,inc,a95\n";
+    const char* const line_ends[] = {"\n", "\r\n", "\r"};
+    for (std::size_t shift = 0; shift < 64; ++shift) {
+        SCOPED_TRACE("shift " + std::to_string(shift));
+        // A comment that moves every later byte by `shift`.
+        std::string text = header + "#" + std::string(shift, 'x') + "\n";
+        std::size_t line = 2;
+        std::vector<std::pair<std::string, std::size_t>> expected;  // id and line of each sample
+        for (std::size_t k = 0; text.size() < 200000; ++k) {
+            if (k == 100) {
+                // The longest line allowed, then one byte more: a row of it
+                // with its padding in a carried-on comment column is refused
+                // as too long; a comment line of exactly the limit is passed over.
+                text += "#" + std::string(arven::MAX_BATCH_LINE - 1, 'c') + "\r\n";
+                ++line;
+                text += "long," + std::string(arven::MAX_BATCH_LINE, '9') + "\n";
+                expected.emplace_back("", ++line);
+            }
+            const std::string id = 's' + std::to_string(k);
+            text += id + ",45," + std::to_string(k % 10) + ",3,60,2.5" + line_ends[k % 3];
+            expected.emplace_back(id, ++line);
+        }
+        const Read read = read_all(text);
+        ASSERT_EQ(read.records.size(), expected.size());
+        for (std::size_t r = 0; r < expected.size(); ++r) {
+            const arven::BatchRecord& record = read.records[r];
+            EXPECT_EQ(record.line, expected[r].second);
+            if (expected[r].first.empty()) {
+                EXPECT_EQ(record.problem, "the line is longer than 64 KiB (65536 bytes)");
+                continue;
+            }
+            ASSERT_EQ(record.problem, "") << expected[r].first;
+            EXPECT_EQ(record.sample.id, expected[r].first);
+            EXPECT_EQ(record.sample.lon, static_cast<double>(r > 100 ? (r - 1) % 10 : r % 10));
+        }
+    }
+}
+
 TEST(BatchReader, OtherColumnsAreCarriedAndQuotingRoundTrips)
 {
     const std::string ids[] = {"kiln 3, floor", "the \"red\" hearth", " padded ", "plain", "semi;colon"};
@@ -397,17 +441,25 @@ TEST(Batch, RowIsItsFieldsWrittenOneByOne)
             r.combined.min_chi2 = c.min_chi2;
             r.combined.p_value = c.p;
 
-            std::string want = arven::csv_field(c.id);
+            // The fields one by one, joined by commas.
+            std::vector<std::string> fields = {arven::csv_field(c.id)};
             for (const auto& [x, decimals] : {std::pair{c.lat, 4}, std::pair{c.lon, 4}, std::pair{c.dec, 2},
                                               std::pair{c.inc, 2}, std::pair{c.a95, 2}}) {
-                want += "," + arven::fixed(x, decimals);
+                fields.push_back(arven::fixed(x, decimals));
             }
             for (const arven::Density* d : {&r.combined, &r.dec, &r.inc}) {
-                want += "," + arven::csv_field(arven::intervals_text(d->hpd, c.decimals));
+                fields.push_back(arven::csv_field(arven::intervals_text(d->hpd, c.decimals)));
             }
-            want += "," + arven::fixed(c.mode, c.decimals) + "," + arven::fixed(-c.mode, c.decimals) + "," +
-                    arven::fixed(c.min_chi2, 2) + "," + printf_text("%.*g", 3, c.p);
-            for (const std::string& field : c.extra) want += "," + arven::csv_field(field);
+            fields.push_back(arven::fixed(c.mode, c.decimals));
+            fields.push_back(arven::fixed(-c.mode, c.decimals));
+            fields.push_back(arven::fixed(c.min_chi2, 2));
+            fields.push_back(printf_text("%.*g", 3, c.p));
+            for (const std::string& field : c.extra) fields.push_back(arven::csv_field(field));
+            std::string want;
+            for (const std::string& field : fields) {
+                if (!want.empty()) want += ',';
+                want += field;
+            }
             EXPECT_EQ(arven::batch_row(s, r), want);
         }
     }

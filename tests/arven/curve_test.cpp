@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <sstream>
@@ -319,6 +320,62 @@ TEST(Output, ShortFixedPointPathIsPrintfs)
         }
     }
     EXPECT_EQ(mismatches, 0);
+}
+
+// Numbers in input files read as strtod reads them, bit for bit: short plain
+// decimals (which take a shorter path) and every other form alike.
+TEST(Output, DecimalTextReadsAsStrtod)
+{
+    std::vector<std::string> texts = {"0",
+                                      "-0",
+                                      "-0.000",
+                                      "44.081786",
+                                      "-0.033733",
+                                      "0.1",
+                                      "2.5",
+                                      "+5",
+                                      "00012.5000",
+                                      "123456789012345",
+                                      "0.00000000000001",
+                                      "9.99999999999999",
+                                      "1234567890123456",
+                                      "9007199254740993",
+                                      "0.1234567890123456789",
+                                      "5.",
+                                      ".5",
+                                      "-.5",
+                                      "1e5",
+                                      "-2.5E-3",
+                                      "1e-400",
+                                      "4.9e-324"};
+    // Random decimals of 1 to 18 digits, the point anywhere or nowhere.
+    std::mt19937_64 random(20261213);
+    for (int k = 0; k < 3000; ++k) {
+        const int digits = 1 + static_cast<int>(random() % 18);
+        const int point = static_cast<int>(random() % static_cast<unsigned>(digits + 1));
+        std::string text = random() % 2 ? "-" : "";
+        for (int d = 0; d < digits; ++d) {
+            if (d == point && d > 0) text += '.';
+            text += static_cast<char>('0' + random() % 10);
+        }
+        texts.push_back(text);
+    }
+    for (const std::string& text : texts) {
+        double value = 0.0;
+        ASSERT_EQ(arven::read_decimal(text, value), arven::DecimalText::Number) << text;
+        const double expected = std::strtod(text.c_str(), nullptr);
+        EXPECT_EQ(std::signbit(value), std::signbit(expected)) << text;
+        EXPECT_EQ(value, expected) << text;
+    }
+    for (const char* text : {"", "-", ".", "+-5", "-+5", "1.2.3", "1,5", "abc", " 1", "1 ", "0x10", "1e"}) {
+        double value = 0.0;
+        EXPECT_EQ(arven::read_decimal(text, value), arven::DecimalText::NotANumber) << text;
+    }
+    double value = 0.0;
+    for (const char* text : {"1e400", "inf", "nan"}) {
+        EXPECT_EQ(arven::read_decimal(text, value), arven::DecimalText::NotFinite) << text;
+    }
+    EXPECT_EQ(arven::read_decimal("-1" + std::string(309, '0'), value), arven::DecimalText::NotFinite);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include <CLI/CLI.hpp>
 
@@ -226,7 +227,7 @@ int main(int argc, char** argv)
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         const int status = app.exit(e, out, std::cerr);
-        return arven::deliver_standard_output(out.str(), status, std::cerr);
+        return arven::deliver_standard_output(std::move(out).str(), status, std::cerr);
     }
     int status = 0;
     if (curve_app->parsed()) {
@@ -243,5 +244,5 @@ int main(int argc, char** argv)
     }
     // A failed command has said so in its one line and writes no result.
     if (status == arven::EXIT_FAILURE_ONE_LINE) return status;
-    return arven::deliver_standard_output(out.str(), status, std::cerr);
+    return arven::deliver_standard_output(std::move(out).str(), status, std::cerr);
 }
