@@ -87,11 +87,6 @@ std::vector<double> half_steps_of(const std::vector<double>& t)
     return h;
 }
 
-double peak_of(const std::vector<double>& p)
-{
-    return *std::max_element(p.begin(), p.end());
-}
-
 }  // namespace
 
 std::vector<Interval> hpd_intervals(const std::vector<double>& epochs, const std::vector<double>& density, double mass)
@@ -101,7 +96,7 @@ std::vector<Interval> hpd_intervals(const std::vector<double>& epochs, const std
     const SummaryEpochs e{epochs.data(), w.data(), half.data(), epochs.size()};
     SummaryWorkspace work;
     std::vector<Interval> out;
-    runs_at_level(e, density.data(), hpd_level(e, density.data(), peak_of(density), mass, work), true, out);
+    runs_at_level(e, density.data(), hpd_level(e, density.data(), mass, work), true, out);
     return out;
 }
 
@@ -129,7 +124,7 @@ void summarise_density(const std::vector<double>& epochs, double level, Density&
     const std::vector<double> half = half_steps_of(epochs);
     const SummaryEpochs e{epochs.data(), w.data(), half.data(), epochs.size()};
     SummaryWorkspace work;
-    summarise_density_values(e, density.value.data(), peak_of(density.value), level, work, density);
+    summarise_density_values(e, density.value.data(), level, work, density);
 }
 
 int epoch_decimals(double from, double step)

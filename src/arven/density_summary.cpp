@@ -163,19 +163,24 @@ void runs_of(const std::vector<MonotoneStretch>& live, Cut at, Run f)
 }
 
 // The stretches from the pass's turns into work.live, but for those whose
-// values lie wholly below `floor`; the mode is the first epoch of the first
-// stretch whose highest value is the peak (the last epoch when none).
-std::size_t stretches_and_mode(const SummaryEpochs& e, const double* value, double peak, std::size_t stretches,
-                               double floor, SummaryWorkspace& work)
+// values lie wholly below `floor`; sets `peak` to the largest value (the
+// highest of the stretches' tops: a rising stretch's last value, a falling
+// one's first) and returns the mode, the first epoch whose value is the peak.
+std::size_t stretches_and_mode(const SummaryEpochs& e, const double* value, std::size_t stretches, double floor,
+                               SummaryWorkspace& work, double& peak)
 {
     work.live.clear();
     bool rising = value[1] > value[0];
-    std::size_t mode = e.n;
+    std::size_t mode = 0;
+    peak = -INFINITY;
     for (std::size_t i = 0; i < stretches; ++i, rising = !rising) {
         const std::size_t begin = work.turn[i];
         const std::size_t end = i + 1 < stretches ? work.turn[i + 1] : e.n;
         const std::size_t top = rising ? end - 1 : begin;
-        if (mode == e.n && value[top] == peak) mode = top;
+        if (value[top] > peak) {
+            peak = value[top];
+            mode = top;
+        }
         if (value[top] < floor) continue;
         MonotoneStretch& s = work.live.emplace_back();
         s.begin = begin;
@@ -184,7 +189,7 @@ std::size_t stretches_and_mode(const SummaryEpochs& e, const double* value, doub
         s.at_lo = rising ? begin : end;
         s.at_hi = rising ? end : begin;
     }
-    return mode == e.n ? e.n - 1 : mode;
+    return mode;
 }
 
 // The level at which a normal density's values >= it hold `level` of its
@@ -391,7 +396,8 @@ double search_level(const SummaryEpochs& e, const double* value, double peak, do
         const double h = level_of_stretches(e, value, need, first_trial, work);
         if (h >= floor) return h;
     }
-    stretches_and_mode(e, value, peak, stretches, 0.0, work);
+    double peak_again;
+    stretches_and_mode(e, value, stretches, 0.0, work, peak_again);
     return level_of_stretches(e, value, need, first_trial, work);
 }
 
@@ -425,26 +431,13 @@ double median_of(const SummaryEpochs& e, const double* value, double total, cons
     return e.t[e.n - 1];
 }
 
-// The largest value: the highest of the stretches' (a rising stretch's
-// last, a falling one's first), the pass's `stretches` in work.turn.
-double peak_of_stretches(const SummaryEpochs& e, const double* value, std::size_t stretches,
-                         const SummaryWorkspace& work)
-{
-    bool rising = value[1] > value[0];
-    double peak = -INFINITY;
-    for (std::size_t i = 0; i < stretches; ++i, rising = !rising) {
-        const double top = value[rising ? (i + 1 < stretches ? work.turn[i + 1] : e.n) - 1 : work.turn[i]];
-        peak = top > peak ? top : peak;
-    }
-    return peak;
-}
-
 // The summaries from the pass (its `stretches` and mass `total`) into `out`.
-void summarise_after_pass(const SummaryEpochs& e, const double* value, double peak, double level, std::size_t stretches,
+void summarise_after_pass(const SummaryEpochs& e, const double* value, double level, std::size_t stretches,
                           double total, SummaryWorkspace& work, Density& out)
 {
     const double floor = floor_of(e, total, level);
-    out.mode = e.t[stretches_and_mode(e, value, peak, stretches, floor, work)];
+    double peak;
+    out.mode = e.t[stretches_and_mode(e, value, stretches, floor, work, peak)];
     const double h = search_level(e, value, peak, total, level, stretches, floor, work);
     out.hpd.clear();
     // The cuts at h lie between those of the search's bounds.
@@ -473,21 +466,22 @@ void runs_at_level(const SummaryEpochs& e, const double* value, double level, bo
     }
 }
 
-double hpd_level(const SummaryEpochs& e, const double* value, double peak, double mass, SummaryWorkspace& work)
+double hpd_level(const SummaryEpochs& e, const double* value, double mass, SummaryWorkspace& work)
 {
     double total;
     const std::size_t stretches = mass_and_turns(e, value, nullptr, 1.0, work, total);
     const double floor = floor_of(e, total, mass);
-    stretches_and_mode(e, value, peak, stretches, floor, work);
+    double peak;
+    stretches_and_mode(e, value, stretches, floor, work, peak);
     return search_level(e, value, peak, total, mass, stretches, floor, work);
 }
 
-void summarise_density_values(const SummaryEpochs& e, const double* value, double peak, double level,
-                              SummaryWorkspace& work, Density& out)
+void summarise_density_values(const SummaryEpochs& e, const double* value, double level, SummaryWorkspace& work,
+                              Density& out)
 {
     double total;
     const std::size_t stretches = mass_and_turns(e, value, nullptr, 1.0, work, total);
-    summarise_after_pass(e, value, peak, level, stretches, total, work, out);
+    summarise_after_pass(e, value, level, stretches, total, work, out);
 }
 
 void summarise_scaled_density(const SummaryEpochs& e, double* value, double scale, double level, SummaryWorkspace& work,
@@ -495,7 +489,7 @@ void summarise_scaled_density(const SummaryEpochs& e, double* value, double scal
 {
     double total;
     const std::size_t stretches = mass_and_turns(e, value, value, scale, work, total);
-    summarise_after_pass(e, value, peak_of_stretches(e, value, stretches, work), level, stretches, total, work, out);
+    summarise_after_pass(e, value, level, stretches, total, work, out);
 }
 
 }  // namespace arven

@@ -58,20 +58,19 @@ struct SummaryEpochs {
 
 // Sets the highest-density intervals holding `level` of the area, the mode
 // and the median of the density `value` (per year, not negative, finite,
-// n values, `peak` the largest of them) into `out`.
-void summarise_density_values(const SummaryEpochs& epochs, const double* value, double peak, double level,
-                              SummaryWorkspace& work, Density& out);
+// n values) into `out`.
+void summarise_density_values(const SummaryEpochs& epochs, const double* value, double level, SummaryWorkspace& work,
+                              Density& out);
 
 // summarise_density_values of the values multiplied by `scale` (> 0), each
-// value replaced by its scaled one on the way (one pass for both), the peak
-// found from the scaled values.
+// value replaced by its scaled one on the way (one pass for both).
 void summarise_scaled_density(const SummaryEpochs& epochs, double* value, double scale, double level,
                               SummaryWorkspace& work, Density& out);
 
 // The density's level h such that the epochs with density >= h hold `mass`
 // of its area: the highest value with that property (0 when rounding leaves
-// the mass short: every epoch).  `peak` is the largest value.
-double hpd_level(const SummaryEpochs& epochs, const double* value, double peak, double mass, SummaryWorkspace& work);
+// the mass short: every epoch).
+double hpd_level(const SummaryEpochs& epochs, const double* value, double mass, SummaryWorkspace& work);
 
 // The runs of consecutive epochs with density >= level, their ends marked
 // where they meet the range's; `wide` as in SummaryWorkspace.

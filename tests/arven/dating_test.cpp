@@ -448,18 +448,16 @@ TEST(Dating, SearchAboveTheFloorGivesTheSameIntervalsEverywhere)
             EXPECT_EQ(arven::intervals_text(d.hpd, 0), arven::intervals_text(every_band, 0));
 
             arven::SummaryWorkspace reused;
-            arven::hpd_level(e, spread.data(), spread[0], 0.999, reused);
+            arven::hpd_level(e, spread.data(), 0.999, reused);
             arven::Density again;
-            arven::summarise_density_values(e, d.value.data(), *std::max_element(d.value.begin(), d.value.end()), level,
-                                            reused, again);
+            arven::summarise_density_values(e, d.value.data(), level, reused, again);
             EXPECT_EQ(arven::intervals_text(again.hpd, 0), arven::intervals_text(every_band, 0));
             EXPECT_EQ(again.median, d.median);
 
             std::vector<double> tiny(d.value);
             for (double& v : tiny) v = std::ldexp(v, -60);
             arven::Density from_tiny;
-            arven::summarise_density_values(e, tiny.data(), *std::max_element(tiny.begin(), tiny.end()), level, reused,
-                                            from_tiny);
+            arven::summarise_density_values(e, tiny.data(), level, reused, from_tiny);
             EXPECT_EQ(arven::intervals_text(from_tiny.hpd, 0), arven::intervals_text(every_band, 0));
         }
     }

@@ -117,7 +117,7 @@ void expect_reference(const Epochs& e, const std::vector<double>& p, double leve
         arven::SummaryWorkspace work;
         work.wide_loops = wide;
         arven::Density d;
-        arven::summarise_density_values(e.view(), p.data(), *std::max_element(p.begin(), p.end()), level, work, d);
+        arven::summarise_density_values(e.view(), p.data(), level, work, d);
         expect_summaries(e, p, want, d);
         SCOPED_TRACE("scaled on the pass");
         std::vector<double> values = p;
@@ -290,7 +290,7 @@ TEST(DensitySummary, ExactSharesChooseTheSmallestSet)
     expect_reference(e, p, 0.875, 0.25);
     arven::SummaryWorkspace work;
     arven::Density d;
-    arven::summarise_density_values(e.view(), p.data(), 5.0, 0.875, work, d);
+    arven::summarise_density_values(e.view(), p.data(), 0.875, work, d);
     EXPECT_EQ(arven::intervals_text(d.hpd, 0), "2 - 3 AD");
 }
 
