@@ -79,12 +79,7 @@ double mass_before(const SummaryEpochs& e, const double* value, const SummaryWor
 {
     const std::size_t from = k / 8 * 8;
     double m = joined(work.before.data() + from / 2);
-    if (e.unit_weights && from > 0 && k < e.n) {
-        // Epochs inside the range weigh exactly 1: the masses are the values.
-        for (std::size_t j = from; j < k; ++j) m += value[j];
-    } else {
-        for (std::size_t j = from; j < k; ++j) m += e.w[j] * value[j];
-    }
+    for (std::size_t j = from; j < k; ++j) m += e.w[j] * value[j];
     return m;
 }
 
