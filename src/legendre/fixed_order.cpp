@@ -370,6 +370,75 @@ bool first_kind_pairs_in_band(std::span<const PairRequest> requests, const Colat
     return true;
 }
 
+namespace {
+
+// A pair's two series (degrees nu0 and nu0 + 1) in the two lanes of a
+// vector, and the lanes' masks.
+using Two = double __attribute__((vector_size(16)));
+using Mask = std::int64_t __attribute__((vector_size(16)));
+
+// The series of N pairs side by side, term j of pair i being
+// factor s a_(j-1) / divisor with entry (j - 2) N + i of `factor` and
+// `divisor`, for j = 2 .. terms, each lane ending as first_kind_pairs_in_band
+// ends it; the sums in V[0 .. N).  False when a term or sum that it checks
+// leaves the band lowest <= m < radl.  N is fixed so that the pairs' terms
+// and sums stay in registers.
+template <std::size_t N>
+bool pair_series(const std::array<double, 2>* factor, const std::array<double, 2>* divisor, std::int32_t terms,
+                 double s_value, double lowest, double radl, Two* V)
+{
+    const Two s = {s_value, s_value};
+    const Two zero = {0.0, 0.0};
+    const Two half_ulp = {0x1p-54, 0x1p-54};
+    const Mask magnitude = {INT64_MAX, INT64_MAX};
+    std::array<Two, N> a;
+    std::array<Mask, N> open;
+    for (std::size_t i = 0; i < N; ++i) {
+        V[i] = Two{1.0, 1.0};
+        a[i] = Two{1.0, 1.0};
+        open[i] = Mask{-1, -1};
+    }
+    // The smallest and the largest magnitude of the terms and sums that the
+    // series checks against the band, so that one comparison after the
+    // series stands for all of them; lanes not checked enter as NaN, which
+    // leaves both as they are.  (A NaN could only follow a value outside the
+    // band, which these already hold.)
+    Two low = {HUGE_VAL, HUGE_VAL};
+    Two high = zero;
+    const auto note = [&low, &high, magnitude](Two v, Mask checked) {
+        const Two m = reinterpret_cast<Two>((reinterpret_cast<Mask>(v) & magnitude) | ~checked);
+        low = m < low ? m : low;
+        high = m > high ? m : high;
+    };
+    bool any_open = true;
+    for (std::int32_t j = 2; j <= terms && any_open; ++j) {
+        const std::array<double, 2>* const f = factor + static_cast<std::size_t>(j - 2) * N;
+        const std::array<double, 2>* const q = divisor + static_cast<std::size_t>(j - 2) * N;
+        Mask still = {0, 0};
+        // A pair whose series have both ended goes on with its lanes masked.
+#pragma GCC unroll 8
+        for (std::size_t i = 0; i < N; ++i) {
+            a[i] = Two{f[i][0], f[i][1]} * s * a[i] / Two{q[i][0], q[i][1]};
+            // An exactly zero term ends its series; a term below half a unit
+            // in the last place of its sum (2^-54 |V| is exact) too.
+            const Mask checked = open[i] & (a[i] != zero);
+            const Two size_of_sum = reinterpret_cast<Two>(reinterpret_cast<Mask>(V[i]) & magnitude) * half_ulp;
+            const Mask small = reinterpret_cast<Two>(reinterpret_cast<Mask>(a[i]) & magnitude) < size_of_sum;
+            note(a[i], checked);
+            open[i] = checked & ~small;
+            V[i] = V[i] + reinterpret_cast<Two>(reinterpret_cast<Mask>(a[i]) & open[i]);
+            note(V[i], open[i]);
+            still |= open[i];
+        }
+        any_open = (still[0] | still[1]) != 0;
+    }
+    return low[0] >= lowest && low[1] >= lowest && high[0] < radl && high[1] < radl;
+}
+
+using PairSeries = decltype(pair_series<1>);
+
+}  // namespace
+
 PairsInBand::PairsInBand(std::span<const PairRequest> requests) : requests_(requests.begin(), requests.end())
 {
     XDSET(0, 0, 0.0, 0);
@@ -428,56 +497,11 @@ bool PairsInBand::evaluate(const ColatitudeTerms& terms, std::span<double> below
     if (!prepared_) return first_kind_pairs_in_band(requests_, terms, below, at);
     const std::size_t count = requests_.size();
     if (below.size() < count || at.size() < count) return false;
-    // A pair's two series (degrees nu0 and nu0 + 1) in the two lanes.
-    using Two = double __attribute__((vector_size(16)));
-    using Mask = std::int64_t __attribute__((vector_size(16)));
-    const Two s = {terms.s, terms.s};
-    const Two zero = {0.0, 0.0};
-    const Two half_ulp = {0x1p-54, 0x1p-54};
-    const Mask magnitude = {INT64_MAX, INT64_MAX};
-    std::array<Two, MAX_PAIRS> V, a;
-    std::array<Mask, MAX_PAIRS> open;
-    for (std::size_t i = 0; i < count; ++i) {
-        V[i] = Two{1.0, 1.0};
-        a[i] = Two{1.0, 1.0};
-        open[i] = Mask{-1, -1};
-    }
-    // The smallest and the largest magnitude of the terms and sums that the
-    // series checks against the band, so that one comparison after the
-    // series stands for all of them; lanes not checked enter as NaN, which
-    // leaves both as they are.  (A NaN could only follow a value outside the
-    // band, which these already hold.)
-    Two low = {HUGE_VAL, HUGE_VAL};
-    Two high = zero;
-    const auto note = [&low, &high, magnitude](Two v, Mask checked) {
-        const Two m = reinterpret_cast<Two>((reinterpret_cast<Mask>(v) & magnitude) | ~checked);
-        low = m < low ? m : low;
-        high = m > high ? m : high;
-    };
-    bool any_open = true;
-    for (std::int32_t j = 2; j <= terms_ && any_open; ++j) {
-        const std::array<double, 2>* const factor = factor_.data() + static_cast<std::size_t>(j - 2) * count;
-        const std::array<double, 2>* const divisor = divisor_.data() + static_cast<std::size_t>(j - 2) * count;
-        Mask still = {0, 0};
-        for (std::size_t i = 0; i < count; ++i) {
-            if ((open[i][0] | open[i][1]) == 0) continue;
-            const Two f = {factor[i][0], factor[i][1]};
-            const Two q = {divisor[i][0], divisor[i][1]};
-            a[i] = f * s * a[i] / q;
-            // An exactly zero term ends its series; a term below half a unit
-            // in the last place of its sum (2^-54 |V| is exact) too.
-            const Mask checked = open[i] & (a[i] != zero);
-            const Two size_of_sum = reinterpret_cast<Two>(reinterpret_cast<Mask>(V[i]) & magnitude) * half_ulp;
-            const Mask small = reinterpret_cast<Two>(reinterpret_cast<Mask>(a[i]) & magnitude) < size_of_sum;
-            note(a[i], checked);
-            open[i] = checked & ~small;
-            V[i] = V[i] + reinterpret_cast<Two>(reinterpret_cast<Mask>(a[i]) & open[i]);
-            note(V[i], open[i]);
-            still |= open[i];
-        }
-        any_open = (still[0] | still[1]) != 0;
-    }
-    if (!(low[0] >= lowest_ && low[1] >= lowest_ && high[0] < radl_ && high[1] < radl_)) return false;
+    std::array<Two, MAX_PAIRS> V;
+    static constexpr std::array<PairSeries*, MAX_PAIRS> series = {&pair_series<1>, &pair_series<2>, &pair_series<3>,
+                                                                  &pair_series<4>, &pair_series<5>, &pair_series<6>,
+                                                                  &pair_series<7>, &pair_series<8>};
+    if (!series[count - 1](factor_.data(), divisor_.data(), terms_, terms.s, lowest_, radl_, V.data())) return false;
     for (std::size_t i = 0; i < count; ++i) {
         const Ladder& ladder = ladders_[i];
         std::array<double, MAX_RUNGS + 2> value;
