@@ -138,12 +138,4 @@ void CAPTRN::CAPPOS(double latitude, double longitude, double& cap_latitude, dou
     sin_rho_ = t * cos_pole_ / cl;
 }
 
-// (north towards the cap pole, east) in the local cap frame -> (north, east)
-// in the local geographic frame, by the rotation recorded last.
-void CAPTRN::CAPINV(double north_cap, double east_cap, double& north, double& east) const
-{
-    north = north_cap * cos_rho_ + east_cap * sin_rho_;
-    east = east_cap * cos_rho_ - north_cap * sin_rho_;
-}
-
 }  // namespace geometry

@@ -37,13 +37,4 @@ void GEOCEN::GEOPOS(double latitude, double height, double& geocentric_latitude,
     cos_delta_ = std::cos(delta);
 }
 
-// (north, down) in the local geocentric frame -> the local geodetic frame,
-// rotated by the delta of the latest GEOPOS.  Before any GEOPOS both stored
-// values are zero and the result is (0, 0).
-void GEOCEN::GEOINV(double north, double down, double& north_geodetic, double& down_geodetic) const
-{
-    north_geodetic = north * cos_delta_ + down * sin_delta_;
-    down_geodetic = down * cos_delta_ - north * sin_delta_;
-}
-
 }  // namespace geometry

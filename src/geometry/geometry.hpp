@@ -37,8 +37,13 @@ public:
     // of delta = geodetic minus geocentric latitude.
     void GEOPOS(double latitude, double height, double& geocentric_latitude, double& radius);
     // (north, down) components in the local geocentric frame in, the same
-    // vector in the local geodetic frame out, by the latest recorded angle.
-    void GEOINV(double north, double down, double& north_geodetic, double& down_geodetic) const;
+    // vector in the local geodetic frame out, by the latest recorded angle
+    // ((0, 0) before any GEOPOS).  Defined here so that a caller turning many vectors inlines it.
+    void GEOINV(double north, double down, double& north_geodetic, double& down_geodetic) const
+    {
+        north_geodetic = north * cos_delta_ + down * sin_delta_;
+        down_geodetic = down * cos_delta_ - north * sin_delta_;
+    }
 
     double sin_delta() const { return sin_delta_; }
     double cos_delta() const { return cos_delta_; }
@@ -61,7 +66,12 @@ public:
     void CAPPOS(double latitude, double longitude, double& cap_latitude, double& cap_longitude);
     // (north, east) components in the local cap frame in (north towards the
     // cap pole), the same vector in the local geographic frame out.
-    void CAPINV(double north_cap, double east_cap, double& north, double& east) const;
+    // Defined here so that a caller turning many vectors inlines it.
+    void CAPINV(double north_cap, double east_cap, double& north, double& east) const
+    {
+        north = north_cap * cos_rho_ + east_cap * sin_rho_;
+        east = east_cap * cos_rho_ - north_cap * sin_rho_;
+    }
 
     double cos_rho() const { return cos_rho_; }
     double sin_rho() const { return sin_rho_; }

@@ -28,6 +28,18 @@ const geometry::DegreeTable& degree_table()
     return NK;
 }
 
+// The cap frame with the model's pole set, formed once: each site copies it
+// and records its own rotation.
+const geometry::CAPTRN& cap_frame()
+{
+    static const geometry::CAPTRN frame = [] {
+        geometry::CAPTRN captrn;
+        captrn.CAPSET(CAP_POLE_LATITUDE, CAP_POLE_LONGITUDE);
+        return captrn;
+    }();
+    return frame;
+}
+
 // x with `decimals` decimals, never a minus sign on a zero, for messages.
 std::string decimal(double x, int decimals)
 {
@@ -121,7 +133,7 @@ SiteBasis latitude_part(double latitude)
 {
     SiteBasis basis;
     basis.latitude = latitude;
-    basis.captrn.CAPSET(CAP_POLE_LATITUDE, CAP_POLE_LONGITUDE);
+    basis.captrn = cap_frame();
 
     // Keep every point off the cap pole's latitude (and, below, meridian): on
     // the meridian the frame angle of the error step would sit at exactly 0
@@ -233,8 +245,7 @@ double cap_distance(double latitude, double longitude)
     double geocentric_latitude = 0.0;
     double radius = 0.0;
     geocen.GEOPOS(latitude, 0.0, geocentric_latitude, radius);
-    geometry::CAPTRN captrn;
-    captrn.CAPSET(CAP_POLE_LATITUDE, CAP_POLE_LONGITUDE);
+    geometry::CAPTRN captrn = cap_frame();
     double cap_latitude = 0.0;
     double cap_longitude = 0.0;
     captrn.CAPPOS(geocentric_latitude, longitude, cap_latitude, cap_longitude);
