@@ -428,18 +428,6 @@ BatchInput read_batch(BatchReader& reader)
 
 namespace {
 
-// Room for write_p_number's text.
-constexpr std::size_t P_NUMBER_ROOM = 32;
-
-// Writes a p-value as a number with three significant digits, as "%.3g"
-// writes it, at `out`, which has room for P_NUMBER_ROOM characters, and
-// returns the end of what it wrote.
-char* write_p_number(char* out, double p)
-{
-    const auto [end, ec] = std::to_chars(out, out + P_NUMBER_ROOM, p, std::chars_format::general, 3);
-    return ec == std::errc() ? end : out;
-}
-
 // The samples at one site (exact coordinates), by index into the input, in
 // input order.
 struct SiteGroup {
@@ -490,7 +478,7 @@ namespace {
 // The most characters write_batch_row writes for the sample and its result.
 std::size_t batch_row_room(const BatchSample& s, const DatingResult& r)
 {
-    std::size_t room = csv_room(s.id) + 8 * (1 + FIXED_ROOM) + 1 + P_NUMBER_ROOM;
+    std::size_t room = csv_room(s.id) + 8 * (1 + FIXED_ROOM) + 1 + THREE_SIGNIFICANT_ROOM;
     for (const Density* density : {&r.combined, &r.dec, &r.inc}) room += 3 + intervals_room(density->hpd.size());
     for (const std::string& field : s.extra) room += 1 + csv_room(field);
     return room;
@@ -524,7 +512,7 @@ char* write_batch_row(char* out, const BatchSample& s, const DatingResult& r)
     *out++ = ',';
     out = write_fixed(out, r.combined.min_chi2, 2);
     *out++ = ',';
-    out = write_p_number(out, r.combined.p_value);
+    out = write_three_significant(out, r.combined.p_value);
     for (const std::string& field : s.extra) {
         *out++ = ',';
         out = write_csv_field(out, field);

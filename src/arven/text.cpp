@@ -28,14 +28,32 @@ namespace {
 constexpr double FAST_LIMIT = 1e14;
 constexpr int FAST_DECIMALS = 4;
 
-// |x| rounded to `decimals` places (0 <= decimals <= FAST_DECIMALS,
-// |x| < FAST_LIMIT) as a count of units of the last place: the exact binary
-// value, halfway cases to even, as "%.*f" rounds.  With |x| = m 2^e and
-// 10^d = 5^d 2^d the scaled value is n 2^(e+d) with n = m 5^d < 2^63, so
-// integer shifts round it exactly.
-std::uint64_t rounded_units(double x, int decimals)
+// A product of a double's 53-bit significand and 5^6: 67 bits.
+__extension__ using WideProduct = unsigned __int128;
+
+// |x| 10^decimals split exactly into its whole part and its rest, the rest
+// told against one half: below, equal or above.
+struct ScaledValue {
+    std::uint64_t whole = 0;
+    int rest_against_half = -1;  // -1, 0 or 1
+
+    // Rounded to a whole number as "%.*f" rounds: halfway cases to even.
+    std::uint64_t rounded() const
+    {
+        return whole + ((rest_against_half > 0 || (rest_against_half == 0 && (whole & 1) != 0)) ? 1 : 0);
+    }
+};
+
+// |x| 10^decimals from the exact binary value of x, for 0 <= decimals <= 6
+// and |x| 10^decimals < 2^63.  With |x| = m 2^e and 10^d = 5^d 2^d the scaled
+// value is n 2^(e+d) with n = m 5^d, which the integer type `Product` holds
+// (std::uint64_t while decimals <= 4, as m 5^4 < 2^63; WideProduct up to 6),
+// so integer shifts split it exactly.
+template <typename Product>
+ScaledValue scaled(double x, int decimals)
 {
-    static constexpr std::uint64_t POWERS_OF_5[] = {1, 5, 25, 125, 625};
+    static constexpr std::uint64_t POWERS_OF_5[] = {1, 5, 25, 125, 625, 3125, 15625};
+    constexpr int PRODUCT_BITS = static_cast<int>(8 * sizeof(Product));
     const auto bits = std::bit_cast<std::uint64_t>(std::fabs(x));
     const auto biased = static_cast<int>(bits >> 52);
     std::uint64_t m = bits & ((std::uint64_t{1} << 52) - 1);
@@ -44,15 +62,14 @@ std::uint64_t rounded_units(double x, int decimals)
         m |= std::uint64_t{1} << 52;
         e = biased - 1075;
     }
-    const std::uint64_t n = m * POWERS_OF_5[decimals];
+    const Product n = Product{m} * POWERS_OF_5[decimals];
     const int shift = e + decimals;
-    if (shift >= 0) return n << shift;
+    if (shift >= 0) return {static_cast<std::uint64_t>(n << shift), -1};
     const int k = -shift;
-    if (k >= 64) return 0;  // n < 2^63 <= 2^(k-1): below half a unit
-    const std::uint64_t whole = n >> k;
-    const std::uint64_t rest = n & ((std::uint64_t{1} << k) - 1);
-    const std::uint64_t half = std::uint64_t{1} << (k - 1);
-    return whole + ((rest > half || (rest == half && (whole & 1) != 0)) ? 1 : 0);
+    if (k >= PRODUCT_BITS) return {0, -1};  // n < 2^(PRODUCT_BITS - 1) <= 2^(k-1): below half a unit
+    const Product rest = n & ((Product{1} << k) - 1);
+    const Product half = Product{1} << (k - 1);
+    return {static_cast<std::uint64_t>(n >> k), rest < half ? -1 : (rest == half ? 0 : 1)};
 }
 
 // 10^k for k = 0 to 19.
@@ -131,7 +148,7 @@ char* write_fixed(char* out, double x, int decimals)
     if (decimals <= FAST_DECIMALS && std::fabs(x) < FAST_LIMIT) {
         // Tables print hundreds of thousands of such numbers: integer digits
         // of the exactly rounded value instead of the general conversion.
-        const std::uint64_t units = rounded_units(x, decimals);
+        const std::uint64_t units = scaled<std::uint64_t>(x, decimals).rounded();
         // No minus sign on a value that prints as zero.
         if (units != 0 && std::signbit(x)) *out++ = '-';
         const std::uint64_t whole = units / POWERS_OF_10[decimals];
@@ -155,6 +172,39 @@ char* write_fixed(char* out, double x, int decimals)
         return end - 1;
     }
     return end;
+}
+
+char* write_three_significant(char* out, double x)
+{
+    // From 10^-4 up to 1 (most p-values) "%.3g" is the fixed-point text with
+    // the decimals that give three significant digits, less its trailing
+    // zeros: the first number of decimals d at which x 10^d reaches 100 has
+    // x in [10^(2-d), 10^(3-d)), and x rounds to three digits there (or up to
+    // 1000 units, 10^(3-d), which the trailing zeros' removal writes right).
+    if (x >= 0.0 && x < 1.0) {
+        for (int decimals = 3; decimals <= 6; ++decimals) {
+            const ScaledValue value = scaled<WideProduct>(x, decimals);
+            if (value.whole < 100) continue;
+            std::uint64_t units = value.rounded();
+            int places = decimals;
+            while (places > 0 && units % 10 == 0) {
+                units /= 10;
+                --places;
+            }
+            if (places == 0) {
+                *out++ = '1';  // x rounded up to 1
+                return out;
+            }
+            const int digits = units >= 100 ? 3 : (units >= 10 ? 2 : 1);
+            *out++ = '0';
+            *out++ = '.';
+            for (int zero = digits; zero < places; ++zero) *out++ = '0';
+            put_digits(out + digits, units, digits);
+            return out + digits;
+        }
+    }
+    const auto [end, ec] = std::to_chars(out, out + THREE_SIGNIFICANT_ROOM, x, std::chars_format::general, 3);
+    return ec == std::errc() ? end : out;
 }
 
 void append_fixed(std::string& text, double x, int decimals)

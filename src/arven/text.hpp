@@ -21,6 +21,14 @@ void append_fixed(std::string& text, double x, int decimals);
 // characters (0 <= decimals <= 17), and returns the end of what it wrote.
 char* write_fixed(char* out, double x, int decimals);
 
+// Room for write_three_significant's text of any double.
+inline constexpr std::size_t THREE_SIGNIFICANT_ROOM = 32;
+
+// Writes x with three significant digits, as "%.3g" writes it (p-values in
+// tables), at `out`, which has room for THREE_SIGNIFICANT_ROOM characters,
+// and returns the end of what it wrote.
+char* write_three_significant(char* out, double x);
+
 // What the whole of a text is as a decimal number.
 enum class DecimalText { Number, NotANumber, NotFinite };
 

@@ -378,4 +378,44 @@ TEST(Output, DecimalTextReadsAsStrtod)
     EXPECT_EQ(arven::read_decimal("-1" + std::string(309, '0'), value), arven::DecimalText::NotFinite);
 }
 
+// P-values in tables have three significant digits, as "%.3g" writes them:
+// around each power of ten from 10^-5 to 1 (where the number of decimals
+// changes, and where rounding carries into the next power), exact halves
+// (which round to even), and values over every binade from 10^-6 up.
+TEST(Output, ThreeSignificantDigitsArePrintfs)
+{
+    std::vector<double> values = {0.0,    -0.0,    1.0,           0.5,          0.824,         0.0194,   0.125,
+                                  0.0625, 0.03125, 0.00048828125, 0.0009765625, 0.99951171875, 0.9995,   0.99949999,
+                                  0.0995, 0.09995, 0.0001,        0.00009995,   0.000099949,   2.34e-10, 4.9e-212,
+                                  5e-324, 1.5,     12345.678,     -0.25,        std::nan(""),  HUGE_VAL};
+    for (double power = 1e-5; power <= 1.0; power *= 10) {
+        for (const double x : {power, std::nextafter(power, 0.0), std::nextafter(power, 1.0), 0.9995 * power,
+                               std::nextafter(0.9995 * power, 0.0), 0.99949 * power, 1.0005 * power}) {
+            values.push_back(x);
+        }
+    }
+    // Exact halves at the third significant digit: odd multiples of 2^-k
+    // with few enough bits.
+    for (int k = 1; k <= 16; ++k) {
+        for (int odd = 1; odd < 64; odd += 2) values.push_back(std::ldexp(odd, -k - 6));
+    }
+    std::mt19937_64 random(20261213);
+    for (int binade = -20; binade < 0; ++binade) {
+        for (int i = 0; i < 500; ++i) {
+            values.push_back(std::ldexp(1.0 + static_cast<double>(random() >> 11) * 0x1p-53, binade));
+        }
+    }
+    int mismatches = 0;
+    for (const double x : values) {
+        char expected[64];
+        std::snprintf(expected, sizeof expected, "%.3g", x);
+        char text[arven::THREE_SIGNIFICANT_ROOM];
+        const std::string written(text, arven::write_three_significant(text, x));
+        if (written != expected && ++mismatches <= 10) {
+            ADD_FAILURE() << std::hexfloat << x << ": " << written << " against " << expected;
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
 }  // namespace
