@@ -116,12 +116,16 @@ struct CapValues {
 using FunctionValues = std::array<CapValues, NFUNCTIONS>;
 
 // The radial factors (a / r)^(n + 2) of the functions at geocentric radius
-// `rgeo` (km).
+// `rgeo` (km).  Functions of one degree and different orders share theirs,
+// so the power is taken once per degree.
 std::array<double, NFUNCTIONS> radial_factors(double rgeo)
 {
     const double a_over_r = REFRAD / rgeo;
     std::array<double, NFUNCTIONS> F{};
-    for (std::size_t i = 0; i < NFUNCTIONS; ++i) F[i] = std::pow(a_over_r, function_degree(i) + 2.0);
+    for (std::size_t i = 0; i < NFUNCTIONS; ++i) {
+        const double n = function_degree(i);
+        F[i] = i > 0 && n == function_degree(i - 1) ? F[i - 1] : std::pow(a_over_r, n + 2.0);
+    }
     return F;
 }
 
