@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "legendre/constants.hpp"
 #include "legendre/extended_range.hpp"
@@ -372,74 +373,129 @@ bool first_kind_pairs_in_band(std::span<const PairRequest> requests, const Colat
 
 namespace {
 
-// A pair's two series (degrees nu0 and nu0 + 1) in the two lanes of a
-// vector, and the lanes' masks.
+// The series side by side, one series in each lane: vectors of two lanes,
+// and of four on x86-64 processors with AVX (chosen at run time; the same
+// operations, so the same bits).
 using Two = double __attribute__((vector_size(16)));
-using Mask = std::int64_t __attribute__((vector_size(16)));
+using TwoMask = std::int64_t __attribute__((vector_size(16)));
+using Four = double __attribute__((vector_size(32)));
+using FourMask = std::int64_t __attribute__((vector_size(32)));
 
-// The series of N pairs side by side, term j of pair i being
-// factor s a_(j-1) / divisor with entry (j - 2) N + i of `factor` and
+// N vectors V of W lanes (M their masks) of series, lane l's term j being
+// factor s a_(j-1) / divisor with entry (j - 2) N W + l of `factor` and
 // `divisor`, for j = 2 .. terms, each lane ending as first_kind_pairs_in_band
-// ends it; the sums in V[0 .. N).  False when a term or sum that it checks
-// leaves the band lowest <= m < radl.  N is fixed so that the pairs' terms
-// and sums stay in registers.
-template <std::size_t N>
-bool pair_series(const std::array<double, 2>* factor, const std::array<double, 2>* divisor, std::int32_t terms,
-                 double s_value, double lowest, double radl, Two* V)
+// ends it; lanes from `used` on are spare and never open.  The sums go to
+// sums[0 .. N W).  False when a term or sum that is checked leaves the band
+// lowest <= m < radl.  N is fixed so that the terms and sums stay in
+// registers.
+template <typename V, typename M, std::size_t W, std::size_t N>
+[[gnu::always_inline]] inline bool lane_series(const double* factor, const double* divisor, std::int32_t terms,
+                                               double s_value, double lowest, double radl, std::size_t used,
+                                               double* sums)
 {
-    const Two s = {s_value, s_value};
-    const Two zero = {0.0, 0.0};
-    const Two half_ulp = {0x1p-54, 0x1p-54};
-    const Mask magnitude = {INT64_MAX, INT64_MAX};
-    std::array<Two, N> a;
-    std::array<Mask, N> open;
+    V s, zero, half_ulp, one;
+    M magnitude;
+    for (std::size_t l = 0; l < W; ++l) {
+        s[l] = s_value;
+        zero[l] = 0.0;
+        half_ulp[l] = 0x1p-54;
+        one[l] = 1.0;
+        magnitude[l] = INT64_MAX;
+    }
+    std::array<V, N> sum, a;
+    std::array<M, N> open;
     for (std::size_t i = 0; i < N; ++i) {
-        V[i] = Two{1.0, 1.0};
-        a[i] = Two{1.0, 1.0};
-        open[i] = Mask{-1, -1};
+        sum[i] = one;
+        a[i] = one;
+        for (std::size_t l = 0; l < W; ++l) open[i][l] = i * W + l < used ? -1 : 0;
     }
     // The smallest and the largest magnitude of the terms and sums that the
     // series checks against the band, so that one comparison after the
     // series stands for all of them; lanes not checked enter as NaN, which
     // leaves both as they are.  (A NaN could only follow a value outside the
     // band, which these already hold.)
-    Two low = {HUGE_VAL, HUGE_VAL};
-    Two high = zero;
-    const auto note = [&low, &high, magnitude](Two v, Mask checked) {
-        const Two m = reinterpret_cast<Two>((reinterpret_cast<Mask>(v) & magnitude) | ~checked);
+    V low = one * HUGE_VAL;
+    V high = zero;
+    const auto note = [&low, &high, &magnitude ](const V& v, const M& checked) __attribute__((always_inline))
+    {
+        const V m = reinterpret_cast<V>((reinterpret_cast<M>(v) & magnitude) | ~checked);
         low = m < low ? m : low;
         high = m > high ? m : high;
     };
     bool any_open = true;
     for (std::int32_t j = 2; j <= terms && any_open; ++j) {
-        const std::array<double, 2>* const f = factor + static_cast<std::size_t>(j - 2) * N;
-        const std::array<double, 2>* const q = divisor + static_cast<std::size_t>(j - 2) * N;
-        Mask still = {0, 0};
-        // A pair whose series have both ended goes on with its lanes masked.
+        const double* const f = factor + static_cast<std::size_t>(j - 2) * N * W;
+        const double* const q = divisor + static_cast<std::size_t>(j - 2) * N * W;
+        M still = reinterpret_cast<M>(zero);
+        // Lanes whose series have ended go on masked.
 #pragma GCC unroll 8
         for (std::size_t i = 0; i < N; ++i) {
-            a[i] = Two{f[i][0], f[i][1]} * s * a[i] / Two{q[i][0], q[i][1]};
+            V fi, qi;
+            std::memcpy(&fi, f + i * W, sizeof fi);
+            std::memcpy(&qi, q + i * W, sizeof qi);
+            a[i] = fi * s * a[i] / qi;
             // An exactly zero term ends its series; a term below half a unit
-            // in the last place of its sum (2^-54 |V| is exact) too.
-            const Mask checked = open[i] & (a[i] != zero);
-            const Two size_of_sum = reinterpret_cast<Two>(reinterpret_cast<Mask>(V[i]) & magnitude) * half_ulp;
-            const Mask small = reinterpret_cast<Two>(reinterpret_cast<Mask>(a[i]) & magnitude) < size_of_sum;
+            // in the last place of its sum (2^-54 |sum| is exact) too.
+            const M checked = open[i] & (a[i] != zero);
+            const V size_of_sum = reinterpret_cast<V>(reinterpret_cast<M>(sum[i]) & magnitude) * half_ulp;
+            const M small = reinterpret_cast<V>(reinterpret_cast<M>(a[i]) & magnitude) < size_of_sum;
             note(a[i], checked);
             open[i] = checked & ~small;
-            V[i] = V[i] + reinterpret_cast<Two>(reinterpret_cast<Mask>(a[i]) & open[i]);
-            note(V[i], open[i]);
+            sum[i] = sum[i] + reinterpret_cast<V>(reinterpret_cast<M>(a[i]) & open[i]);
+            note(sum[i], open[i]);
             still |= open[i];
         }
-        any_open = (still[0] | still[1]) != 0;
+        std::int64_t any = 0;
+        for (std::size_t l = 0; l < W; ++l) any |= still[l];
+        any_open = any != 0;
     }
-    return low[0] >= lowest && low[1] >= lowest && high[0] < radl && high[1] < radl;
+    bool in = true;
+    for (std::size_t l = 0; l < W; ++l) in = in && low[l] >= lowest && high[l] < radl;
+    for (std::size_t i = 0; i < N; ++i) std::memcpy(sums + i * W, &sum[i], sizeof sum[i]);
+    return in;
 }
 
-using PairSeries = decltype(pair_series<1>);
+template <std::size_t N>
+bool two_wide_series(const double* factor, const double* divisor, std::int32_t terms, double s, double lowest,
+                     double radl, std::size_t used, double* sums)
+{
+    return lane_series<Two, TwoMask, 2, N>(factor, divisor, terms, s, lowest, radl, used, sums);
+}
+
+#if defined(__x86_64__)
+template <std::size_t N>
+[[gnu::target("avx")]] bool four_wide_series(const double* factor, const double* divisor, std::int32_t terms, double s,
+                                             double lowest, double radl, std::size_t used, double* sums)
+{
+    return lane_series<Four, FourMask, 4, N>(factor, divisor, terms, s, lowest, radl, used, sums);
+}
+#endif
+
+using LaneSeries = decltype(two_wide_series<1>);
+
+// The series of `lanes` lanes (a multiple of four, at most 2 MAX_PAIRS), the
+// first `used` of them open, four at a time where the processor can and
+// `widest` asks for it, two at a time otherwise.
+bool lane_series(std::size_t lanes, bool widest, const double* factor, const double* divisor, std::int32_t terms,
+                 double s, double lowest, double radl, std::size_t used, double* sums)
+{
+#if defined(__x86_64__)
+    static const bool avx = __builtin_cpu_supports("avx");
+    static constexpr std::array<LaneSeries*, 4> four = {&four_wide_series<1>, &four_wide_series<2>,
+                                                        &four_wide_series<3>, &four_wide_series<4>};
+    if (widest && avx) return four[lanes / 4 - 1](factor, divisor, terms, s, lowest, radl, used, sums);
+#else
+    (void)widest;
+#endif
+    static constexpr std::array<LaneSeries*, 4> two = {&two_wide_series<2>, &two_wide_series<4>, &two_wide_series<6>,
+                                                       &two_wide_series<8>};
+    return two[lanes / 4 - 1](factor, divisor, terms, s, lowest, radl, used, sums);
+}
 
 }  // namespace
 
-PairsInBand::PairsInBand(std::span<const PairRequest> requests) : requests_(requests.begin(), requests.end())
+PairsInBand::PairsInBand(std::span<const PairRequest> requests, bool widest)
+    : requests_(requests.begin(), requests.end()), widest_(widest)
 {
     XDSET(0, 0, 0.0, 0);
     const ExtendedRangeParameters& params = XDPARAMS();
@@ -452,8 +508,10 @@ PairsInBand::PairsInBand(std::span<const PairRequest> requests) : requests_(requ
     const bool power_of_two = radl_ > 1.0 && std::isfinite(radl_) && std::frexp(radl_, &exponent) == 0.5;
     terms_ = params.NBITM;
     if (count == 0 || count > MAX_PAIRS || !power_of_two || terms_ < 2) return;
-    factor_.resize(static_cast<std::size_t>(terms_ - 1) * count);
-    divisor_.resize(factor_.size());
+    lanes_ = (2 * count + 3) / 4 * 4;
+    // Spare lanes take 0 / 1, so that their terms stay finite.
+    factor_.assign(static_cast<std::size_t>(terms_ - 1) * lanes_, 0.0);
+    divisor_.assign(factor_.size(), 1.0);
     ladders_.resize(count);
     for (std::size_t i = 0; i < count; ++i) {
         const PairRequest& r = requests[i];
@@ -466,9 +524,11 @@ PairsInBand::PairsInBand(std::span<const PairRequest> requests) : requests_(requ
         // The factors as the series forms them, term by term.
         for (std::int32_t j = 2; j <= terms_; ++j) {
             const double q = (j - 1 + k.DMU) * (j - 1);
-            const std::size_t e = static_cast<std::size_t>(j - 2) * count + i;
-            factor_[e] = {(j - 1 + nu[0]) * (j - 2 - nu[0]), (j - 1 + nu[1]) * (j - 2 - nu[1])};
-            divisor_[e] = {q, q};
+            const std::size_t e = static_cast<std::size_t>(j - 2) * lanes_ + 2 * i;
+            for (std::size_t p = 0; p < 2; ++p) {
+                factor_[e + p] = (j - 1 + nu[p]) * (j - 2 - nu[p]);
+                divisor_[e + p] = q;
+            }
         }
         // The ladder's rungs over the degrees it climbs, and which values the
         // requested degrees take: the slots are offered each value's place in
@@ -497,16 +557,16 @@ bool PairsInBand::evaluate(const ColatitudeTerms& terms, std::span<double> below
     if (!prepared_) return first_kind_pairs_in_band(requests_, terms, below, at);
     const std::size_t count = requests_.size();
     if (below.size() < count || at.size() < count) return false;
-    std::array<Two, MAX_PAIRS> V;
-    static constexpr std::array<PairSeries*, MAX_PAIRS> series = {&pair_series<1>, &pair_series<2>, &pair_series<3>,
-                                                                  &pair_series<4>, &pair_series<5>, &pair_series<6>,
-                                                                  &pair_series<7>, &pair_series<8>};
-    if (!series[count - 1](factor_.data(), divisor_.data(), terms_, terms.s, lowest_, radl_, V.data())) return false;
+    std::array<double, 2 * MAX_PAIRS> V;
+    if (!lane_series(lanes_, widest_, factor_.data(), divisor_.data(), terms_, terms.s, lowest_, radl_, 2 * count,
+                     V.data())) {
+        return false;
+    }
     for (std::size_t i = 0; i < count; ++i) {
         const Ladder& ladder = ladders_[i];
         std::array<double, MAX_RUNGS + 2> value;
         for (std::size_t p = 0; p < 2; ++p) {
-            double v = V[i][p];
+            double v = V[2 * i + p];
             if (ladder.mu > 0) {
                 for (std::int32_t m = 0; m < ladder.mu; ++m) {
                     v = terms.t * v;

@@ -63,15 +63,18 @@ bool first_kind_pairs_in_band(std::span<const PairRequest> requests, const Colat
 
 // The pairs of first_kind_pairs_in_band() for evaluation at many
 // colatitudes: every factor of the series' terms and of the ladders that
-// depends on the degrees and orders alone is formed once, and each pair's two
-// series advance side by side in a vector of two.  evaluate() gives, bit for
-// bit, what first_kind_pairs_in_band(requests, terms, below, at) gives (its
-// result and, when true, its values); requests it cannot prepare (series
-// whose starts differ, an order whose factorial leaves the band, a long
-// ladder, a band whose edge is not a power of two) go through that routine.
+// depends on the degrees and orders alone is formed once, and the pairs'
+// series advance side by side in the lanes of vectors: four lanes at a time
+// where the processor can (x86-64 with AVX) and `widest` asks for it, two at
+// a time otherwise (the same operations, so the same bits).  evaluate()
+// gives, bit for bit, what first_kind_pairs_in_band(requests, terms, below,
+// at) gives (its result and, when true, its values); requests it cannot
+// prepare (series whose starts differ, an order whose factorial leaves the
+// band, a long ladder, a band whose edge is not a power of two) go through
+// that routine.
 class PairsInBand {
 public:
-    explicit PairsInBand(std::span<const PairRequest> requests);
+    explicit PairsInBand(std::span<const PairRequest> requests, bool widest = true);
 
     bool evaluate(const ColatitudeTerms& terms, std::span<double> below, std::span<double> at) const;
 
@@ -93,13 +96,17 @@ private:
     };
 
     std::vector<PairRequest> requests_;
+    bool widest_ = true;
     bool prepared_ = false;
     std::int32_t terms_ = 0;  // the series' last term
     double radl_ = 0.0;       // the band's upper edge
     double lowest_ = 0.0;     // its lower edge, 1 / radl_
-    // Term j of pair i's two series (degrees nu0 and nu0 + 1) is
-    // factor s a_(j-1) / divisor, entry (j - 2) count + i.
-    std::vector<std::array<double, 2>> factor_, divisor_;
+    // The series in lanes: lane 2 i is pair i's series at degree nu0, lane
+    // 2 i + 1 the one at nu0 + 1, padded with spare lanes to a multiple of
+    // four.  Term j of lane l is factor s a_(j-1) / divisor, entry
+    // (j - 2) lanes_ + l.
+    std::size_t lanes_ = 0;
+    std::vector<double> factor_, divisor_;
     std::vector<Ladder> ladders_;
 };
 

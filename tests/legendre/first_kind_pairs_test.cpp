@@ -148,23 +148,26 @@ TEST(PairsInBand, AgreeWithTheSideBySideSeriesBitForBit)
     int given = 0;
     int refused = 0;
     int mismatches = 0;
-    for (const std::vector<PairRequest>& group : groups) {
-        const legendre::PairsInBand prepared(group);
-        for (const double theta : thetas) {
-            const legendre::ColatitudeTerms terms = legendre::colatitude_terms(theta);
-            std::array<double, 8> below{}, at{}, want_below{}, want_at{};
-            const bool got = prepared.evaluate(terms, below, at);
-            const bool want = legendre::first_kind_pairs_in_band(group, terms, want_below, want_at);
-            bool same = got == want;
-            for (std::size_t i = 0; same && want && i < group.size(); ++i) {
-                same = same_bits(below[i], want_below[i]) && same_bits(at[i], want_at[i]);
+    // The lanes four at a time (where the processor can) and two at a time.
+    for (const bool widest : {true, false}) {
+        for (const std::vector<PairRequest>& group : groups) {
+            const legendre::PairsInBand prepared(group, widest);
+            for (const double theta : thetas) {
+                const legendre::ColatitudeTerms terms = legendre::colatitude_terms(theta);
+                std::array<double, 8> below{}, at{}, want_below{}, want_at{};
+                const bool got = prepared.evaluate(terms, below, at);
+                const bool want = legendre::first_kind_pairs_in_band(group, terms, want_below, want_at);
+                bool same = got == want;
+                for (std::size_t i = 0; same && want && i < group.size(); ++i) {
+                    same = same_bits(below[i], want_below[i]) && same_bits(at[i], want_at[i]);
+                }
+                if (!same && ++mismatches <= 10) {
+                    ADD_FAILURE() << (widest ? "widest" : "two wide") << ", pairs from nu " << group[0].DNU_AT
+                                  << ", theta " << theta << ": " << got << " " << below[0] << ", " << at[0]
+                                  << " against " << want << " " << want_below[0] << ", " << want_at[0];
+                }
+                (want ? given : refused) += 1;
             }
-            if (!same && ++mismatches <= 10) {
-                ADD_FAILURE() << "pairs from nu " << group[0].DNU_AT << ", theta " << theta << ": " << got << " "
-                              << below[0] << ", " << at[0] << " against " << want << " " << want_below[0] << ", "
-                              << want_at[0];
-            }
-            (want ? given : refused) += 1;
         }
     }
     EXPECT_EQ(mismatches, 0);
