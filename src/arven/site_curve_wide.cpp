@@ -61,6 +61,46 @@ bool curve_loops_available()
     return available;
 }
 
+namespace {
+
+// record_sums() for the weights `g` and `v` in every lane; with
+// `vertical_first` the first basis term's east weight of the variances is
+// zero and left out of their east sums.  Every product of those sums is a
+// square times a weight of at least zero, so a zero term added to the next
+// changes nothing: the same bits either way.
+template <bool vertical_first>
+std::size_t record_sums_with(const RecordColumns& columns, const __m256d (&g)[model::NBASIS][3],
+                             const __m256d (&v)[model::NBASIS][3], CurveWorkspace& work)
+{
+    double* const field[3] = {work.north.data(), work.east.data(), work.down.data()};
+    std::size_t r = 0;
+    for (; r < PADDED_RECORDS; r += 4) {
+        __m256d f[3], a[3], d[3];
+        for (std::size_t j = 0; j < model::NBASIS; ++j) {
+            const __m256d coef = _mm256_loadu_pd(columns.coef[j].data() + r);
+            const __m256d err2 = _mm256_loadu_pd(columns.err2[j].data() + r);
+            const __m256d diff2 = _mm256_loadu_pd(columns.diff2[j].data() + r);
+            for (std::size_t c = 0; c < 3; ++c) {
+                f[c] = j == 0 ? _mm256_mul_pd(coef, g[j][c]) : _mm256_fmadd_pd(coef, g[j][c], f[c]);
+                // The east variances start at the second term where the
+                // first has no east part.
+                const std::size_t first = vertical_first && c == 1 ? 1 : 0;
+                if (j < first) continue;
+                a[c] = j == first ? _mm256_mul_pd(err2, v[j][c]) : _mm256_fmadd_pd(err2, v[j][c], a[c]);
+                d[c] = j == first ? _mm256_mul_pd(diff2, v[j][c]) : _mm256_fmadd_pd(diff2, v[j][c], d[c]);
+            }
+        }
+        for (std::size_t c = 0; c < 3; ++c) {
+            _mm256_storeu_pd(field[c] + r, f[c]);
+            _mm256_storeu_pd(work.v0[c].data() + r, a[c]);
+            _mm256_storeu_pd(work.v2[c].data() + r, d[c]);
+        }
+    }
+    return r;
+}
+
+}  // namespace
+
 std::size_t record_sums(const RecordColumns& columns, const BasisWeights& weights, CurveWorkspace& work)
 {
     // The weights in every lane once, so that the sums take them from memory.
@@ -73,27 +113,10 @@ std::size_t record_sums(const RecordColumns& columns, const BasisWeights& weight
         v[j][1] = splat(weights.we[j]);
         v[j][2] = splat(weights.wd[j]);
     }
-    double* const field[3] = {work.north.data(), work.east.data(), work.down.data()};
-    std::size_t r = 0;
-    for (; r < PADDED_RECORDS; r += 4) {
-        __m256d f[3], a[3], d[3];
-        for (std::size_t j = 0; j < model::NBASIS; ++j) {
-            const __m256d coef = _mm256_loadu_pd(columns.coef[j].data() + r);
-            const __m256d err2 = _mm256_loadu_pd(columns.err2[j].data() + r);
-            const __m256d diff2 = _mm256_loadu_pd(columns.diff2[j].data() + r);
-            for (std::size_t c = 0; c < 3; ++c) {
-                f[c] = j == 0 ? _mm256_mul_pd(coef, g[j][c]) : _mm256_fmadd_pd(coef, g[j][c], f[c]);
-                a[c] = j == 0 ? _mm256_mul_pd(err2, v[j][c]) : _mm256_fmadd_pd(err2, v[j][c], a[c]);
-                d[c] = j == 0 ? _mm256_mul_pd(diff2, v[j][c]) : _mm256_fmadd_pd(diff2, v[j][c], d[c]);
-            }
-        }
-        for (std::size_t c = 0; c < 3; ++c) {
-            _mm256_storeu_pd(field[c] + r, f[c]);
-            _mm256_storeu_pd(work.v0[c].data() + r, a[c]);
-            _mm256_storeu_pd(work.v2[c].data() + r, d[c]);
-        }
-    }
-    return r;
+    // The constant basis function is vertical in the cap frame, so its east
+    // weight of the variances is zero for every site of the cap model.
+    return weights.we[0] == 0.0 ? record_sums_with<true>(columns, g, v, work)
+                                : record_sums_with<false>(columns, g, v, work);
 }
 
 namespace {
