@@ -231,12 +231,61 @@ void density_epochs(const wide::DensityInput& in, std::size_t from, std::size_t 
     }
 }
 
+// The last epochs from `from` (a multiple of four, fewer than four left)
+// through the four-wide loop as one group padded with copies of the last
+// epoch at weight zero: a copy adds exactly nothing to its area while its
+// densities are finite, and repeats chi-squares the group already holds, so
+// the areas, minima and densities are the one-at-a-time loop's.  Returns
+// false, leaving `out` as it was, where the loop declines the group or a
+// copy's zero weight would not add nothing (areas not all finite).
+bool padded_last_group(const wide::DensityInput& in, std::size_t from, std::size_t n, wide::DensityOutput& out)
+{
+    constexpr std::size_t GROUP = 4;
+    double dec[GROUP], inc[GROUP], var_d[GROUP], var_i[GROUP], w[GROUP], p_d[GROUP], p_i[GROUP], p_c[GROUP];
+    for (std::size_t j = 0; j < GROUP; ++j) {
+        const std::size_t k = std::min(from + j, n - 1);
+        dec[j] = in.dec[k];
+        inc[j] = in.inc[k];
+        var_d[j] = in.model_var_d[k];
+        var_i[j] = in.model_var_i[k];
+        w[j] = from + j < n ? in.w[k] : 0.0;
+    }
+    wide::DensityInput group = in;
+    group.dec = dec;
+    group.inc = inc;
+    group.model_var_d = var_d;
+    group.model_var_i = var_i;
+    group.w = w;
+    wide::DensityOutput padded = out;
+    padded.p_d = p_d;
+    padded.p_i = p_i;
+    padded.p_c = p_c;
+    if (wide::densities(GROUP, group, padded) != GROUP) return false;
+    for (const double* sum : {padded.area_d, padded.area_i, padded.area_c}) {
+        if (!std::all_of(sum, sum + GROUP, [](double s) { return std::isfinite(s); })) return false;
+    }
+    for (std::size_t k = from; k < n; ++k) {
+        out.p_d[k] = p_d[k - from];
+        out.p_i[k] = p_i[k - from];
+        out.p_c[k] = p_c[k - from];
+    }
+    std::copy_n(padded.area_d, GROUP, out.area_d);
+    std::copy_n(padded.area_i, GROUP, out.area_i);
+    std::copy_n(padded.area_c, GROUP, out.area_c);
+    out.min_d = padded.min_d;
+    out.min_i = padded.min_i;
+    out.min_c = padded.min_c;
+    return true;
+}
+
 // The unnormalised densities of every epoch, four at a time where allowed.
 void density_pass(std::size_t n, bool wide_loops, const wide::DensityInput& in, wide::DensityOutput& out)
 {
     for (double* sum : {out.area_d, out.area_i, out.area_c}) std::fill(sum, sum + 4, 0.0);
     out.min_d = out.min_i = out.min_c = INFINITY;
-    density_epochs(in, wide_loops ? wide::densities(n, in, out) : 0, n, out);
+    const std::size_t done = wide_loops ? wide::densities(n, in, out) : 0;
+    if (done > 0 && done < n && padded_last_group(in, done, n, out)) return;
+    density_epochs(in, done, n, out);
 }
 
 // Whether every declination of a curve lies in [-180, 180] degrees (a NaN

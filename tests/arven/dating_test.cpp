@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <numeric>
 #include <random>
@@ -546,6 +548,39 @@ TEST(Dating, DeclinationsBeyondHalfATurnGiveTheOneAtATimeBits)
             EXPECT_EQ(a.combined.min_chi2, b.combined.min_chi2);
         }
     }
+}
+
+// The last epochs, fewer than four, go four-wide as a group padded with
+// copies at weight zero.  Where the last epoch's densities are not finite (a
+// hand-made curve without model error there, under a measurement whose
+// variance is subnormal) the results keep the one-at-a-time bits, NaNs
+// included.
+TEST(Dating, ALastEpochWithoutFiniteDensitiesGivesTheOneAtATimeBits)
+{
+    const arven::EpochTable table = arven::epoch_table(arven_test::bundled_model(), arven::epochs_of({0, 1900, 1}));
+    const arven::DatingEpochs epochs = arven::dating_epochs(table.epochs);
+    ASSERT_EQ(epochs.epochs.size() % 4, 1U);
+    arven::CurveWorkspace curve_work;
+    arven::SiteCurve curve;
+    arven::curve_columns(arven::make_site(48.85, 2.35), table, curve_work, curve, arven::CurveForm::dating);
+    curve.var_dec.back() = 0.0;
+    curve.var_inc.back() = 0.0;
+    const arven::Measurement m{curve.dec.back(), curve.inc.back(), 1e-160};
+    arven::DatingWorkspace wide, single;
+    single.summary.wide_loops = false;
+    arven::DatingResult a, b;
+    arven::date_curve(epochs, curve, m, 0.95, wide, a);
+    arven::date_curve(epochs, curve, m, 0.95, single, b);
+    const auto same_bits = [](const std::vector<double>& x, const std::vector<double>& y) {
+        return x.size() == y.size() && std::equal(x.begin(), x.end(), y.begin(), [](double u, double v) {
+                   return std::bit_cast<std::uint64_t>(u) == std::bit_cast<std::uint64_t>(v);
+               });
+    };
+    EXPECT_TRUE(same_bits(a.dec.value, b.dec.value));
+    EXPECT_TRUE(same_bits(a.inc.value, b.inc.value));
+    EXPECT_TRUE(same_bits(a.combined.value, b.combined.value));
+    EXPECT_TRUE(same_bits({a.combined.min_chi2, a.combined.mode, a.combined.median},
+                          {b.combined.min_chi2, b.combined.mode, b.combined.median}));
 }
 
 TEST(Dating, MeasurementsOutsideTheirPhysicalRangesAreRejected)
