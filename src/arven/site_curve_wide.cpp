@@ -7,6 +7,7 @@
 #include <immintrin.h>
 #include <sleef.h>
 
+#include <algorithm>
 #include <cstddef>
 
 #include "arven/small_turn.hpp"
@@ -434,6 +435,46 @@ std::size_t epochs_with(const EpochPlacement& placement, const CurveWorkspace& w
             };
             four_epochs<library, dating>(term, w, k, out, c);
         }
+    }
+    const std::size_t n = placement.record.size();
+    if (k < n) {
+        // The last epochs (fewer than four) as a group padded with copies of
+        // the last, formed into columns here, whose real epochs' lanes are
+        // then copied out: each lane's bits are its own whatever its
+        // neighbours.
+        std::uint32_t records[4];
+        double weights[4];
+        for (std::size_t j = 0; j < 4; ++j) {
+            const std::size_t e = std::min(k + j, n - 1);
+            records[j] = record[e];
+            weights[j] = weight[e];
+        }
+        const __m128i i = _mm_loadu_si128(reinterpret_cast<const __m128i*>(records));
+        const auto term = [base, i](std::size_t place) {
+            const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+            return _mm256_mask_i32gather_pd(_mm256_setzero_pd(), reinterpret_cast<const double*>(base + place), i, all,
+                                            8);
+        };
+        double lanes[9][4];
+        const CurveColumns group{lanes[0], lanes[1], lanes[2], lanes[3], lanes[4],
+                                 lanes[5], lanes[6], lanes[7], lanes[8]};
+        four_epochs<library, dating>(term, _mm256_loadu_pd(weights), 0, group, c);
+        // The form's columns: {var_dec, var_inc, dec, inc} or {north, east,
+        // down, edec, einc, dec, inc}, as `group` lists them.
+        const auto copy = [&](std::size_t column, double* to) { std::copy_n(lanes[column], n - k, to + k); };
+        if (!dating) {
+            copy(0, out.north);
+            copy(1, out.east);
+            copy(2, out.down);
+            copy(3, out.edec);
+            copy(4, out.einc);
+        } else {
+            copy(5, out.var_dec);
+            copy(6, out.var_inc);
+        }
+        copy(7, out.dec);
+        copy(8, out.inc);
+        k = n;
     }
     return k;
 }
