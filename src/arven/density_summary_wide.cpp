@@ -137,6 +137,20 @@ std::size_t pass_over(const SummaryEpochs& epochs, Value* value, double scale, M
         if (k < stop) k += 16;
     }
     while (k + 8 < n) eight(UNIT);
+    // Four more where k + 4 < n (k is a multiple of eight: the lanes before
+    // it are stored, as for a group of eight; the first epoch's weight is
+    // not one).
+    if (k + 4 < n) {
+        const __m256d v0 = at(k);
+        const unsigned up = bits(rises(k, v0));
+        store(k, v0);
+        _mm256_storeu_pd(before + k / 2, lanes);
+        add_masses(k, v0, UNIT && k > 0);
+        const unsigned change = (up ^ (up << 1 | rising)) & 0xFU;
+        rising = up >> 3;
+        if (change != 0) turns = add_turns(turn, turns, k, change);
+        k += 4;
+    }
     _mm256_storeu_pd(pass.lanes, lanes);
     pass.turns = turns;
     pass.rising = rising != 0;

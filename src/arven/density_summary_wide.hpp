@@ -22,10 +22,11 @@ struct MassAndTurns {
     bool rising;        // the last step's direction: value[k + 1] > value[k]
 };
 
-// For the groups of eight epochs from k = 8q with k + 8 < n: the lanes before
-// k into before[4q], the masses of the group added to the lanes, and for each
-// step j from k to k + 7 (from epoch j to j + 1) whose direction differs from
-// the step before's, j + 1 appended to turn[].  Returns where it stopped.
+// For the groups of eight epochs from k = 8q with k + 8 < n, then four more
+// from such a k where k + 4 < n: the lanes before k into before[4q], the
+// masses of the group added to the lanes, and for each step j of the group
+// (from epoch j to j + 1) whose direction differs from the step before's,
+// j + 1 appended to turn[].  Returns where it stopped.
 std::size_t mass_and_turns(const SummaryEpochs& epochs, const double* value, MassAndTurns& pass);
 
 // mass_and_turns over the values multiplied by `scale`, each group's scaled
