@@ -62,6 +62,10 @@ struct ColatitudeTerms {
 // The terms of `theta`, formed as the entry forms them.
 ColatitudeTerms colatitude_terms(double theta);
 
+// The pairs' series and ladders prepared for many colatitudes (internal to
+// the package, see fixed_order.hpp).
+class PairsInBand;
+
 // Pairs P^m_(nu-1), P^m_nu of several orders m and real degrees nu at many
 // colatitudes: per pair one series and one ladder in ordinary doubles, the
 // pairs' series summed side by side, with what depends on nu and m alone
@@ -71,8 +75,6 @@ ColatitudeTerms colatitude_terms(double theta);
 // would leave the double range on the way, and none ever for a whole
 // degree, a degree outside the entry's range or more than MAX_PAIRS pairs;
 // the caller then asks the entry itself.
-class PairsInBand;
-
 class FirstKindPairs {
 public:
     static constexpr std::size_t MAX_PAIRS = 8;
