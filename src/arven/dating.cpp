@@ -264,17 +264,14 @@ bool padded_last_group(const wide::DensityInput& in, std::size_t from, std::size
     for (const double* sum : {padded.area_d, padded.area_i, padded.area_c}) {
         if (!std::all_of(sum, sum + GROUP, [](double s) { return std::isfinite(s); })) return false;
     }
-    for (std::size_t k = from; k < n; ++k) {
-        out.p_d[k] = p_d[k - from];
-        out.p_i[k] = p_i[k - from];
-        out.p_c[k] = p_c[k - from];
-    }
-    std::copy_n(padded.area_d, GROUP, out.area_d);
-    std::copy_n(padded.area_i, GROUP, out.area_i);
-    std::copy_n(padded.area_c, GROUP, out.area_c);
-    out.min_d = padded.min_d;
-    out.min_i = padded.min_i;
-    out.min_c = padded.min_c;
+    std::copy_n(p_d, n - from, out.p_d + from);
+    std::copy_n(p_i, n - from, out.p_i + from);
+    std::copy_n(p_c, n - from, out.p_c + from);
+    // The areas and minima the group left, with the caller's densities.
+    padded.p_d = out.p_d;
+    padded.p_i = out.p_i;
+    padded.p_c = out.p_c;
+    out = padded;
     return true;
 }
 
@@ -433,8 +430,9 @@ char* write_intervals(char* out, const std::vector<Interval>& intervals, int dec
 
 std::string intervals_text(const std::vector<Interval>& intervals, int decimals)
 {
-    std::string room(intervals_room(intervals.size()), '\0');
-    return std::string(room.data(), write_intervals(room.data(), intervals, decimals));
+    std::string text(intervals_room(intervals.size()), '\0');
+    text.resize(static_cast<std::size_t>(write_intervals(text.data(), intervals, decimals) - text.data()));
+    return text;
 }
 
 std::string level_text(double level)

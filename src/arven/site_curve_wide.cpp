@@ -390,6 +390,17 @@ template <bool library, bool dating, typename Term>
     _mm256_storeu_pd(out.inc + k, inc);
 }
 
+// The record terms of four epochs whose records are record[0 .. 3], each
+// gathered from the workspace at `base` (term(offset) as four_epochs() takes it).
+auto gathered_terms(const char* base, const std::uint32_t* record)
+{
+    const __m128i i = _mm_loadu_si128(reinterpret_cast<const __m128i*>(record));
+    return [base, i](std::size_t place) {
+        const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+        return _mm256_mask_i32gather_pd(_mm256_setzero_pd(), reinterpret_cast<const double*>(base + place), i, all, 8);
+    };
+}
+
 // epochs() where some interval takes the library's angles (`library`) or
 // none does, in the form for dating (`dating`) or the full one, and where
 // every group of epochs is near (`near`) or some are not.
@@ -425,15 +436,9 @@ std::size_t epochs_with(const EpochPlacement& placement, const CurveWorkspace& w
             };
             four_epochs<library, dating>(term, w, k, out, c);
         } else {
-            const __m128i i = _mm_loadu_si128(reinterpret_cast<const __m128i*>(record + k));
             const char* at = base;
             asm("" : "+r"(at));
-            const auto term = [at, i](std::size_t place) {
-                const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
-                return _mm256_mask_i32gather_pd(_mm256_setzero_pd(), reinterpret_cast<const double*>(at + place), i,
-                                                all, 8);
-            };
-            four_epochs<library, dating>(term, w, k, out, c);
+            four_epochs<library, dating>(gathered_terms(at, record + k), w, k, out, c);
         }
     }
     const std::size_t n = placement.record.size();
@@ -449,16 +454,10 @@ std::size_t epochs_with(const EpochPlacement& placement, const CurveWorkspace& w
             records[j] = record[e];
             weights[j] = weight[e];
         }
-        const __m128i i = _mm_loadu_si128(reinterpret_cast<const __m128i*>(records));
-        const auto term = [base, i](std::size_t place) {
-            const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
-            return _mm256_mask_i32gather_pd(_mm256_setzero_pd(), reinterpret_cast<const double*>(base + place), i, all,
-                                            8);
-        };
         double lanes[9][4];
         const CurveColumns group{lanes[0], lanes[1], lanes[2], lanes[3], lanes[4],
                                  lanes[5], lanes[6], lanes[7], lanes[8]};
-        four_epochs<library, dating>(term, _mm256_loadu_pd(weights), 0, group, c);
+        four_epochs<library, dating>(gathered_terms(base, records), _mm256_loadu_pd(weights), 0, group, c);
         // The form's columns: {var_dec, var_inc, dec, inc} or {north, east,
         // down, edec, einc, dec, inc}, as `group` lists them.
         const auto copy = [&](std::size_t column, double* to) { std::copy_n(lanes[column], n - k, to + k); };
