@@ -264,9 +264,11 @@ bool padded_last_group(const wide::DensityInput& in, std::size_t from, std::size
     for (const double* sum : {padded.area_d, padded.area_i, padded.area_c}) {
         if (!std::all_of(sum, sum + GROUP, [](double s) { return std::isfinite(s); })) return false;
     }
-    std::copy_n(p_d, n - from, out.p_d + from);
-    std::copy_n(p_i, n - from, out.p_i + from);
-    std::copy_n(p_c, n - from, out.p_c + from);
+    for (std::size_t k = from; k < n; ++k) {
+        out.p_d[k] = p_d[k - from];
+        out.p_i[k] = p_i[k - from];
+        out.p_c[k] = p_c[k - from];
+    }
     // The areas and minima the group left, with the caller's densities.
     padded.p_d = out.p_d;
     padded.p_i = out.p_i;
