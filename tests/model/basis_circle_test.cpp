@@ -3,51 +3,17 @@
 // site_basis refuses with the same message.
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
-#include <cstdint>
 #include <iomanip>
 #include <string>
 #include <vector>
 
+#include "basis_bits.hpp"
 #include "model/model.hpp"
 
 namespace {
 
-// Every number the basis holds, the recorded rotations included.
-std::vector<double> numbers_of(const model::SiteBasis& b)
-{
-    std::vector<double> v = {b.latitude,
-                             b.longitude,
-                             b.FLAT,
-                             b.FLON,
-                             b.GCLAT,
-                             b.RGEO,
-                             b.CLAT,
-                             b.CLON,
-                             b.geocen.sin_delta(),
-                             b.geocen.cos_delta(),
-                             b.captrn.cos_rho(),
-                             b.captrn.sin_rho(),
-                             b.cos2_alpha,
-                             b.sin2_alpha,
-                             b.cd,
-                             b.sd,
-                             static_cast<double>(b.terms),
-                             static_cast<double>(b.troubles)};
-    for (const auto* values : {&b.BX, &b.BY, &b.BZ}) v.insert(v.end(), values->begin(), values->end());
-    return v;
-}
-
-bool same_bits(const model::SiteBasis& a, const model::SiteBasis& b)
-{
-    const std::vector<double> x = numbers_of(a);
-    const std::vector<double> y = numbers_of(b);
-    for (std::size_t i = 0; i < x.size(); ++i) {
-        if (std::bit_cast<std::uint64_t>(x[i]) != std::bit_cast<std::uint64_t>(y[i])) return false;
-    }
-    return true;
-}
+using basis_bits::same_bits;
 
 // The map's nodes: latitude 35 + i 0.1, longitude -15 + j 0.1, as the map
 // forms them; the rows include latitude 45 and the columns longitude 8,
@@ -131,8 +97,7 @@ TEST(BasisCircle, MovedPointsAtTheCapEdgeAreAcceptedAsTheSiteBasisAcceptsThem)
         edges.push_back({std::nextafter(latitude, outside), model::CAP_POLE_LONGITUDE});
     }
     for (const Edge& edge : edges) {
-        SCOPED_TRACE(testing::Message() << std::setprecision(17) << "site " << edge.latitude << ", "
-                                        << edge.longitude);
+        SCOPED_TRACE(testing::Message() << std::setprecision(17) << "site " << edge.latitude << ", " << edge.longitude);
         const model::BasisCircle circle(edge.latitude);
         std::string want, got;
         model::SiteBasis reference, basis;
