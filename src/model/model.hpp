@@ -210,9 +210,9 @@ SiteBasis site_basis(double latitude, double longitude);
 // deflection of the vertical) is formed once, and at each site the basis
 // functions come from one Legendre ladder each in ordinary doubles wherever
 // the extended range is not needed.  at(longitude) returns what
-// site_basis(latitude, longitude) returns, bit for bit, and throws the same
-// Error where that throws.  Immutable once made: any number of threads may
-// use one circle at once.
+// site_basis(latitude, longitude) returns, bit for bit (the points it moves
+// to 45.001 or 8.001 included), and throws the same Error where that throws.
+// Immutable once made: any number of threads may use one circle at once.
 class BasisCircle {
 public:
     explicit BasisCircle(double latitude);  // geodetic, degrees north
