@@ -253,7 +253,8 @@ struct Direction {
 };
 
 // The direction of `f` at `epoch`.  Wherever the true declination lies in
-// (-90, 90) it equals f.DEC.
+// (-90, 90) it equals f.DEC but for the last bits (f.DEC is turned into
+// degrees with ANGLE_PI, the true declination with the exact factor).
 Direction direction(const Field& f, double epoch);
 
 // The grid of the model's region for one coefficient vector: calls
