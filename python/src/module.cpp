@@ -109,7 +109,7 @@ py::tuple curve(const arven::Model& coefficients, double lat, double lon, const 
 py::tuple grid(const arven::Model& coefficients, double epoch)
 {
     std::vector<OutputArray> a;
-    for (int k = 0; k < 6; ++k) a.emplace_back(static_cast<py::ssize_t>(GRID_NODES));
+    for (int k = 0; k < 6; ++k) a.emplace_back(static_cast<py::ssize_t>(model::GRID_NODES));
     const GridColumns columns{a[0].mutable_data(), a[1].mutable_data(), a[2].mutable_data(),
                               a[3].mutable_data(), a[4].mutable_data(), a[5].mutable_data()};
     {
