@@ -10,7 +10,7 @@
 #include <span>
 #include <vector>
 
-#include "legendre/legendre.hpp"
+#include "legendre/functions.hpp"
 
 namespace legendre {
 
@@ -35,8 +35,10 @@ enum class Evaluation { quick, literal };
 // 0 and 1 only), any other ID the first kind P^(-MU).  Writes RES[k], IRES[k]
 // for k = 0, 1, ..., one extended-range pair per degree in increasing order,
 // not folded to ordinary form, and nothing beyond the spans' size.  The
-// request arrives validated; nothing is checked here.
-void XDFIXMU(double DNU1, double DNU2, std::int32_t MU, double THETA, std::int32_t ID, std::span<double> RES,
+// request arrives validated; nothing is checked here.  Returns Status::ok, or
+// Status::exponent_overflow as soon as a value leaves the extended range
+// (the results are then unspecified).
+Status XDFIXMU(double DNU1, double DNU2, std::int32_t MU, double THETA, std::int32_t ID, std::span<double> RES,
              std::span<std::int32_t> IRES, Evaluation evaluation = Evaluation::quick);
 
 // True when XDADJ leaves (v, 0) exactly as it is: v lies in the normalised
