@@ -32,8 +32,8 @@ double LEGPNM(double degree, std::int32_t m, double theta, int& troubles)
 {
     std::array<double, 1> res{};
     std::array<std::int32_t, 1> ires{};
-    const legendre::Status status = legendre::associated_functions(
-        degree, 0, m, m, theta, detail::LEGENDRE_FIRST_KIND_POSITIVE_ORDER, res, ires);
+    const legendre::Status status =
+        legendre::associated_functions(degree, 0, m, m, theta, detail::LEGENDRE_FIRST_KIND_POSITIVE_ORDER, res, ires);
     if (legendre::failed(status)) {
         throw Error("cannot compute the Legendre function of degree " + shortest(degree) + " and order " +
                     std::to_string(m) + " at colatitude " + shortest(theta) +
@@ -82,8 +82,8 @@ void CAPBAS(std::int32_t m, double n, double colatitude, double& p, double& dp_d
 // for m = 0.  The derivative comes from the degree n - 1 function through
 // sin theta dP~_n/dtheta = n cos theta P~_n - sqrt(n^2 - m^2) P~_(n-1),
 // exact for real n with this normalisation.
-void cap_basis_values(std::int32_t m, double n, double theta, double p_n, double p_below, double& p,
-                      double& dp_dtheta, double& m_p_over_sin)
+void cap_basis_values(std::int32_t m, double n, double theta, double p_n, double p_below, double& p, double& dp_dtheta,
+                      double& m_p_over_sin)
 {
     p = p_n;
     if (m != 0) p = semi_normalised(n, m, p);

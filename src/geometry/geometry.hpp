@@ -115,8 +115,8 @@ void CAPBAS(std::int32_t m, double n, double colatitude, double& p, double& dp_d
 // What CAPBAS forms from the two Legendre values it needs at theta =
 // pi colatitude / 180 (radians): p_n = P_n^m(cos theta) and p_below =
 // P_(n-1)^m(cos theta), both with the factor (-1)^m.
-void cap_basis_values(std::int32_t m, double n, double theta, double p_n, double p_below, double& p,
-                      double& dp_dtheta, double& m_p_over_sin);
+void cap_basis_values(std::int32_t m, double n, double theta, double p_n, double p_below, double& p, double& dp_dtheta,
+                      double& m_p_over_sin);
 
 // A cap colatitude as CAPBAS takes it, with what every basis function there
 // shares: theta = pi colatitude / 180 (radians), its Legendre terms and its

@@ -10,7 +10,7 @@
 namespace legendre {
 
 Status XDQNURNG(double DNU1, double DNU2, std::int32_t MU1, double THETA, double x, double c, std::int32_t ID,
-              std::span<double> RES, std::span<std::int32_t> IRES)
+                std::span<double> RES, std::span<std::int32_t> IRES)
 {
     const auto slots = static_cast<std::int64_t>(std::min(RES.size(), IRES.size()));
     std::int64_t K = 1;

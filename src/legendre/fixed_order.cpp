@@ -83,7 +83,15 @@ double series_start(double DNU1, std::int32_t ID)
 Status per_call(double DNU1, std::int32_t MU, std::int32_t ID, const ColatitudeTerms& terms, FirstKind& k)
 {
     const ExtendedRangeParameters& params = XDPARAMS();
-    k = {series_start(DNU1, ID), static_cast<double>(MU), MU, 1.0, 0, terms.x, terms.s, terms.t, params.NBITM,
+    k = {series_start(DNU1, ID),
+         static_cast<double>(MU),
+         MU,
+         1.0,
+         0,
+         terms.x,
+         terms.s,
+         terms.t,
+         params.NBITM,
          params.RADL};
     for (std::int32_t i = 1; i <= MU; ++i) {
         k.F = i * k.F;
@@ -188,8 +196,8 @@ Status first_kind_series(double nu, const FirstKind& k, Extended& out)
 
 // Q^MU_nu(x) for MU = 0 or 1: the logarithmic series with digamma
 // coefficients, summed over all NTERM terms, in `out`.
-Status second_kind_series(double nu, double DMU, std::int32_t MU, double THETA, double s, double t,
-                          std::int32_t NTERM, std::int32_t KPSI, std::int32_t NPSI, Extended& out)
+Status second_kind_series(double nu, double DMU, std::int32_t MU, double THETA, double s, double t, std::int32_t NTERM,
+                          std::int32_t KPSI, std::int32_t NPSI, Extended& out)
 {
     const double w = -std::log(t);
     const double psi1 = XDDIGAM(nu + 1, KPSI, NPSI);

@@ -39,7 +39,7 @@ enum class Evaluation { quick, literal };
 // Status::exponent_overflow as soon as a value leaves the extended range
 // (the results are then unspecified).
 Status XDFIXMU(double DNU1, double DNU2, std::int32_t MU, double THETA, std::int32_t ID, std::span<double> RES,
-             std::span<std::int32_t> IRES, Evaluation evaluation = Evaluation::quick);
+               std::span<std::int32_t> IRES, Evaluation evaluation = Evaluation::quick);
 
 // True when XDADJ leaves (v, 0) exactly as it is: v lies in the normalised
 // band of half-width RADL (RADL^-1 <= |v| < RADL).

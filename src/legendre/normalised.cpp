@@ -9,7 +9,7 @@
 namespace legendre {
 
 Status XDPNORML(double DNU1, double DNU2, std::int32_t MU1, std::int32_t MU2, std::span<double> RES,
-              std::span<std::int32_t> IRES)
+                std::span<std::int32_t> IRES)
 {
     const auto slots = static_cast<std::int64_t>(std::min(RES.size(), IRES.size()));
     const std::int64_t N = std::min(static_cast<std::int64_t>(std::trunc(DNU2 - DNU1 + 1.5 + (MU2 - MU1))), slots);

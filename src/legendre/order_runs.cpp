@@ -9,7 +9,7 @@
 namespace legendre {
 
 Status XDPMURNG(double DNU1, double DNU2, std::int32_t MU1, std::int32_t MU2, double THETA, double x, double c,
-              std::int32_t ID, std::span<double> RES, std::span<std::int32_t> IRES, Evaluation evaluation)
+                std::int32_t ID, std::span<double> RES, std::span<std::int32_t> IRES, Evaluation evaluation)
 {
     if (failed(XDFIXMU(DNU1, DNU2, MU2, THETA, ID, RES, IRES, evaluation))) return Status::exponent_overflow;
     const double top = RES[0];
@@ -42,7 +42,7 @@ Status XDPMURNG(double DNU1, double DNU2, std::int32_t MU1, std::int32_t MU2, do
 }
 
 Status raise_q_order(double nu, std::int32_t mu, double x, double c, double& Q0, std::int32_t& IQ0, double& Q1,
-                   std::int32_t& IQ1)
+                     std::int32_t& IQ1)
 {
     const double m = mu;
     const double rise = -(c * x * m * Q1 * 2);
@@ -59,7 +59,7 @@ Status raise_q_order(double nu, std::int32_t mu, double x, double c, double& Q0,
 }
 
 Status XDQMURNG(double DNU1, double DNU2, std::int32_t MU1, std::int32_t MU2, double THETA, double x, double c,
-              std::int32_t ID, std::span<double> RES, std::span<std::int32_t> IRES)
+                std::int32_t ID, std::span<double> RES, std::span<std::int32_t> IRES)
 {
     // The starting orders travel in a scratch variable, never in MU1 or MU2.
     std::int32_t order = 0;

@@ -16,12 +16,12 @@ enum class Status : std::uint8_t {
     colatitude_out_of_range,  // THETA outside (0, pi/2]
     exponent_overflow,        // an extended-range exponent outside [-KMAX, KMAX], or a value not finite
     // The extended-range set-up's improper parameters, in the order it checks them.
-    improper_radix,             // IRAD not 2, 4, 8 or 16
-    improper_exponent_range,    // DZERO leaves a band narrower than 4 radix places
-    improper_integer_bits,      // NBITS outside 15..63
-    improper_fraction_places,   // NRADPL gives a series length outside 1..120 bits
-    fraction_places_above_band, // NRADPL >= L
-    band_above_exponent_range,  // 6 L > KMAX
+    improper_radix,              // IRAD not 2, 4, 8 or 16
+    improper_exponent_range,     // DZERO leaves a band narrower than 4 radix places
+    improper_integer_bits,       // NBITS outside 15..63
+    improper_fraction_places,    // NRADPL gives a series length outside 1..120 bits
+    fraction_places_above_band,  // NRADPL >= L
+    band_above_exponent_range,   // 6 L > KMAX
 };
 
 inline bool failed(Status status)

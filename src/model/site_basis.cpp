@@ -219,8 +219,7 @@ FunctionValues values_by_capbas(double cap_colatitude, int& troubles)
     FunctionValues v;
     try {
         for (std::size_t i = 0; i < NFUNCTIONS; ++i) {
-            geometry::CAPBAS(FUNCTION_KM[i][1], function_degree(i), cap_colatitude, v[i].p, v[i].dp, v[i].mp,
-                             troubles);
+            geometry::CAPBAS(FUNCTION_KM[i][1], function_degree(i), cap_colatitude, v[i].p, v[i].dp, v[i].mp, troubles);
         }
     } catch (const geometry::Error& error) {
         throw Error(error.what());
