@@ -22,6 +22,16 @@ std::string shortest(double value)
     return std::string(text.data(), end);
 }
 
+// The failure of the Legendre value of `degree` and order m at theta
+// (radians), as a geometry::Error; kept out of line, away from the values.
+[[noreturn, gnu::cold, gnu::noinline]] void throw_legendre_failure(double degree, std::int32_t m, double theta,
+                                                                   legendre::Status status)
+{
+    throw Error("cannot compute the Legendre function of degree " + shortest(degree) + " and order " +
+                std::to_string(m) + " at colatitude " + shortest(theta) +
+                " rad: " + std::string(legendre::describe(status)));
+}
+
 }  // namespace
 
 // P_degree^m(cos theta), theta in radians (0 < theta <= pi/2), degree >= -1,
@@ -34,11 +44,7 @@ double LEGPNM(double degree, std::int32_t m, double theta, int& troubles)
     std::array<std::int32_t, 1> ires{};
     const legendre::Status status =
         legendre::associated_functions(degree, 0, m, m, theta, detail::LEGENDRE_FIRST_KIND_POSITIVE_ORDER, res, ires);
-    if (legendre::failed(status)) {
-        throw Error("cannot compute the Legendre function of degree " + shortest(degree) + " and order " +
-                    std::to_string(m) + " at colatitude " + shortest(theta) +
-                    " rad: " + std::string(legendre::describe(status)));
-    }
+    if (legendre::failed(status)) throw_legendre_failure(degree, m, theta, status);
     if (ires[0] != 0) ++troubles;
     return res[0];
 }

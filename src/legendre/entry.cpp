@@ -150,7 +150,10 @@ Status associated_functions(double DNU1, std::int32_t NUDIFF, std::int32_t MU1, 
             if (!failed(status) && ID == 3) status = XDFLIPMU(DNU1, DNU2, MU1, MU2, res, ires);
             if (!failed(status) && ID == 4) status = XDPNORML(DNU1, DNU2, MU1, MU2, res, ires);
         }
-        for (std::size_t i = 0; i < res.size() && !failed(status); ++i) status = fold(res[i], ires[i]);
+        // fold() leaves a finite pair with exponent 0 exactly as it is.
+        for (std::size_t i = 0; i < res.size() && !failed(status); ++i) {
+            if (ires[i] != 0 || !std::isfinite(res[i])) status = fold(res[i], ires[i]);
+        }
         return status;
     };
     Status status = evaluate(Evaluation::quick);
