@@ -211,12 +211,18 @@ void complete_site(SiteBasis& basis, const GeographicColatitude& g, const std::a
     set_frame_angle(basis, g);
 }
 
-// The values of every function at a cap colatitude through CAPBAS.
+// The values of every function at a cap colatitude through CAPBAS.  A
+// Legendre value that cannot be computed (no site inside the cap leads to
+// one) is the library's Error.
 FunctionValues values_by_capbas(double cap_colatitude, int& troubles)
 {
     FunctionValues v;
-    for (std::size_t i = 0; i < NFUNCTIONS; ++i) {
-        geometry::CAPBAS(FUNCTION_KM[i][1], function_degree(i), cap_colatitude, v[i].p, v[i].dp, v[i].mp, &troubles);
+    try {
+        for (std::size_t i = 0; i < NFUNCTIONS; ++i) {
+            geometry::CAPBAS(FUNCTION_KM[i][1], function_degree(i), cap_colatitude, v[i].p, v[i].dp, v[i].mp, troubles);
+        }
+    } catch (const geometry::Error& error) {
+        throw Error(error.what());
     }
     return v;
 }
