@@ -46,14 +46,14 @@ void check_epoch(double epoch);
 // one interpolation of the coefficients.  Throws model::Error for the first
 // point outside the model's cap or epoch range (nothing is promised about
 // the columns then).
-void field_at_points(const arven::Model& coefficients, std::span<const double> lat, std::span<const double> lon,
+void field_at_points(const arven::Model& regional, std::span<const double> lat, std::span<const double> lon,
                      std::span<const double> epoch, const FieldColumns& out);
 
 // The field at one site (geodetic degrees) for every epoch (years AD), with
 // the site's basis evaluated once, as `arven curve` computes it.  Throws
 // model::Error when the site lies
 // outside the cap or an epoch outside the model's range.
-void curve_at_site(const arven::Model& coefficients, double lat, double lon, std::span<const double> epochs,
+void curve_at_site(const arven::Model& regional, double lat, double lon, std::span<const double> epochs,
                    const FieldColumns& out);
 
 // Columns of the grid report, model::GRID_NODES values each, in report order
@@ -74,6 +74,6 @@ struct GridColumns {
 // The grid report's values at `epoch` (years AD, 0..1900), computed exactly
 // as the grid program computes them.  Throws model::Error for an epoch out
 // of range.
-void grid_at_epoch(const arven::Model& coefficients, double epoch, const GridColumns& out);
+void grid_at_epoch(const arven::Model& regional, double epoch, const GridColumns& out);
 
 }  // namespace arven_python

@@ -79,7 +79,7 @@ arven::Model load(const std::string& path)
     }
 }
 
-py::tuple field(const arven::Model& coefficients, const InputArray& lat, const InputArray& lon, const InputArray& epoch)
+py::tuple field(const arven::Model& regional, const InputArray& lat, const InputArray& lon, const InputArray& epoch)
 {
     if (lat.ndim() != 1 || lon.ndim() != 1 || epoch.ndim() != 1 || lat.size() != lon.size() ||
         lat.size() != epoch.size()) {
@@ -94,7 +94,7 @@ py::tuple field(const arven::Model& coefficients, const InputArray& lat, const I
     return out.release();
 }
 
-py::tuple curve(const arven::Model& coefficients, double lat, double lon, const InputArray& epochs)
+py::tuple curve(const arven::Model& regional, double lat, double lon, const InputArray& epochs)
 {
     if (epochs.ndim() != 1) throw std::invalid_argument("epochs must be a one-dimensional array");
     const std::span<const double> epoch_values = span_of(epochs);
@@ -106,7 +106,7 @@ py::tuple curve(const arven::Model& coefficients, double lat, double lon, const 
     return out.release();
 }
 
-py::tuple grid(const arven::Model& coefficients, double epoch)
+py::tuple grid(const arven::Model& regional, double epoch)
 {
     std::vector<OutputArray> a;
     for (int k = 0; k < 6; ++k) a.emplace_back(static_cast<py::ssize_t>(model::GRID_NODES));
@@ -133,7 +133,7 @@ std::vector<std::pair<double, double>> pairs_of(const std::vector<arven::Interva
 
 // Dates one measured direction at a site, checking in the order `arven date`
 // does: the measurement, the epochs, the site.
-py::dict date(const arven::Model& coefficients, double lat, double lon, double dec, double inc, double a95,
+py::dict date(const arven::Model& regional, double lat, double lon, double dec, double inc, double a95,
               const InputArray& epochs)
 {
     if (epochs.ndim() != 1) throw std::invalid_argument("epochs must be a one-dimensional array");
@@ -151,7 +151,7 @@ py::dict date(const arven::Model& coefficients, double lat, double lon, double d
         const std::vector<double> ascending(t.begin(), t.end());
         arven::check_ascending_epochs(ascending);
         const model::SiteBasis site = model::site_basis(lat, lon);
-        result = arven::date_at_site(site, arven::epoch_table(coefficients, ascending), m);
+        result = arven::date_at_site(site, arven::placed_epochs(regional, ascending), m);
         summary = arven::dating_summary(site, m, result);
     }
     py::dict d;

@@ -37,7 +37,7 @@ BatchOutput run_batch(const Model& model, const EpochRange& range, double level,
                       const Provenance& provenance, BatchFormat format, unsigned threads)
 {
     check_level(level);
-    const EpochTable table = epoch_table(model, epochs_of(range));
+    const PlacedEpochs table = placed_epochs(model, epochs_of(range));
     const std::vector<SampleDating> datings =
         date_samples(table, level, input.samples, 0, input.samples.size(), threads);
     const std::vector<std::string>& names = input.extra_columns;
