@@ -24,6 +24,7 @@
 #include "formats/curve_files.hpp"
 #include "formats/dating_text.hpp"
 #include "formats/map_csv.hpp"
+#include "request/date_request.hpp"
 #include "request/epoch_range.hpp"
 #include "request/measurement.hpp"
 #include "request/region.hpp"
@@ -229,8 +230,7 @@ int date_command(const CommonOptions& common, const DateOptions& options, std::o
         const double lat = required(options.lat, "--lat");
         const double lon = required(options.lon, "--lon");
         check_measurement(m);
-        const std::vector<double> epochs = epochs_of(options.range);
-        if (epochs.size() < 2) throw Error("dating needs a range of at least two epochs");
+        const std::vector<double> epochs = dating_epochs_of(options.range);
         const Site site = make_site(lat, lon);
         const Model model = load_model(common);
         const Provenance provenance = provenance_of(model, common.command_line);

@@ -10,6 +10,7 @@
 #include "formats/curve_files.hpp"
 #include "formats/dating_text.hpp"
 #include "formats/map_csv.hpp"
+#include "request/date_request.hpp"
 #include "request/epoch_range.hpp"
 #include "request/measurement.hpp"
 #include "request/model_choice.hpp"
@@ -150,29 +151,18 @@ int global_date_command(const CommonOptions& common, const DateOptions& options,
                     common.model);
     }
     refuse_pictures(common);
-    std::optional<Measurement> direction;
-    if (options.dec || options.inc || options.a95) {
-        if (!(options.dec && options.inc && options.a95)) {
-            throw Error("a direction needs all of --dec, --inc and --a95");
-        }
-        direction = Measurement{*options.dec, *options.inc, *options.a95};
-        check_measurement(*direction);
-    }
-    std::optional<IntensityMeasurement> intensity;
-    if (options.f || options.f_error) {
-        if (!(options.f && options.f_error)) throw Error("an intensity needs both --f and --f-error");
-        intensity = IntensityMeasurement{*options.f, *options.f_error};
-        check_intensity(*intensity);
-    }
-    if (!direction && !intensity) {
-        throw Error("date needs a direction (--dec, --inc, --a95), an intensity (--f, --f-error) or both");
-    }
+    std::vector<DateProblem> problems;
+    const DateMeasurements measured =
+        date_measurements({options.dec, options.inc, options.a95, options.f, options.f_error}, problems);
+    if (!problems.empty()) throw Error(problems.front().message);
+    const std::optional<Measurement>& direction = measured.direction;
+    const std::optional<IntensityMeasurement>& intensity = measured.intensity;
     const ModelSigma sigma = model_sigma_of(options.model_sigma).value_or(ModelSigma{});
     if (!options.lat || !options.lon) throw Error("date needs --lat and --lon");
     const global::Site site = global::make_site(*options.lat, *options.lon);
     const GlobalSource source = load_global_source(common);
-    const std::vector<double> epochs = epochs_of(options.range, source.model.first_epoch(), source.model.last_epoch());
-    if (epochs.size() < 2) throw Error("dating needs a range of at least two epochs");
+    const std::vector<double> epochs =
+        dating_epochs_of(options.range, source.model.first_epoch(), source.model.last_epoch());
     const std::vector<FieldPoint> curve = global_curve(source.model, site, epochs);
     const IntensityDatingResult result = date_with_intensity(curve, direction, intensity, sigma, options.level);
     const std::string summary = global_dating_summary(source, site, direction, intensity, sigma, result);

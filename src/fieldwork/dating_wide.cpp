@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "fieldwork/density_exp.hpp"
+#include "cpu/cpu_features.hpp"
 #endif
 
 namespace arven::wide {
@@ -141,7 +142,7 @@ inline void exp_normal(const Splat* c, __m256d x0, __m256d x1, __m256d& e0, __m2
 
 bool dating_loops_available()
 {
-    static const bool available = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    static const bool available = cpu::features().avx2 && cpu::features().fma;
     return available;
 }
 

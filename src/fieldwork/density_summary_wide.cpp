@@ -2,6 +2,7 @@
 // compiled for AVX2 without fused multiply-adds and runs only where
 // summary_loops_available() says so.
 #include "fieldwork/density_summary_wide.hpp"
+#include "cpu/cpu_features.hpp"
 
 #if ARVEN_WIDE_SUMMARY_LOOPS
 #include <immintrin.h>
@@ -12,7 +13,7 @@ namespace arven::wide {
 #if ARVEN_WIDE_SUMMARY_LOOPS
 bool summary_loops_available()
 {
-    static const bool available = __builtin_cpu_supports("avx2");
+    static const bool available = cpu::features().avx2;
     return available;
 }
 

@@ -11,6 +11,7 @@
 #include <cstddef>
 
 #include "fieldwork/small_turn.hpp"
+#include "cpu/cpu_features.hpp"
 #endif
 
 namespace arven::wide {
@@ -58,7 +59,7 @@ __m256d library_inclination(__m256d down, __m256d horizontal)
 
 bool curve_loops_available()
 {
-    static const bool available = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    static const bool available = cpu::features().avx2 && cpu::features().fma;
     return available;
 }
 

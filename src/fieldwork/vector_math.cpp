@@ -3,6 +3,7 @@
 #include "fieldwork/vector_math.hpp"
 
 #include "fieldwork/vector_math_wide.hpp"
+#include "cpu/cpu_features.hpp"
 
 #if ARVEN_HAVE_SLEEF
 #include <emmintrin.h>
@@ -18,7 +19,7 @@ namespace {
 // True when the processor and the operating system support 256-bit vectors.
 bool have_wide()
 {
-    static const bool wide = __builtin_cpu_supports("avx");
+    static const bool wide = cpu::features().avx;
     return wide;
 }
 

@@ -9,6 +9,7 @@
 
 #include "legendre/constants.hpp"
 #include "legendre/extended_arithmetic.hpp"
+#include "cpu/cpu_features.hpp"
 
 namespace legendre {
 
@@ -485,7 +486,7 @@ bool lane_series(std::size_t lanes, bool widest, const double* factor, const dou
                  double s, double lowest, double radl, std::size_t used, double* sums)
 {
 #if defined(__x86_64__)
-    static const bool avx = __builtin_cpu_supports("avx");
+    static const bool avx = cpu::features().avx;
     static constexpr std::array<LaneSeries*, 4> four = {&four_wide_series<1>, &four_wide_series<2>,
                                                         &four_wide_series<3>, &four_wide_series<4>};
     if (widest && avx) return four[lanes / 4 - 1](factor, divisor, terms, s, lowest, radl, used, sums);

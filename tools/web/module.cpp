@@ -30,6 +30,7 @@
 #include "formats/dating_text.hpp"
 #include "formats/map_csv.hpp"
 #include "formats/coastline.hpp"
+#include "request/date_request.hpp"
 #include "request/epoch_range.hpp"
 #include "request/measurement.hpp"
 #include "request/region.hpp"
@@ -191,8 +192,7 @@ bool site_request(Form& form, SiteRequest& request)
     if (!form.failed) {
         try {
             request.range = range;
-            request.epochs = arven::epochs_of(range);
-            if (request.epochs.size() < 2) form.fail("range", "dating needs a range of at least two epochs");
+            request.epochs = arven::dating_epochs_of(range);
         } catch (const arven::Error& e) {
             form.fail("range", e.what());
         }
@@ -276,22 +276,6 @@ val curve_of(const std::vector<arven::Direction>& curve)
 }
 
 // Is the site inside the region the model is meant for (the grid's extent)?
-bool in_region(const arven::Site& site)
-{
-    return site.latitude >= arven::MAP_SOUTH && site.latitude <= arven::MAP_NORTH &&
-           site.longitude >= arven::MAP_WEST && site.longitude <= arven::MAP_EAST;
-}
-
-// The warning for a site inside the cap but outside the region, else "".
-std::string region_warning(const arven::Site& site)
-{
-    if (in_region(site)) return "";
-    return "site (" + arven::fixed(site.latitude, 4) + ", " + arven::fixed(site.longitude, 4) +
-           ") lies outside the region the model is meant for (" + arven::fixed(arven::MAP_SOUTH, 0) + " to " +
-           arven::fixed(arven::MAP_NORTH, 0) + " N, " + arven::fixed(-arven::MAP_WEST, 0) + " W to " +
-           arven::fixed(arven::MAP_EAST, 0) + " E)";
-}
-
 // What the page says about the site of the form's lat and lon fields while
 // they are typed: {warning} when the site lies outside the region or outside
 // the model's cap, {} when it lies inside or the fields do not yet hold
@@ -304,7 +288,8 @@ val check_site(val fields)
     val out = val::object();
     if (form.failed) return out;
     try {
-        const std::string warning = region_warning(arven::make_site(lat, lon));
+        const arven::Site site = arven::make_site(lat, lon);
+        const std::string warning = arven::region_warning(site.latitude, site.longitude);
         if (!warning.empty()) out.set("warning", warning);
     } catch (const arven::Error& e) {
         out.set("warning", std::string(e.what()));
@@ -360,7 +345,7 @@ val date(const PageModel& page, val fields)
         return out;
     }
     out.set("command", d.command);
-    out.set("regionWarning", region_warning(d.request.site));
+    out.set("regionWarning", arven::region_warning(d.request.site.latitude, d.request.site.longitude));
     out.set("epochs", array_of(d.result.epochs));
     out.set("curve", curve_of(d.curve));
     out.set("dec", density_of(d.result.dec, d.result.epoch_decimals));
@@ -425,6 +410,24 @@ val load_global_model(const std::string& name, const std::string& bytes, bool bu
     return out;
 }
 
+// The form's field of a dating request's field.
+const char* date_field_key(arven::DateField field)
+{
+    switch (field) {
+        case arven::DateField::Dec:
+            return "dec";
+        case arven::DateField::Inc:
+            return "inc";
+        case arven::DateField::A95:
+            return "a95";
+        case arven::DateField::F:
+            return "f";
+        case arven::DateField::FError:
+            return "fError";
+    }
+    return "dec";
+}
+
 // Dates the form's fields against a global model: a direction (dec, inc,
 // a95), an intensity (f, fError, microtesla) or both, the site (lat, lon),
 // optionally the epochs (from, to, step) and the model's one-sigma
@@ -439,33 +442,20 @@ val date_global(const PageGlobalModel& page, val fields)
     Form form{fields};
     val out = val::object();
     const arven::GlobalSource& source = page.source;
-    const bool has_direction =
-        !form.option("dec").empty() || !form.option("inc").empty() || !form.option("a95").empty();
-    const bool has_intensity = !form.option("f").empty() || !form.option("fError").empty();
-    std::optional<arven::Measurement> direction;
-    std::optional<arven::IntensityMeasurement> intensity;
-    if (!has_direction && !has_intensity) {
-        form.fail("dec", "date needs a direction (--dec, --inc, --a95), an intensity (--f, --f-error) or both");
+    // A field left empty is not given.
+    const auto given = [&](const char* key) -> std::optional<double> {
+        if (form.option(key).empty()) return std::nullopt;
+        return form.number(key, false);
+    };
+    std::vector<arven::DateProblem> problems;
+    const arven::DateMeasurements measurements =
+        arven::date_measurements({given("dec"), given("inc"), given("a95"), given("f"), given("fError")}, problems);
+    for (const arven::DateProblem& problem : problems) {
+        const char* key = date_field_key(problem.field);
+        if (!form.errors.hasOwnProperty(key)) form.fail(key, problem.message);
     }
-    if (has_direction) {
-        for (const char* key : {"dec", "inc", "a95"}) {
-            if (form.option(key).empty()) form.fail(key, "a direction needs all of --dec, --inc and --a95");
-        }
-        const arven::Measurement m{form.number("dec", false), form.number("inc", false), form.number("a95", false)};
-        check_field(form, "dec", [&] { arven::check_measurement({m.dec, 0.0, 1.0}); });
-        check_field(form, "inc", [&] { arven::check_measurement({0.0, m.inc, 1.0}); });
-        check_field(form, "a95", [&] { arven::check_measurement({0.0, 0.0, m.a95}); });
-        direction = m;
-    }
-    if (has_intensity) {
-        for (const char* key : {"f", "fError"}) {
-            if (form.option(key).empty()) form.fail(key, "an intensity needs both --f and --f-error");
-        }
-        const arven::IntensityMeasurement m{form.number("f", false), form.number("fError", false)};
-        check_field(form, "f", [&] { arven::check_intensity({m.f, 1.0}); });
-        check_field(form, "fError", [&] { arven::check_intensity({1.0, m.f_error}); });
-        intensity = m;
-    }
+    const std::optional<arven::Measurement>& direction = measurements.direction;
+    const std::optional<arven::IntensityMeasurement>& intensity = measurements.intensity;
     arven::ModelSigma sigma{form.number("sigmaDec", false), form.number("sigmaInc", false),
                             form.number("sigmaF", false)};
     check_field(form, "sigma", [&] { arven::check_model_sigma(sigma); });
@@ -483,8 +473,7 @@ val date_global(const PageGlobalModel& page, val fields)
     std::vector<double> epochs;
     if (!form.failed) {
         check_field(form, "range", [&] {
-            epochs = arven::epochs_of(range, source.model.first_epoch(), source.model.last_epoch());
-            if (epochs.size() < 2) throw arven::Error("dating needs a range of at least two epochs");
+            epochs = arven::dating_epochs_of(range, source.model.first_epoch(), source.model.last_epoch());
         });
     }
     if (form.failed) {
