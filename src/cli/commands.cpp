@@ -273,7 +273,7 @@ int map_command(const CommonOptions& common, const MapOptions& options, std::ost
         const FieldMap map = field_map(model, options.epoch, options.spacing);
         require_finite(map.nodes);
         if (!common.svg.empty()) {
-            replace_file(common.svg, map_svg(provenance, map));
+            replace_file(common.svg, map_svg(provenance, map, map_contours(map)));
             if (!common.out.empty()) replace_file(common.out, map_csv(provenance, map));
         } else {
             emit(common, map_csv(provenance, map), out);

@@ -160,4 +160,38 @@ std::vector<Polyline> contour_lines(const std::vector<double>& lats, const std::
     return lines;
 }
 
+double round_step(double span, double count)
+{
+    const double raw = span / count;
+    const double power = std::pow(10.0, std::floor(std::log10(raw)));
+    for (double m : {1.0, 2.0, 5.0}) {
+        if (m * power >= raw) return m * power;
+    }
+    return 10.0 * power;
+}
+
+namespace {
+
+ComponentContours contours_of(const FieldMap& map, double Direction::*component)
+{
+    std::vector<double> v;
+    v.reserve(map.nodes.size());
+    for (const Direction& d : map.nodes) v.push_back(d.*component);
+    ComponentContours c;
+    c.smallest = *std::min_element(v.begin(), v.end());
+    c.largest = *std::max_element(v.begin(), v.end());
+    c.step = round_step(std::max(c.largest - c.smallest, 1e-6), 8);
+    for (double level = std::ceil(c.smallest / c.step) * c.step; level <= c.largest; level += c.step) {
+        c.levels.push_back({level, contour_lines(map.lats, map.lons, v, level)});
+    }
+    return c;
+}
+
+}  // namespace
+
+MapContours map_contours(const FieldMap& map)
+{
+    return {contours_of(map, &Direction::dec), contours_of(map, &Direction::inc)};
+}
+
 }  // namespace arven

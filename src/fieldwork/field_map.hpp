@@ -35,4 +35,29 @@ struct Polyline {
 std::vector<Polyline> contour_lines(const std::vector<double>& lats, const std::vector<double>& lons,
                                     const std::vector<double>& v, double level);
 
+// The contour lines of one component of a map at round levels: every
+// multiple of `step` between the smallest and the largest value.
+struct ComponentContours {
+    double smallest = 0.0;  // of the component over the nodes, degrees
+    double largest = 0.0;
+    double step = 1.0;  // 1, 2 or 5 times a power of ten, about eight steps over the values
+    struct Level {
+        double value = 0.0;  // degrees
+        std::vector<Polyline> lines;
+    };
+    std::vector<Level> levels;  // ascending
+};
+
+// The declination's and the inclination's contours of `map`.
+struct MapContours {
+    ComponentContours dec;
+    ComponentContours inc;
+};
+
+MapContours map_contours(const FieldMap& map);
+
+// A step of 1, 2 or 5 times a power of ten giving about `count` steps over
+// `span` (> 0).
+double round_step(double span, double count);
+
 }  // namespace arven

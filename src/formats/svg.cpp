@@ -72,17 +72,6 @@ std::string begin_document(double width, double height, const Provenance& proven
     return s;
 }
 
-// A step of 1, 2 or 5 times a power of ten giving about `count` ticks over span.
-double nice_step(double span, double count)
-{
-    const double raw = span / count;
-    const double power = std::pow(10.0, std::floor(std::log10(raw)));
-    for (double m : {1.0, 2.0, 5.0}) {
-        if (m * power >= raw) return m * power;
-    }
-    return 10.0 * power;
-}
-
 // One rectangular plot area with linear axes.
 struct Panel {
     double left, top, width, height;  // pixels
@@ -97,13 +86,13 @@ struct Panel {
         std::string s;
         s += "<rect x=\"" + num(left) + "\" y=\"" + num(top) + "\" width=\"" + num(width) + "\" height=\"" +
              num(height) + "\" fill=\"none\" stroke=\"#333\"/>\n";
-        const double xs = nice_step(xmax - xmin, 8);
+        const double xs = round_step(xmax - xmin, 8);
         for (double x = std::ceil(xmin / xs) * xs; x <= xmax + 1e-9 * xs; x += xs) {
             s += "<line x1=\"" + num(px(x)) + "\" y1=\"" + num(top) + "\" x2=\"" + num(px(x)) + "\" y2=\"" +
                  num(top + height) + "\" stroke=\"#ddd\"/>\n";
             s += text(px(x), top + height + 16, fixed(x, xs < 1 ? 1 : 0), "text-anchor=\"middle\"");
         }
-        const double ys = nice_step(ymax - ymin, 5);
+        const double ys = round_step(ymax - ymin, 5);
         for (double y = std::ceil(ymin / ys) * ys; y <= ymax + 1e-9 * ys; y += ys) {
             s += "<line x1=\"" + num(left) + "\" y1=\"" + num(py(y)) + "\" x2=\"" + num(left + width) + "\" y2=\"" +
                  num(py(y)) + "\" stroke=\"#ddd\"/>\n";
@@ -372,7 +361,7 @@ std::string dating_svg(const Provenance& provenance, const Site& site, const Mea
     return s + "</svg>\n";
 }
 
-std::string map_svg(const Provenance& provenance, const FieldMap& map)
+std::string map_svg(const Provenance& provenance, const FieldMap& map, const MapContours& contours)
 {
     const double panel_w = 520;
     // Equirectangular: degrees of longitude shortened by the cosine of the
@@ -388,15 +377,16 @@ std::string map_svg(const Provenance& provenance, const FieldMap& map)
     const int raster_w = static_cast<int>(panel_w), raster_h = static_cast<int>(panel_h);
     for (int k = 0; k < 2; ++k) {
         const bool dec = k == 0;
-        std::vector<double> v;
-        v.reserve(map.nodes.size());
-        for (const Direction& d : map.nodes) v.push_back(dec ? d.dec : d.inc);
-        const double vmin = *std::min_element(v.begin(), v.end());
-        const double vmax = *std::max_element(v.begin(), v.end());
+        const ComponentContours& component = dec ? contours.dec : contours.inc;
+        const double vmin = component.smallest;
+        const double vmax = component.largest;
         // Contour levels and colour-bar ticks share one round step; the colour
         // range is rounded out to it.  Declination: a diverging scale white at
         // zero, symmetric; inclination: a sequential scale.
-        const double step = nice_step(std::max(vmax - vmin, 1e-6), 8);
+        const double step = component.step;
+        std::vector<double> v;  // the component at the nodes, for the raster
+        v.reserve(map.nodes.size());
+        for (const Direction& d : map.nodes) v.push_back(dec ? d.dec : d.inc);
         double lo = std::floor(vmin / step) * step, hi = std::ceil(vmax / step) * step;
         if (dec) {
             hi = std::max(std::fabs(lo), std::fabs(hi));
@@ -455,8 +445,9 @@ std::string map_svg(const Provenance& provenance, const FieldMap& map)
             s += "<polyline fill=\"none\" stroke=\"#222\" stroke-width=\"0.9\" points=\"" + pts + "\"/>\n";
         }
         std::string labels;
-        for (double level = std::ceil(vmin / step) * step; level <= vmax; level += step) {
-            for (const Polyline& line : contour_lines(map.lats, map.lons, v, level)) {
+        for (const ComponentContours::Level& contour : component.levels) {
+            const double level = contour.value;
+            for (const Polyline& line : contour.lines) {
                 std::string pts;
                 for (const auto& [lon, lat] : line.points) pts += num(p.px(lon)) + "," + num(p.py(lat)) + " ";
                 s += "<polyline fill=\"none\" stroke=\"#000\" stroke-width=\"1.1\" points=\"" + pts + "\"/>\n";

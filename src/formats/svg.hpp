@@ -23,6 +23,6 @@ std::string dating_svg(const Provenance& provenance, const Site& site, const Mea
 
 // Declination and inclination over the grid, coloured, with labelled
 // contours and coastlines.
-std::string map_svg(const Provenance& provenance, const FieldMap& map);
+std::string map_svg(const Provenance& provenance, const FieldMap& map, const MapContours& contours);
 
 }  // namespace arven
