@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Derives the polynomial of the dating's exponential (src/arven/density_exp.hpp).
+"""Derives the polynomial of the dating's exponential (src/fieldwork/density_exp.hpp).
 
 e^r = 1 + r + r^2 q(r) on |r| <= ln2/2, with q of degree 9 interpolating
 (e^r - 1 - r) / r^2 at the ten Chebyshev nodes of the interval, in 60-digit

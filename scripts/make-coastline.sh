@@ -1,11 +1,11 @@
 #!/bin/sh
-# Regenerates src/arven/coastline_data.inc: the GSHHG low-resolution
+# Regenerates src/formats/coastline_data.inc: the GSHHG low-resolution
 # shorelines (level 1, features of at least 500 km2) over 16 W to 31 E, 34 N to
 # 61 N, in hundredths of a degree.  Needs Debian's gmt and gmt-gshhg-low
 # packages.  gmt runs in a scratch directory, so its session files
 # (gmt.history) stay out of the tree.
 set -eu
-out="$(cd "$(dirname "$0")/.." && pwd)/src/arven/coastline_data.inc"
+out="$(cd "$(dirname "$0")/.." && pwd)/src/formats/coastline_data.inc"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 cd "$scratch"

@@ -14,8 +14,17 @@
 #include <string>
 #include <vector>
 
-#include "arven/global_output.hpp"
-#include "arven/intensity_dating.hpp"
+#include "formats/global_text.hpp"
+#include "fieldwork/intensity_dating.hpp"
+#include "decimal/fixed_text.hpp"
+#include "formats/curve_files.hpp"
+#include "formats/dating_text.hpp"
+#include "formats/map_csv.hpp"
+#include "formats/coastline.hpp"
+#include "request/epoch_range.hpp"
+#include "request/measurement.hpp"
+#include "request/region.hpp"
+#include "cli/batch_run.hpp"
 #include "model/model.hpp"
 #include "field_arrays.hpp"
 #include "global/global_model.hpp"

@@ -14,9 +14,18 @@
 #include <utility>
 #include <vector>
 
-#include "arven/dating.hpp"
-#include "arven/model.hpp"
-#include "arven/output.hpp"
+#include "fieldwork/dating.hpp"
+#include "fieldwork/regional_model.hpp"
+#include "formats/provenance.hpp"
+#include "decimal/fixed_text.hpp"
+#include "formats/curve_files.hpp"
+#include "formats/dating_text.hpp"
+#include "formats/map_csv.hpp"
+#include "formats/coastline.hpp"
+#include "request/epoch_range.hpp"
+#include "request/measurement.hpp"
+#include "request/region.hpp"
+#include "cli/batch_run.hpp"
 #include "field_arrays.hpp"
 #include "global/global_model.hpp"
 #include "global_binding.hpp"

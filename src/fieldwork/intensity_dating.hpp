@@ -1,0 +1,67 @@
+// Archaeomagnetic dating against a global model's curve at a site, with a
+// measured intensity, a measured direction, or both.
+//
+// For each epoch t the model gives D(t), I(t) and F(t); the global models
+// publish no uncertainty, so the model's sigmas are those the user states
+// (ModelSigma, zero when none is stated).  The measurement's sigma_I =
+// A95 / 2.448, sigma_D = A95 / (2.448 cos I), and sigma_F is the stated one
+// sigma of F.  For each component c given,
+//   p_c(t) ~ exp(-(c - c(t))^2 / (2 (sigma_c^2 + s_c^2)))
+// (declination differences wrapped into (-180, 180]), and the combined
+// density is the product of the components given; each density has unit area
+// over the epochs (trapezoidal rule; unit: per year).
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "fieldwork/dating.hpp"
+#include "request/measurement.hpp"
+
+namespace arven {
+
+inline constexpr double NANOTESLA_PER_MICROTESLA = 1000.0;
+
+// The field of a global model at a site and epoch, as the dating uses it.
+struct FieldPoint {
+    double epoch = 0.0;  // years AD, negative before 1 AD
+    double dec = 0.0;    // degrees east of north, (-180, 180]
+    double inc = 0.0;    // degrees, positive down
+    double f = 0.0;      // total intensity, microtesla
+    double north = 0.0;  // components, nT (geodetic north, east, down)
+    double east = 0.0;
+    double down = 0.0;
+};
+
+// One density over the epochs with its summaries.
+struct FieldDensity {
+    std::vector<double> value;  // per year, unit area over the epochs
+    std::vector<Interval> hpd;  // highest-density intervals holding the level, in time order
+    double mode = 0.0;          // epoch of the highest density, years AD
+    double median = 0.0;        // first epoch at which the area reaches one half, years AD
+    double min_chi2 = 0.0;      // smallest sum of squared normalised differences over the epochs
+    double p_value = 1.0;       // P(chi-square >= min_chi2), one degree of freedom per component
+};
+
+struct IntensityDatingResult {
+    std::vector<double> epochs;       // years AD
+    double level = 0.95;              // probability held by the intervals
+    std::optional<FieldDensity> dec;  // present when a direction was given
+    std::optional<FieldDensity> inc;
+    std::optional<FieldDensity> f;  // present when an intensity was given
+    FieldDensity combined;
+};
+
+// Dates a direction and/or an intensity (at least one of them) against
+// `curve` (at least two distinct epochs, ascending) with intervals holding
+// the probability `level` in (0, 1).  No epoch is rejected: a measurement far
+// from the model still gets its densities and intervals, and the minimum
+// chi-square with its p-value says how far it is.  Throws arven::Error for
+// fewer than two distinct epochs, a level outside (0, 1), or when neither
+// measurement is given.
+IntensityDatingResult date_with_intensity(const std::vector<FieldPoint>& curve,
+                                          const std::optional<Measurement>& direction,
+                                          const std::optional<IntensityMeasurement>& intensity, const ModelSigma& sigma,
+                                          double level = 0.95);
+
+}  // namespace arven

@@ -1,0 +1,291 @@
+// Provenance, curves, maps and dating tables of global models.
+#include "formats/global_text.hpp"
+
+#include <cmath>
+#include <cstdio>
+
+#include "formats/magic.hpp"
+#include "formats/provenance.hpp"
+#include "decimal/fixed_text.hpp"
+#include "formats/dating_text.hpp"
+#include "request/region.hpp"
+
+namespace arven {
+namespace {
+
+const char* const ATTRIBUTION =
+    "model source: Constable, C., Korte, M. and Panovska, S. (2016), Earth and Planetary Science "
+    "Letters 453, 78-86, doi:10.1016/j.epsl.2016.08.015; model data licensed CC-BY 4.0";
+
+const char* const CONVENTIONS[] = {
+    "conventions: declination = atan2(east, north), degrees east of north in (-180, 180];",
+    "  inclination in degrees, positive downwards; F = total intensity in microtesla;",
+    "  north, east, down = the field in nT in the local geodetic frame;",
+    "  epochs in years AD, negative years before 1 AD (year 0 = 1 BC, -1000 = 1001 BC);",
+    "  sites geodetic (WGS84), height 0; the model publishes no uncertainty: errors, where given,",
+    "  are the model uncertainty stated with --model-sigma.",
+};
+
+// A model file's first line as it may appear in a comment: printable ASCII
+// only, at most 200 characters.
+std::string printable(const std::string& text)
+{
+    std::string out;
+    for (const char c : text) {
+        if (out.size() == 200) {
+            out += "...";
+            break;
+        }
+        out += (c >= 0x20 && c < 0x7f) ? c : '?';
+    }
+    return out;
+}
+
+std::string joined(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const auto& line : lines) text += line + "\n";
+    return text;
+}
+
+// An epoch as text: whole years without decimals.
+std::string epoch_text(double t)
+{
+    return t == std::floor(t) ? fixed(t, 0) : fixed(t, 2);
+}
+
+}  // namespace
+
+std::vector<std::string> global_provenance_header(const GlobalSource& source, const std::string& command,
+                                                  const std::string& what, const global::Site* site,
+                                                  const std::string& comment)
+{
+    std::vector<std::string> lines;
+    const std::string c = comment + " ";
+    lines.push_back(c + "arven " + version() + ": " + what + ", global archaeomagnetic model " +
+                    (source.bundled ? source.name : "from a file"));
+    lines.push_back(c + "command: " + command);
+    lines.push_back(c + "model file: " + source.model.path());
+    lines.push_back(c + "model file sha256: " + source.sha256);
+    if (source.bundled) {
+        lines.push_back(c + ATTRIBUTION);
+    } else {
+        lines.push_back(c + "model file's first line: " + printable(source.model.header()));
+    }
+    if (site != nullptr) {
+        lines.push_back(c + "site: " + site_text(site->latitude, site->longitude) +
+                        " (degrees north and east, west negative)");
+    }
+    for (const char* line : CONVENTIONS) lines.push_back(c + line);
+    return lines;
+}
+
+std::string global_curve_csv(const GlobalSource& source, const std::string& command, const global::Site& site,
+                             const std::vector<FieldPoint>& curve)
+{
+    std::vector<std::string> lines = global_provenance_header(source, command, "field curve at a site", &site, "#");
+    lines.push_back("epoch,dec,inc,f,north,east,down");
+    for (const FieldPoint& p : curve) {
+        lines.push_back(fixed(p.epoch, 2) + "," + fixed(p.dec, 2) + "," + fixed(p.inc, 2) + "," + fixed(p.f, 3) + "," +
+                        fixed(p.north, 1) + "," + fixed(p.east, 1) + "," + fixed(p.down, 1));
+    }
+    return joined(lines);
+}
+
+std::string global_curve_reference(const GlobalSource& source, const std::string& command, const global::Site& site,
+                                   const std::vector<FieldPoint>& curve, GlobalComponent component,
+                                   const ModelSigma& sigma)
+{
+    const char* description = component == GlobalComponent::Dec   ? "declination (degrees)"
+                              : component == GlobalComponent::Inc ? "inclination (degrees)"
+                                                                  : "intensity F (microtesla)";
+    std::vector<std::string> lines =
+        global_provenance_header(source, command, std::string(description) + " reference curve", &site, "#");
+    lines.push_back(std::string("# columns: epoch (calendar years AD, negative before 1 AD), ") + description +
+                    ", error (one sigma: the model uncertainty stated with --model-sigma)");
+    const double error = component == GlobalComponent::Dec   ? sigma.dec
+                         : component == GlobalComponent::Inc ? sigma.inc
+                                                             : sigma.f;
+    for (const FieldPoint& p : curve) {
+        const double value = component == GlobalComponent::Dec   ? p.dec
+                             : component == GlobalComponent::Inc ? p.inc
+                                                                 : p.f;
+        lines.push_back(fixed(p.epoch, 0) + "," + fixed(value, 3) + "," + fixed(error, 3));
+    }
+    return joined(lines);
+}
+
+std::string global_reference_file_name(const std::string& out, GlobalComponent component)
+{
+    std::string base = out;
+    for (const char* suffix : {".ref", ".csv"}) {
+        if (base.size() > 4 && base.compare(base.size() - 4, 4, suffix) == 0) base.resize(base.size() - 4);
+    }
+    return base + (component == GlobalComponent::Dec   ? "_dec.ref"
+                   : component == GlobalComponent::Inc ? "_inc.ref"
+                                                       : "_F.ref");
+}
+
+std::string global_curve_magic(const GlobalSource& source, const std::string& command, const global::Site& site,
+                               const std::vector<FieldPoint>& curve, const std::optional<ModelSigma>& sigma)
+{
+    std::vector<std::string> columns = {"site", "location", "lat", "lon", "age", "age_unit", "dir_dec", "dir_inc"};
+    if (sigma) columns.push_back("dir_alpha95");
+    columns.push_back("int_abs");
+    if (sigma) columns.push_back("int_abs_sigma");
+    for (const char* name : {"method_codes", "citations", "geologic_classes", "geologic_types", "lithologies",
+                             "software_packages", "description"}) {
+        columns.push_back(name);
+    }
+    MagicSites table(columns);
+    const std::string name = "model_" + fixed(site.latitude, 4) + "_" + fixed(site.longitude, 4);
+    std::string provenance;
+    for (const std::string& line : global_provenance_header(source, command, "field curve at a site", nullptr, "")) {
+        if (!provenance.empty()) provenance += ' ';
+        provenance.append(line, line.find_first_not_of(' '));
+    }
+    const std::string uncertainty = sigma ? "stated model uncertainty, one sigma: dec " + fixed(sigma->dec, 2) +
+                                                ", inc " + fixed(sigma->inc, 2) + " degrees, F " + fixed(sigma->f, 2) +
+                                                " microtesla; dir_alpha95 = 2.448 sigma of the inclination"
+                                          : std::string("no model uncertainty (the model publishes none)");
+    for (const FieldPoint& p : curve) {
+        char tesla[32];
+        std::snprintf(tesla, sizeof tesla, "%.5e", p.f * 1e-6);
+        MagicValues v = {{"site", name},
+                         {"lat", fixed(site.latitude, 4)},
+                         {"lon", degrees_0_360(site.longitude, 4)},
+                         {"age", fixed(p.epoch, 2)},
+                         {"age_unit", "Years Cal AD (+/-)"},
+                         {"dir_dec", degrees_0_360(p.dec, 2)},
+                         {"dir_inc", fixed(p.inc, 2)},
+                         {"int_abs", tesla},
+                         {"method_codes", "Not Specified"},
+                         {"software_packages", "arven " + version()},
+                         {"description", "model curve of arven " + version() + ", global model " + source.name + "; " +
+                                             uncertainty + "; " + provenance}};
+        if (sigma) {
+            char sigma_tesla[32];
+            std::snprintf(sigma_tesla, sizeof sigma_tesla, "%.5e", sigma->f * 1e-6);
+            v.emplace_back("dir_alpha95", fixed(2.448 * sigma->inc, 2));
+            v.emplace_back("int_abs_sigma", sigma_tesla);
+        }
+        for (const std::string& column : columns) {
+            if (site_description_column(column)) v.emplace_back(column, "Not Specified");
+        }
+        table.add_row(v);
+    }
+    return table.text();
+}
+
+std::string global_map_csv(const GlobalSource& source, const std::string& command, const GlobalMap& map)
+{
+    std::vector<std::string> lines = global_provenance_header(
+        source, command, "field over a region at epoch " + epoch_text(map.epoch) + " AD", nullptr, "#");
+    lines.push_back("lat,lon,dec,inc,f");
+    for (std::size_t i = 0; i < map.lats.size(); ++i) {
+        for (std::size_t j = 0; j < map.lons.size(); ++j) {
+            const global::Field& f = map.nodes[i * map.lons.size() + j];
+            lines.push_back(fixed(map.lats[i], 2) + "," + fixed(map.lons[j], 2) + "," + fixed(f.declination, 2) + "," +
+                            fixed(f.inclination, 2) + "," + fixed(f.intensity / NANOTESLA_PER_MICROTESLA, 3));
+        }
+    }
+    return joined(lines);
+}
+
+std::string global_intervals_text(const FieldDensity& density, const std::vector<double>& epochs)
+{
+    std::string text;
+    for (const Interval& iv : density.hpd) {
+        if (!text.empty()) text += ", ";
+        text += epoch_text(iv.from) + (iv.from == epochs.front() ? " (range start)" : "") + " to " + epoch_text(iv.to) +
+                " AD" + (iv.to == epochs.back() ? " (range end)" : "");
+    }
+    return text;
+}
+
+std::string global_dating_summary(const GlobalSource& source, const global::Site& site,
+                                  const std::optional<Measurement>& direction,
+                                  const std::optional<IntensityMeasurement>& intensity, const ModelSigma& sigma,
+                                  const IntensityDatingResult& result)
+{
+    std::string s = "site " + site_text(site.latitude, site.longitude) + "; measured";
+    if (direction) {
+        s += " dec " + fixed(direction->dec, 2) + ", inc " + fixed(direction->inc, 2) + ", a95 " +
+             fixed(direction->a95, 2) + " degrees";
+    }
+    if (direction && intensity) s += ";";
+    if (intensity) {
+        s += " F " + fixed(intensity->f, 2) + " +/- " + fixed(intensity->f_error, 2) + " microtesla (one sigma)";
+    }
+    s += "\nepochs " + epoch_text(result.epochs.front()) + " to " + epoch_text(result.epochs.back()) +
+         " AD (negative years are before 1 AD; year 0 = 1 BC)\n";
+    s += "model " + source.name + "; ";
+    if (sigma.stated()) {
+        s += "model uncertainty as stated with --model-sigma, one sigma: dec " + fixed(sigma.dec, 2) + ", inc " +
+             fixed(sigma.inc, 2) + " degrees, F " + fixed(sigma.f, 2) + " microtesla\n";
+    } else {
+        s += "no model uncertainty included (the model publishes none): only the measurement's errors are used\n";
+    }
+    char percent[16];
+    std::snprintf(percent, sizeof percent, "%g", 100.0 * result.level);
+    s += std::string(percent) + " % highest-density intervals:\n";
+    std::string fit = "best epoch's fit, minimum chi-square (p-value):";
+    const auto line = [&](const char* label, const char* name, const FieldDensity& d) {
+        s += std::string("  ") + label + global_intervals_text(d, result.epochs) + "\n";
+        char figures[64];
+        std::snprintf(figures, sizeof figures, " %.2f (%.3g)", d.min_chi2, d.p_value);
+        fit += std::string(fit.back() == ':' ? " " : "; ") + name + figures;
+    };
+    line("combined:    ", "combined", result.combined);
+    if (result.dec) line("declination: ", "declination", *result.dec);
+    if (result.inc) line("inclination: ", "inclination", *result.inc);
+    if (result.f) line("intensity:   ", "intensity", *result.f);
+    s += "combined density: mode " + epoch_text(result.combined.mode) + " AD, median " +
+         epoch_text(result.combined.median) + " AD\n";
+    s += fit + "\n";
+    if (result.combined.p_value < POOR_FIT_P_VALUE) {
+        s += "warning: the measurement is far from the model at every epoch (p < 0.05 at the best epoch)\n";
+    }
+    return s;
+}
+
+std::string global_density_csv(const GlobalSource& source, const std::string& command, const global::Site& site,
+                               const std::string& summary, const std::vector<FieldPoint>& curve,
+                               const IntensityDatingResult& result)
+{
+    std::vector<std::string> lines = global_provenance_header(source, command, "dating densities", &site, "#");
+    std::size_t start = 0;
+    while (start < summary.size()) {
+        const std::size_t end = summary.find('\n', start);
+        lines.push_back("# " + summary.substr(start, end - start));
+        start = end + 1;
+    }
+    lines.push_back("# densities per year, each normalised to unit area over the epochs");
+    std::string heading = "epoch,dec,inc,f";
+    std::vector<const FieldDensity*> densities;
+    if (result.dec) {
+        heading += ",p_dec,p_inc";
+        densities.push_back(&*result.dec);
+        densities.push_back(&*result.inc);
+    }
+    if (result.f) {
+        heading += ",p_f";
+        densities.push_back(&*result.f);
+    }
+    heading += ",p";
+    densities.push_back(&result.combined);
+    lines.push_back(heading);
+    for (std::size_t k = 0; k < curve.size(); ++k) {
+        const FieldPoint& p = curve[k];
+        std::string row = fixed(p.epoch, 2) + "," + fixed(p.dec, 2) + "," + fixed(p.inc, 2) + "," + fixed(p.f, 3);
+        for (const FieldDensity* d : densities) {
+            char number[32];
+            std::snprintf(number, sizeof number, ",%.6e", d->value[k]);
+            row += number;
+        }
+        lines.push_back(row);
+    }
+    return joined(lines);
+}
+
+}  // namespace arven

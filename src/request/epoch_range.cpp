@@ -1,0 +1,53 @@
+#include "request/epoch_range.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <string>
+#include <utility>
+
+#include "decimal/fixed_text.hpp"
+#include "fieldwork/error.hpp"
+
+namespace arven {
+namespace {
+
+constexpr std::size_t MAX_EPOCHS = 200001;
+
+}  // namespace
+
+std::vector<double> epochs_of(const EpochRange& range, double first, double last)
+{
+    if (!(range.from >= first && range.from <= last && range.to >= first && range.to <= last)) {
+        throw Error("epochs must lie in [" + fixed(first, 0) + ", " + fixed(last, 0) + "] years AD, got " +
+                    fixed(range.from, 2) + " to " + fixed(range.to, 2));
+    }
+    if (range.from > range.to) {
+        throw Error("the first epoch (" + fixed(range.from, 2) + ") is after the last (" + fixed(range.to, 2) + ")");
+    }
+    if (!(range.step > 0.0 && std::isfinite(range.step))) {
+        throw Error("the epoch step must be positive, got " + fixed(range.step, 4));
+    }
+    const double intervals = std::floor((range.to - range.from) / range.step + 1e-6);
+    if (intervals + 1.0 > static_cast<double>(MAX_EPOCHS)) {
+        throw Error("too many epochs (" + fixed(intervals + 1.0, 0) + "); at most 200001");
+    }
+    const auto count = static_cast<std::size_t>(intervals) + 1;
+    std::vector<double> out(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        out[i] = std::min(range.from + static_cast<double>(i) * range.step, range.to);
+    }
+    return out;
+}
+
+void check_whole_year_epochs(const EpochRange& range)
+{
+    for (const auto& [value, name] : {std::pair{range.from, "--from"}, std::pair{range.step, "--step"}}) {
+        if (value != std::floor(value)) {
+            throw Error(std::string("reference curves take whole-year epochs; ") + name + " " + fixed(value, 4) +
+                        " is not a whole number of years");
+        }
+    }
+}
+
+}  // namespace arven

@@ -1,0 +1,50 @@
+#include "request/measurement.hpp"
+
+#include <cmath>
+
+#include "decimal/fixed_text.hpp"
+#include "fieldwork/error.hpp"
+
+namespace arven {
+
+void check_measurement(const Measurement& m)
+{
+    if (!std::isfinite(m.dec)) throw Error("declination must be a finite number of degrees");
+    if (!(m.inc > -90.0 && m.inc < 90.0)) {
+        throw Error("inclination must lie strictly between -90 and 90 degrees, got " + fixed(m.inc, 4));
+    }
+    if (!(m.a95 > 0.0 && m.a95 < 180.0)) {
+        throw Error("a95 must lie strictly between 0 and 180 degrees, got " + fixed(m.a95, 4));
+    }
+}
+
+void check_intensity(const IntensityMeasurement& m)
+{
+    if (!(std::isfinite(m.f) && m.f > 0.0))
+        throw Error("the intensity --f must be a positive number of microtesla, got " + fixed(m.f, 4));
+    if (!(std::isfinite(m.f_error) && m.f_error > 0.0)) {
+        throw Error("the intensity error --f-error must be a positive number of microtesla (one sigma), got " +
+                    fixed(m.f_error, 4));
+    }
+}
+
+void check_model_sigma(const ModelSigma& sigma)
+{
+    for (const double s : {sigma.dec, sigma.inc, sigma.f}) {
+        if (!(std::isfinite(s) && s >= 0.0)) {
+            throw Error(
+                "--model-sigma takes three sigmas DEC,INC,F (degrees, degrees, microtesla), none negative, got " +
+                fixed(sigma.dec, 4) + "," + fixed(sigma.inc, 4) + "," + fixed(sigma.f, 4));
+        }
+    }
+}
+
+void check_level(double level)
+{
+    if (!(level > 0.0 && level < 1.0)) {
+        throw Error("the level (probability of the intervals) must lie strictly between 0 and 1, got " +
+                    fixed(level, 4));
+    }
+}
+
+}  // namespace arven
