@@ -186,7 +186,7 @@ void bind_global_model(py::module_& m)
                     std::optional<arven::Measurement> d;
                     if (direction) {
                         d = arven::Measurement{(*direction)[0], (*direction)[1], (*direction)[2]};
-                        arven::check_measurement(*d);
+                        arven::check_global_measurement(*d);
                     }
                     std::optional<arven::IntensityMeasurement> f;
                     if (intensity) {

@@ -87,6 +87,24 @@ void add_number_checks(CLI::App& app)
     }
 }
 
+// A file name or a choice given as an empty value names nothing; it is never
+// taken as the default.
+void add_text_checks(CLI::App& app)
+{
+    for (const char* name : {"--coef", "--model", "--out", "--svg", "--format", "--batch"}) {
+        CLI::Option* option = app.get_option_no_throw(name);
+        if (option == nullptr) continue;
+        option->check(CLI::Validator(
+            [](std::string& text) {
+                return text.empty() ? std::string(
+                                          "the value is empty; leave the option out "
+                                          "for its default")
+                                    : std::string();
+            },
+            ""));
+    }
+}
+
 std::string joined(int argc, char** argv)
 {
     std::string line = "arven";
@@ -226,7 +244,10 @@ int main(int argc, char** argv)
                                 "  arven map --epoch 1000 --spacing 1 --out grid1000.csv\n") +
                     CONVENTION_NOTE);
 
-    for (CLI::App* sub : {curve_app, date_app, map_app}) add_number_checks(*sub);
+    for (CLI::App* sub : {curve_app, date_app, map_app}) {
+        add_number_checks(*sub);
+        add_text_checks(*sub);
+    }
 
     // Standard output is collected and written at the end with every byte
     // checked, help and version included.
@@ -238,6 +259,8 @@ int main(int argc, char** argv)
         const int status = app.exit(e, out, std::cerr);
         return arven::deliver_standard_output(std::move(out).str(), status, std::cerr);
     }
+    // "-" is standard output, where a result goes without --out.
+    if (common.out == "-") common.out.clear();
     int status = 0;
     if (curve_app->parsed()) {
         curve.step_given = curve_app->count("--step") > 0;
