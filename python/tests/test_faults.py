@@ -1,13 +1,15 @@
 """Hostile inputs from Python: model files that are pipes, devices or hold
-bytes that are not text, models without a field, and Ctrl-C during a long
-call.  Each is refused or ended promptly with a message, never a hang, an
-empty message or a raw control byte."""
+bytes that are not text, models without a field, dating values at and beyond
+their bounds, and Ctrl-C during a long call.  Each is refused or ended
+promptly with a message, never a hang, a NaN, an empty message or a raw
+control byte."""
 
 import os
 import subprocess
 import sys
 import textwrap
 
+import numpy as np
 import pytest
 
 import arven
@@ -124,3 +126,28 @@ def test_ctrl_c_ends_a_long_call_promptly(call):
     outcome, delay, expected = done.stdout.split()
     assert outcome == "interrupted", done.stdout
     assert float(expected) > 0.5 and float(delay) < 0.25 * float(expected), done.stdout
+
+
+@pytest.mark.parametrize("measurement, refusal", [
+    (dict(f=60.0, f_error=1e-200), "--f-error must be at least 0.01 microtesla"),
+    (dict(f=1e200, f_error=3.0), "--f must be a positive number of microtesla, at most 1000"),
+    (dict(f=1e-300, f_error=1e-300), "--f-error must be at least 0.01 microtesla"),
+    (dict(dec=10.0, inc=60.0, a95=1e-300), "--a95 must be at least 0.01 degrees"),
+    (dict(f=1000.0, f_error=0.01), None),
+    (dict(f=1e-300, f_error=0.01), None),
+    (dict(f=60.0, f_error=1e300), None),
+    (dict(dec=10.0, inc=89.999999, a95=0.01, f=1000.0, f_error=0.01), None),
+    (dict(dec=10.0, inc=60.0, a95=0.01, model_sigma=(1e300, 1e300, 1e300)), None),
+])
+def test_global_dating_at_the_extremes_never_gives_nan(measurement, refusal):
+    # The bounds the options allow give finite densities with intervals;
+    # beyond them the values are refused, never dated into NaN.
+    arch = arven.Model("ARCH10k.1")
+    if refusal is not None:
+        with pytest.raises(ValueError, match=refusal):
+            arven.date(arch, 48.0, 2.0, **measurement)
+        return
+    dating = arven.date(arch, 48.0, 2.0, **measurement)
+    for density in (dating.p, dating.p_f, dating.p_dec, dating.p_inc):
+        assert density is None or np.all(np.isfinite(density))
+    assert dating.intervals and abs(np.trapz(dating.p, dating.epochs) - 1.0) < 1e-9

@@ -121,22 +121,41 @@ void replace_file(const std::string& path, const std::string& text)
     files.commit();
 }
 
-void write_standard_output(const std::string& text)
+int StandardOutput::deliver(int status, std::ostream& err, bool discard)
 {
-    if (const int err = textio::write_all(1, text.data(), text.size()); err != 0) {
-        throw Error(std::string("cannot write to standard output: ") + std::strerror(err));
+    if (discard) {
+        held_.clear();
+        return status;
     }
+    spill();
+    if (error_ == 0) return status;
+    err << "arven: error: cannot write to standard output: " << std::strerror(error_) << "\n";
+    return 1;
 }
 
-int deliver_standard_output(const std::string& text, int status, std::ostream& err)
+StandardOutput::int_type StandardOutput::overflow(int_type c)
 {
-    try {
-        write_standard_output(text);
-    } catch (const Error& e) {
-        err << "arven: error: " << e.what() << "\n";
-        return 1;
+    if (!traits_type::eq_int_type(c, traits_type::eof())) {
+        const char byte = traits_type::to_char_type(c);
+        xsputn(&byte, 1);
     }
-    return status;
+    return traits_type::not_eof(c);
+}
+
+std::streamsize StandardOutput::xsputn(const char* text, std::streamsize count)
+{
+    held_.append(text, static_cast<std::size_t>(count));
+    if (held_.size() > SPILL_BYTES) {
+        spilled_ = true;
+        spill();
+    }
+    return count;
+}
+
+void StandardOutput::spill()
+{
+    if (error_ == 0) error_ = textio::write_all(1, held_.data(), held_.size());
+    held_.clear();
 }
 
 void prepare_for_checked_writes()

@@ -50,14 +50,32 @@ private:
 // Replaces the file `path` by `text`, as an OutputFiles of one file.
 void replace_file(const std::string& path, const std::string& text);
 
-// Writes `text` to standard output (descriptor 1) completely.  Throws
-// arven::Error with the system's reason when a write fails or is cut short.
-void write_standard_output(const std::string& text);
+// Standard output as a command writes it: held in memory, so that a command
+// that fails writes nothing there, until it holds more than SPILL_BYTES;
+// then written to descriptor 1 as it grows, so that a table of any length
+// (a large batch) needs no memory of its own.  Every write is checked; the
+// first failure stops the writing and is reported by deliver().
+class StandardOutput : public std::streambuf {
+public:
+    static constexpr std::size_t SPILL_BYTES = std::size_t{1} << 20;
 
-// Writes a command's standard output `text` (write_standard_output) and
-// returns `status`; a failed write is one error line on `err` and status 1,
-// since output was lost.
-int deliver_standard_output(const std::string& text, int status, std::ostream& err);
+    // Writes what is held and returns `status`; a write that failed (now or
+    // earlier) is one error line on `err` and status 1, since output was
+    // lost.  With `discard`, what is held is dropped instead (a failed
+    // command: nothing of its result is written, unless a table too long to
+    // hold had already begun) and `status` returned as it is.
+    int deliver(int status, std::ostream& err, bool discard = false);
+
+protected:
+    int_type overflow(int_type c) override;
+    std::streamsize xsputn(const char* text, std::streamsize count) override;
+
+private:
+    void spill();
+    std::string held_;
+    bool spilled_ = false;
+    int error_ = 0;  // errno of the first failed write
+};
 
 // Prepares the process for checked writes: a closed standard stream is held
 // by /dev/null opened the other way, so that writes to it fail (and no file

@@ -2,7 +2,6 @@
 // field curves at a site, archaeomagnetic dating (one sample or a batch),
 // maps.  Parses the command line and calls the library; computes nothing.
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <utility>
 
@@ -249,15 +248,16 @@ int main(int argc, char** argv)
         add_text_checks(*sub);
     }
 
-    // Standard output is collected and written at the end with every byte
-    // checked, help and version included.
+    // Standard output is held and written at the end (a long table as it
+    // grows) with every byte checked, help and version included.
     arven::prepare_for_checked_writes();
-    std::ostringstream out;
+    arven::StandardOutput standard_output;
+    std::ostream out(&standard_output);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         const int status = app.exit(e, out, std::cerr);
-        return arven::deliver_standard_output(std::move(out).str(), status, std::cerr);
+        return standard_output.deliver(status, std::cerr);
     }
     // "-" is standard output, where a result goes without --out.
     if (common.out == "-") common.out.clear();
@@ -275,6 +275,5 @@ int main(int argc, char** argv)
         return 2;
     }
     // A failed command has said so in its one line and writes no result.
-    if (status == arven::EXIT_FAILURE_ONE_LINE) return status;
-    return arven::deliver_standard_output(std::move(out).str(), status, std::cerr);
+    return standard_output.deliver(status, std::cerr, status == arven::EXIT_FAILURE_ONE_LINE);
 }
