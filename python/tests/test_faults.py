@@ -77,8 +77,10 @@ def test_pipes_and_devices_never_hang(tmp_path):
     assert "'/dev/zero' is a device" in lines[3]
 
 
-# Each long call of the package, at a site and epochs both models hold.
-LONG_CALLS = ["regional field", "regional curve", "regional date", "global field", "global curve", "global date"]
+# Each long call of the package, at a site and epochs both models hold.  (A
+# regional curve takes about 0.05 microseconds an epoch: one that fits in
+# memory ends within a fraction of a second, too soon to be interrupted.)
+LONG_CALLS = ["regional field", "regional date", "global field", "global curve", "global date"]
 
 
 @pytest.mark.parametrize("call", LONG_CALLS)
@@ -97,7 +99,6 @@ def test_ctrl_c_ends_a_long_call_promptly(call):
             epochs = np.linspace(0.0, 1900.0, n)
             return {
                 "regional field": lambda: regional.field(lat, lon, epochs),
-                "regional curve": lambda: regional.curve(48.0, 2.0, epochs),
                 "regional date": lambda: arven.date(regional, 48.0, 2.0, 10.0, 62.0, 2.5, epochs=epochs),
                 "global field": lambda: arch.field(lat, lon, epochs),
                 "global curve": lambda: arch.curve(48.0, 2.0, epochs),
@@ -105,6 +106,7 @@ def test_ctrl_c_ends_a_long_call_promptly(call):
             }[kind]
         kind = sys.argv[1]
         short = call(kind, 20000)
+        short()  # once to warm up, once to time
         started = time.monotonic()
         short()
         per_point = (time.monotonic() - started) / 20000

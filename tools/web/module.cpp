@@ -454,7 +454,7 @@ val date_global(const PageGlobalModel& page, val fields)
         const arven::Measurement m{form.number("dec", false), form.number("inc", false), form.number("a95", false)};
         check_field(form, "dec", [&] { arven::check_measurement({m.dec, 0.0, 1.0}); });
         check_field(form, "inc", [&] { arven::check_measurement({0.0, m.inc, 1.0}); });
-        check_field(form, "a95", [&] { arven::check_measurement({0.0, 0.0, m.a95}); });
+        check_field(form, "a95", [&] { arven::check_global_measurement({0.0, 0.0, m.a95}); });
         direction = m;
     }
     if (has_intensity) {
