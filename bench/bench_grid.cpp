@@ -1,5 +1,7 @@
 // Time of the per-node computation (five basis calls, sums, errors) and of the
-// whole 46 x 26 grid, without the report's input and output.
+// whole 46 x 26 grid, without the report's input and output: with the basis
+// of every node made alone, and as the grid program walks it (each latitude's
+// part made once).
 #include <benchmark/benchmark.h>
 
 #include "model/model.hpp"
@@ -35,6 +37,15 @@ void BM_WholeGrid(benchmark::State& state)
     }
 }
 BENCHMARK(BM_WholeGrid)->Unit(benchmark::kMillisecond);
+
+void BM_GridWalk(benchmark::State& state)
+{
+    for (auto _ : state) {
+        model::walk_grid(kCoef,
+                         [](const model::SiteBasis&, const model::Field& field) { benchmark::DoNotOptimize(field); });
+    }
+}
+BENCHMARK(BM_GridWalk)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

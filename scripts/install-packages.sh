@@ -5,7 +5,7 @@
 set -euo pipefail
 packages=(libcli11-dev libexpat1-dev librsvg2-bin libpng-dev libgeographiclib-dev libsleef-dev nettle-dev "$@")
 
-# The Python package: its build, its tests and the README's example.
+# The Python package: its build, its tests and the documented examples.
 packages+=(pybind11-dev python3-dev python3-numpy python3-pytest python3-setuptools python3-wheel python3-venv
   python3-matplotlib python3-pandas)
 missing=()

@@ -62,8 +62,6 @@ _BUNDLED_NAME = "ARV_coeff_00.inp"
 _FIELD_NAMES = ("dec", "inc", "edec", "einc", "north", "east", "down")
 _GRID_NAMES = ("lat", "lon", "dec", "inc", "edec", "einc")
 _GLOBAL_FIELD_NAMES = ("dec", "inc", "f", "north", "east", "down")
-_REGIONAL_NAME = "ARVEN.MA.3"
-_GLOBAL_NAMES = ("ARCH10k.1", "CALS10k.2")
 
 
 def _bundled_path(name: str = _BUNDLED_NAME) -> str:
@@ -276,12 +274,15 @@ class Model:
 
     def __new__(cls, path: Optional[PathLike] = None) -> Any:
         # A bundled global model by name is a GlobalModel.
-        if cls is Model and isinstance(path, str) and path in _GLOBAL_NAMES:
-            return GlobalModel(path)
+        if cls is Model and isinstance(path, str):
+            named = _arven.model_by_name(path)
+            if named is not None and named[0] == "global":
+                return GlobalModel(named[1])
         return super().__new__(cls)
 
     def __init__(self, path: Optional[PathLike] = None) -> None:
-        if path is None or path == _REGIONAL_NAME:
+        named = _arven.model_by_name(path) if isinstance(path, str) else None
+        if path is None or (named is not None and named[0] == "regional"):
             name = _bundled_path()
         else:
             name = _checked_path(path, "coefficient file")
@@ -429,8 +430,9 @@ class GlobalModel:
     kind = "global"
 
     def __init__(self, path: PathLike) -> None:
-        if isinstance(path, str) and path in _GLOBAL_NAMES:
-            self._core = _arven.GlobalModel(_bundled_path(path), path, True)
+        named = _arven.model_by_name(path) if isinstance(path, str) else None
+        if named is not None and named[0] == "global":
+            self._core = _arven.GlobalModel(_bundled_path(named[1]), named[1], True)
         else:
             name = _checked_path(path, "model file")
             self._core = _arven.GlobalModel(name, name, False)

@@ -1,19 +1,14 @@
 // Array loops over the model library: one interpolation per run of equal
-// epochs, one basis per site; curves as the field-work tool forms them.
+// epochs, one latitude circle per run of equal latitudes; curves as the
+// field-work tool forms them; the grid walked as the grid program walks it.
 #include "field_arrays.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <optional>
 
 #include "formats/provenance.hpp"
-#include "decimal/fixed_text.hpp"
-#include "formats/curve_files.hpp"
-#include "formats/dating_text.hpp"
-#include "formats/map_csv.hpp"
-#include "formats/coastline.hpp"
-#include "request/epoch_range.hpp"
-#include "request/measurement.hpp"
-#include "request/region.hpp"
-#include "cli/batch_run.hpp"
 
 namespace arven_python {
 namespace {
@@ -42,6 +37,11 @@ void field_at_points(const arven::Model& coefficients, std::span<const double> l
                      std::span<const double> epoch, const FieldColumns& out, const Poll& poll)
 {
     model::CoefficientRecord COEF{};
+    // The circle of the latitude met last: consecutive points of one latitude
+    // (a row of a mesh) share it, and a circle made for a single point still
+    // costs less than the basis at that point made alone.
+    std::optional<model::BasisCircle> circle;
+    double circle_latitude = 0.0;
     for (std::size_t i = 0; i < lat.size(); ++i) {
         if (poll && i % POLL_SPACING == POLL_SPACING - 1) poll();
         // A NaN epoch never equals the one before and is refused by check_epoch.
@@ -49,7 +49,12 @@ void field_at_points(const arven::Model& coefficients, std::span<const double> l
             check_epoch(epoch[i]);
             COEF = coefficients.history().at(epoch[i]);
         }
-        const model::SiteBasis site = model::site_basis(lat[i], lon[i]);
+        // The same bits, not merely an equal value: -0.0 is a latitude of its own.
+        if (!circle || std::bit_cast<std::uint64_t>(lat[i]) != std::bit_cast<std::uint64_t>(circle_latitude)) {
+            circle.emplace(lat[i]);
+            circle_latitude = lat[i];
+        }
+        const model::SiteBasis site = circle->at(lon[i]);
         store(out, i, model::direction(model::field(site, COEF), epoch[i]));
     }
 }
@@ -98,18 +103,15 @@ void grid_at_epoch(const arven::Model& coefficients, double epoch, const GridCol
     check_epoch(epoch);
     const model::CoefficientRecord COEF = coefficients.history().at(epoch);
     std::size_t i = 0;
-    for (int longitude = model::GRID_FIRST_LONGITUDE; longitude <= model::GRID_LAST_LONGITUDE; ++longitude) {
-        for (int latitude = model::GRID_FIRST_LATITUDE; latitude <= model::GRID_LAST_LATITUDE; ++latitude, ++i) {
-            const model::SiteBasis basis = model::site_basis(latitude, longitude);
-            const model::Field node = model::field(basis, COEF);
-            out.lat[i] = basis.FLAT;
-            out.lon[i] = basis.FLON;
-            out.dec[i] = node.DEC;
-            out.inc[i] = node.INC;
-            out.edec[i] = node.EDEC;
-            out.einc[i] = node.EINC;
-        }
-    }
+    model::walk_grid(COEF, [&](const model::SiteBasis& basis, const model::Field& node) {
+        out.lat[i] = basis.FLAT;
+        out.lon[i] = basis.FLON;
+        out.dec[i] = node.DEC;
+        out.inc[i] = node.INC;
+        out.edec[i] = node.EDEC;
+        out.einc[i] = node.EINC;
+        ++i;
+    });
 }
 
 }  // namespace arven_python

@@ -72,12 +72,8 @@ void curve_at_site(const arven::Model& coefficients, double lat, double lon, std
 arven::DatingResult date_with_polls(const arven::Model& coefficients, const model::SiteBasis& site,
                                     std::span<const double> epochs, const arven::Measurement& m, const Poll& poll = {});
 
-// The grid report's nodes: longitude -15 to 30 degrees east in the outer
-// loop, latitude 35 to 60 degrees north in the inner loop, whole degrees.
-inline constexpr std::size_t GRID_NODES = (model::GRID_LAST_LONGITUDE - model::GRID_FIRST_LONGITUDE + 1) *
-                                          (model::GRID_LAST_LATITUDE - model::GRID_FIRST_LATITUDE + 1);
-
-// Columns of the grid report, GRID_NODES values each, in report order.
+// Columns of the grid report, model::GRID_NODES values each, in report order
+// (model::walk_grid's).
 //   lat, lon     the node as evaluated (45 N is evaluated at 45.001, 8 E at 8.001)
 //   dec          one-argument arctangent of the model's Y / X, degrees, in (-90, 90)
 //   inc          inclination, degrees, positive downwards

@@ -23,6 +23,7 @@
 #include "formats/map_csv.hpp"
 #include "formats/coastline.hpp"
 #include "request/epoch_range.hpp"
+#include "request/model_choice.hpp"
 #include "request/measurement.hpp"
 #include "request/region.hpp"
 #include "cli/batch_run.hpp"
@@ -107,7 +108,7 @@ py::tuple curve(const arven::Model& coefficients, double lat, double lon, const 
 py::tuple grid(const arven::Model& coefficients, double epoch)
 {
     std::vector<OutputArray> a;
-    for (int k = 0; k < 6; ++k) a.emplace_back(static_cast<py::ssize_t>(GRID_NODES));
+    for (int k = 0; k < 6; ++k) a.emplace_back(static_cast<py::ssize_t>(model::GRID_NODES));
     const GridColumns columns{a[0].mutable_data(), a[1].mutable_data(), a[2].mutable_data(),
                               a[3].mutable_data(), a[4].mutable_data(), a[5].mutable_data()};
     {
@@ -146,12 +147,8 @@ py::dict date(const arven::Model& coefficients, double lat, double lon, double d
         if (t.size() < 2) throw model::Error("dating needs a range of at least two epochs");
         // The densities are integrated over the epochs in their order, so
         // anything but strictly ascending epochs would weigh them wrongly.
-        for (std::size_t i = 1; i < t.size(); ++i) {
-            if (!(t[i] > t[i - 1])) {
-                throw model::Error("the epochs of a dating must ascend strictly, got " + arven::fixed(t[i], 2) +
-                                   " after " + arven::fixed(t[i - 1], 2));
-            }
-        }
+        const std::vector<double> ascending(t.begin(), t.end());
+        arven::check_ascending_epochs(ascending);
         const model::SiteBasis site = model::site_basis(lat, lon);
         result = date_with_polls(coefficients, site, t, m, poll_signals);
         summary = arven::dating_summary(site, m, result);
@@ -209,6 +206,17 @@ PYBIND11_MODULE(_arven, m)
     m.attr("FIRST_EPOCH") = model::FIRST_EPOCH;
     m.attr("LAST_EPOCH") = model::LAST_EPOCH;
     m.attr("RECORD_SPACING") = model::RECORD_SPACING;
+
+    m.def(
+        "model_by_name",
+        [](const std::string& name) -> py::object {
+            const std::optional<arven::ModelChoice> choice = arven::model_by_name(name);
+            if (!choice) return py::none();
+            return py::make_tuple(choice->kind == arven::ModelKind::Regional ? "regional" : "global", choice->name);
+        },
+        py::arg("name"),
+        "(kind, name) of the model a name chooses, matched without regard to case as the tool matches it, or "
+        "None when the text names no model.");
 
     py::class_<arven::Model>(m, "RegionalModel", "A coefficient history of the regional model, read from a file.")
         .def(py::init(&load), py::arg("path"),

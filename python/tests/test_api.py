@@ -38,6 +38,22 @@ def test_field_broadcasts_like_a_ufunc(model, lat, lon, epoch, shape):
             assert np.asarray(getattr(result, name))[index] == getattr(one, name)
 
 
+def test_field_in_rows_of_one_latitude_is_the_grid(model):
+    # The grid's nodes latitude by latitude, each row sharing its latitude
+    # (45 N and 8 E among them, which the model moves): the values of the
+    # grid, which walks them longitude by longitude, bit for bit.  Within the
+    # region the true declination is the grid's one-argument declination,
+    # turned into degrees with the exact factor rather than the report's.
+    grid = model.grid(1500.0)
+    lat, lon = np.meshgrid(np.arange(35.0, 61.0), np.arange(-15.0, 31.0), indexing="ij")
+    r = model.field(lat.ravel(), lon.ravel(), 1500.0)
+    def by_latitude(values):
+        return values.reshape(46, 26).T.ravel()
+    for name in ("inc", "edec", "einc"):
+        assert np.array_equal(getattr(r, name), by_latitude(getattr(grid, name))), name
+    np.testing.assert_allclose(r.dec, by_latitude(grid.dec), rtol=0, atol=1e-13)
+
+
 def test_field_components_agree_with_the_direction(model):
     r = model.field(np.linspace(36, 58, 12), np.linspace(-10, 25, 12), np.linspace(0, 1900, 12))
     np.testing.assert_allclose(np.degrees(np.arctan2(r.east, r.north)), r.dec, atol=1e-9)

@@ -1,5 +1,6 @@
 """The package as installed: its type stubs match the compiled core, every
-public name is documented, and the README's Python example runs as written."""
+public name is documented, and the Python examples of the README and of the
+package's reference page run as written."""
 
 import ast
 import inspect
@@ -47,11 +48,12 @@ def test_every_public_name_is_documented():
     assert "nT" in inspect.getdoc(arven.Model.field) and "degrees" in inspect.getdoc(arven.Model.field)
 
 
-def test_readme_python_example_runs_as_written(tmp_path):
-    readme = (SOURCE / "README.md").read_text()
-    section = readme.split("## Python package", 1)[1].split("\n## ", 1)[0]
-    blocks = re.findall(r"```python\n(.*?)```", section, re.S)
-    assert blocks
+def test_documented_python_examples_run_as_written(tmp_path):
+    blocks = []
+    for page in ("README.md", "docs/python.md"):
+        found = re.findall(r"```python\n(.*?)```", (SOURCE / page).read_text(), re.S)
+        assert found, page
+        blocks += found
     environment = dict(os.environ, MPLBACKEND="Agg")
     for code in blocks:
         done = subprocess.run([sys.executable, "-c", code], cwd=tmp_path, env=environment,

@@ -12,6 +12,7 @@
 #include "formats/map_csv.hpp"
 #include "request/epoch_range.hpp"
 #include "request/measurement.hpp"
+#include "request/model_choice.hpp"
 #include "request/region.hpp"
 
 namespace arven {
@@ -37,7 +38,7 @@ void refuse_pictures(const CommonOptions& common)
 
 bool is_regional_model(const std::string& model)
 {
-    return model.empty() || model == REGIONAL_MODEL_NAME;
+    return model.empty() || choose_model(model).kind == ModelKind::Regional;
 }
 
 void check_regional_options(const CommonOptions& common, const CurveOptions& options)
@@ -77,14 +78,14 @@ void check_regional_options(const CommonOptions& common, const MapOptions& optio
 
 bool is_bundled_global_model(const std::string& model)
 {
-    return std::find(std::begin(BUNDLED_GLOBAL_MODELS), std::end(BUNDLED_GLOBAL_MODELS), model) !=
-           std::end(BUNDLED_GLOBAL_MODELS);
+    return !model.empty() && choose_model(model).kind == ModelKind::BundledGlobal;
 }
 
 std::string global_model_path(const CommonOptions& common)
 {
-    if (!is_bundled_global_model(common.model)) return common.model;
-    return (std::filesystem::path(common.bundled_coef).parent_path() / common.model).string();
+    const ModelChoice choice = choose_model(common.model);
+    if (choice.kind != ModelKind::BundledGlobal) return choice.name;
+    return (std::filesystem::path(common.bundled_coef).parent_path() / choice.name).string();
 }
 
 GlobalSource load_global_source(const CommonOptions& common)
@@ -95,13 +96,8 @@ GlobalSource load_global_source(const CommonOptions& common)
     GlobalSource source;
     const std::string path = global_model_path(common);
     source.bundled = is_bundled_global_model(common.model);
-    if (!source.bundled && !std::filesystem::exists(path)) {
-        throw Error("--model " + common.model +
-                    ": no such model; expected ARVEN.MA.3, ARCH10k.1, CALS10k.2 "
-                    "or the path of a global model file");
-    }
     source.model = global::GlobalModel::load(path);
-    source.name = common.model;
+    source.name = choose_model(common.model).name;
     // The checksum of the bytes read: a named pipe cannot be read twice.
     source.sha256 = source.model.sha256();
     return source;

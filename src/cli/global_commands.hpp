@@ -7,12 +7,10 @@
 #include <string>
 
 #include "cli/commands.hpp"
+#include "request/model_choice.hpp"
 #include "formats/global_text.hpp"
 
 namespace arven {
-
-inline constexpr char REGIONAL_MODEL_NAME[] = "ARVEN.MA.3";
-inline constexpr const char* BUNDLED_GLOBAL_MODELS[] = {"ARCH10k.1", "CALS10k.2"};
 
 // True when the --model value names the regional model (empty or ARVEN.MA.3).
 bool is_regional_model(const std::string& model);

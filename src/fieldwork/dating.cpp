@@ -1,5 +1,6 @@
 // Dating densities, their normalisation and highest-density intervals.
 #include "fieldwork/dating.hpp"
+#include "request/epoch_range.hpp"
 #include "request/number_values.hpp"
 
 #include "fieldwork/dating_wide.hpp"
@@ -112,6 +113,7 @@ int epoch_decimals(double from, double step)
 DatingEpochs dating_epochs(const std::vector<double>& epochs)
 {
     if (epochs.size() < 2) throw Error("dating needs at least two epochs");
+    check_ascending_epochs(epochs);
     DatingEpochs d;
     d.epochs = epochs;
     d.weights = trapezoid_weights(epochs);

@@ -2,32 +2,50 @@
 // Legendre value it is built from (LEGPNM).
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
+#include <string>
 
 #include "geometry/constants.hpp"
 #include "geometry/geometry.hpp"
-#include "legendre/legendre.hpp"
-#include "textio/textio.hpp"
+#include "legendre/functions.hpp"
 
 namespace geometry {
 
+namespace {
+
+// The shortest decimal that reads back as `value`, for messages.
+std::string shortest(double value)
+{
+    std::array<char, 32> text{};
+    const auto end = std::to_chars(text.data(), text.data() + text.size(), value).ptr;
+    return std::string(text.data(), end);
+}
+
+// The failure of the Legendre value of `degree` and order m at theta
+// (radians), as a geometry::Error; kept out of line, away from the values.
+[[noreturn, gnu::cold, gnu::noinline]] void throw_legendre_failure(double degree, std::int32_t m, double theta,
+                                                                   legendre::Status status)
+{
+    throw Error("cannot compute the Legendre function of degree " + shortest(degree) + " and order " +
+                std::to_string(m) + " at colatitude " + shortest(theta) +
+                " rad: " + std::string(legendre::describe(status)));
+}
+
+}  // namespace
+
 // P_degree^m(cos theta), theta in radians (0 < theta <= pi/2), degree >= -1,
 // m >= 0, with the factor (-1)^m.  A value outside the ordinary double range
-// gets the console warning and is returned as its bare value part, without its
-// binary exponent: the run carries on with it rather than stopping.  Invalid
-// arguments are reported by the Legendre entry, which ends the run.
-double LEGPNM(double degree, std::int32_t m, double theta, int* troubles)
+// is a trouble and is returned as its bare value part, without its binary
+// exponent: the caller carries on with it rather than stopping.
+double LEGPNM(double degree, std::int32_t m, double theta, int& troubles)
 {
     std::array<double, 1> res{};
     std::array<std::int32_t, 1> ires{};
-    legendre::XDLEGF(degree, 0, m, m, theta, detail::LEGENDRE_FIRST_KIND_POSITIVE_ORDER, res, ires);
-    if (ires[0] != 0) {
-        if (troubles != nullptr) {
-            ++*troubles;
-        } else {
-            textio::LSTWRITE(textio::CONSOLE, {"WARNING:TROUBLES IN COMPUTATION!"});
-        }
-    }
+    const legendre::Status status =
+        legendre::associated_functions(degree, 0, m, m, theta, detail::LEGENDRE_FIRST_KIND_POSITIVE_ORDER, res, ires);
+    if (legendre::failed(status)) throw_legendre_failure(degree, m, theta, status);
+    if (ires[0] != 0) ++troubles;
     return res[0];
 }
 
@@ -55,22 +73,28 @@ double derivative_weight(std::int32_t m, double n)
 
 // m: order >= 0; n: real degree with n > m (the normalisation of the degree
 // n - 1 function needs n - m > 0); colatitude: cap colatitude, degrees,
-// 0 < colatitude <= 90 (outside it the Legendre entry ends the run).
+// 0 < colatitude <= 90.
+void CAPBAS(std::int32_t m, double n, double colatitude, double& p, double& dp_dtheta, double& m_p_over_sin,
+            int& troubles)
+{
+    const double theta = std::acos(-1.0) * colatitude / 180.0;
+    const double p_n = LEGPNM(n, m, theta, troubles);
+    const double p_below = LEGPNM(n - 1.0, m, theta, troubles);
+    cap_basis_values(m, n, theta, p_n, p_below, p, dp_dtheta, m_p_over_sin);
+}
+
 // p: P~_n^m, semi-normalised, without the (-1)^m phase (P~ = P_n for m = 0);
 // dp_dtheta: dP~/dtheta per radian; m_p_over_sin: m P~ / sin theta, exactly 0
 // for m = 0.  The derivative comes from the degree n - 1 function through
 // sin theta dP~_n/dtheta = n cos theta P~_n - sqrt(n^2 - m^2) P~_(n-1),
 // exact for real n with this normalisation.
-void CAPBAS(std::int32_t m, double n, double colatitude, double& p, double& dp_dtheta, double& m_p_over_sin,
-            int* troubles)
+void cap_basis_values(std::int32_t m, double n, double theta, double p_n, double p_below, double& p, double& dp_dtheta,
+                      double& m_p_over_sin)
 {
-    const double pi = std::acos(-1.0);
-    const double theta = pi * colatitude / 180.0;
-
-    p = LEGPNM(n, m, theta, troubles);
+    p = p_n;
     if (m != 0) p = semi_normalised(n, m, p);
     const double n_below = n - 1.0;
-    double q = LEGPNM(n_below, m, theta, troubles);
+    double q = p_below;
     if (m != 0) q = semi_normalised(n_below, m, q);
 
     const double f = derivative_weight(m, n);

@@ -1,15 +1,27 @@
 // Geometry and cap basis: the geodetic and cap frames, the table of real
 // degrees of the nine basis functions, and the basis functions themselves.
+// Nothing here writes to the console or ends the run: a Legendre value that
+// cannot be computed is a geometry::Error (console.hpp has the routines that
+// warn on the console and report through the message handler instead).
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <stdexcept>
+#include <string>
 
-#include "legendre/legendre.hpp"
+#include "legendre/functions.hpp"
 
 namespace geometry {
+
+// A Legendre value the cap basis needs could not be computed (arguments out
+// of range); what() says which value and why, on one line.
+class Error : public std::runtime_error {
+public:
+    explicit Error(const std::string& message) : std::runtime_error(message) {}
+};
 
 // The fixed values of the Earth's shape and of angles, shared by every layer
 // above.  pi/180: degrees times it give radians, radians divided by it give
@@ -95,8 +107,16 @@ void CAPTAB(DegreeTable& NK);
 // `colatitude` (degrees, 0 < colatitude <= 90): the semi-normalised P~_n^m,
 // its derivative dP~/dtheta (per radian) and m P~ / sin theta (0 for m = 0).
 // `troubles`: as for LEGPNM, for both Legendre values the function needs.
+// Throws geometry::Error where LEGPNM does (a colatitude outside (0, 90],
+// a negative order, n < 0).
 void CAPBAS(std::int32_t m, double n, double colatitude, double& p, double& dp_dtheta, double& m_p_over_sin,
-            int* troubles = nullptr);
+            int& troubles);
+
+// What CAPBAS forms from the two Legendre values it needs at theta =
+// pi colatitude / 180 (radians): p_n = P_n^m(cos theta) and p_below =
+// P_(n-1)^m(cos theta), both with the factor (-1)^m.
+void cap_basis_values(std::int32_t m, double n, double theta, double p_n, double p_below, double& p, double& dp_dtheta,
+                      double& m_p_over_sin);
 
 // A cap colatitude as CAPBAS takes it, with what every basis function there
 // shares: theta = pi colatitude / 180 (radians), its Legendre terms and its
@@ -139,13 +159,12 @@ private:
     std::array<double, MAX_FUNCTIONS> f_{};           // sqrt(n^2 - m^2), the weight of degree n - 1 in the derivative
 };
 
-// P_n^m(cos theta) of real degree through the Legendre entry (with the factor
-// (-1)^m); theta in radians.  A value out of ordinary range is returned as its
-// bare value part and is a trouble: with `troubles` null the console warning
-// "WARNING:TROUBLES IN COMPUTATION!" is written, otherwise *troubles is
-// raised by one and nothing is written, so that a caller without a console
-// decides what to do with it.
-double LEGPNM(double degree, std::int32_t m, double theta, int* troubles = nullptr);
+// P_n^m(cos theta) of real degree through the Legendre computation (with the
+// factor (-1)^m); theta in radians, 0 < theta <= pi/2, degree >= -1, m >= 0.
+// A value out of ordinary range is returned as its bare value part and is a
+// trouble: `troubles` is raised by one, so that the caller decides what to do
+// with it.  Arguments out of range throw geometry::Error.
+double LEGPNM(double degree, std::int32_t m, double theta, int& troubles);
 
 // The semi-normalisation factor S(n, m) = sqrt(2 Gamma(n-m+1) / Gamma(n+m+1))
 // and its natural logarithm.

@@ -4,23 +4,15 @@
 #include <cstdint>
 #include <span>
 
-#include "errors/errors.hpp"
 #include "legendre/constants.hpp"
-#include "legendre/extended_range.hpp"
+#include "legendre/extended_arithmetic.hpp"
 #include "legendre/fixed_order.hpp"
-#include "legendre/legendre.hpp"
+#include "legendre/functions.hpp"
 #include "legendre/variants.hpp"
-#include "textio/textio.hpp"
 
 namespace legendre {
 
 namespace {
-
-void report_invalid()
-{
-    errors::XERROR(detail::MSG_XDLEGF_INVALID, static_cast<int>(detail::MSG_XDLEGF_INVALID.size()), 1,
-                   detail::LEVEL_RECOVERABLE);
-}
 
 bool is_whole(double degree)
 {
@@ -36,12 +28,12 @@ double first_kind_degree(double degree)
 
 }  // namespace
 
-void XDFLIPMU(double DNU1, double DNU2, std::int32_t MU1, std::int32_t MU2, std::span<double> RES,
-              std::span<std::int32_t> IRES)
+Status XDFLIPMU(double DNU1, double DNU2, std::int32_t MU1, std::int32_t MU2, std::span<double> RES,
+                std::span<std::int32_t> IRES)
 {
     // Order 0 throughout: P^0 = P^-0 and nothing changes.  (The factor's
     // degree step below would divide 0 by 0 on leaving degree -1.)
-    if (MU2 == 0) return;
+    if (MU2 == 0) return Status::ok;
 
     const auto slots = static_cast<std::int64_t>(std::min(RES.size(), IRES.size()));
     const std::int64_t N = std::min(
@@ -60,7 +52,7 @@ void XDFLIPMU(double DNU1, double DNU2, std::int32_t MU1, std::int32_t MU2, std:
             RES[static_cast<std::size_t>(J - 1)] = 0.0;
             IRES[static_cast<std::size_t>(J - 1)] = 0;
             ++J;
-            if (J > N) return;
+            if (J > N) return Status::ok;
             if (DNU2 - DNU1 > 0.5) nu += 1.0;
         }
     }
@@ -70,7 +62,7 @@ void XDFLIPMU(double DNU1, double DNU2, std::int32_t MU1, std::int32_t MU2, std:
     std::int32_t IF = 0;
     for (std::int64_t i = 1; i <= 2 * mu_first; ++i) {
         F = (m - nu - static_cast<double>(i)) * F;
-        XDADJ(F, IF);
+        if (failed(adjust(F, IF))) return Status::exponent_overflow;
     }
 
     std::int64_t mu = mu_first;
@@ -80,30 +72,32 @@ void XDFLIPMU(double DNU1, double DNU2, std::int32_t MU1, std::int32_t MU2, std:
             const double sign = (mu % 2 == 0) ? 1.0 : -1.0;
             RES[k] = (sign * RES[k]) * F;
             IRES[k] = IRES[k] + IF;
-            XDADJ(RES[k], IRES[k]);
+            if (failed(adjust(RES[k], IRES[k]))) return Status::exponent_overflow;
         }
         if (DNU2 - DNU1 <= 0.5) {
             // Next order; at a whole degree the factor becomes exactly 0 once
             // the order passes the degree.
             F = ((-m - nu - 1) * (m - nu)) * F;
-            XDADJ(F, IF);
+            if (failed(adjust(F, IF))) return Status::exponent_overflow;
             ++mu;
             m += 1.0;
         } else {
             F = ((-m - nu - 1) * F) / (m - nu - 1);
-            XDADJ(F, IF);
+            if (failed(adjust(F, IF))) return Status::exponent_overflow;
             nu += 1.0;
         }
     }
+    return Status::ok;
 }
 
-void XDLEGF(double DNU1, std::int32_t NUDIFF, std::int32_t MU1, std::int32_t MU2, double THETA, std::int32_t ID,
-            std::span<double> RES, std::span<std::int32_t> IRES)
+Status associated_functions(double DNU1, std::int32_t NUDIFF, std::int32_t MU1, std::int32_t MU2, double THETA,
+                            std::int32_t ID, std::span<double> RES, std::span<std::int32_t> IRES)
 {
-    XDSET(0, 0, 0.0, 0);
+    const Status set_up = set_up_extended_range(0, 0, 0.0, 0);
     const double HALFPI = 2.0 * std::atan(1.0);
 
-    // The results are zeroed before validation, as far as the spans reach.
+    // The results are zeroed before validation, as far as the spans reach,
+    // and again whenever the computation fails.
     const std::int64_t NRES = std::int64_t{MU2} - MU1 + NUDIFF + 1;
     const std::int64_t room = static_cast<std::int64_t>(std::min(RES.size(), IRES.size()));
     const auto zeroed = static_cast<std::size_t>(std::clamp(NRES, std::int64_t{0}, room));
@@ -112,69 +106,69 @@ void XDLEGF(double DNU1, std::int32_t NUDIFF, std::int32_t MU1, std::int32_t MU2
         std::fill_n(IRES.begin(), zeroed, 0);
     };
     clear();
+    if (failed(set_up)) return set_up;
 
-    if (NUDIFF < 0) return report_invalid();
+    if (NUDIFF < 0) return Status::invalid_request;
     // Also rejects a degree that is not a number, and ladders too long to climb.
-    if (!(DNU1 >= -1.0 && DNU1 + NUDIFF <= detail::MAX_DEGREE)) return report_invalid();
-    if (MU2 < MU1) return report_invalid();
-    if (MU1 < 0) return report_invalid();
-    if (!(THETA > 0.0 && THETA <= HALFPI)) {
-        textio::LSTWRITE(textio::CONSOLE, {detail::THETA_PREFIX, THETA});
-        errors::XERROR(detail::MSG_XDLEGF_THETA, static_cast<int>(detail::MSG_XDLEGF_THETA.size()), 2,
-                       detail::LEVEL_RECOVERABLE);
-        return;
-    }
-    if (ID < 1 || ID > 4) return report_invalid();
-    if (MU1 != MU2 && NUDIFF > 0) return report_invalid();
+    if (!(DNU1 >= -1.0 && DNU1 + NUDIFF <= detail::MAX_DEGREE)) return Status::invalid_request;
+    if (MU2 < MU1) return Status::invalid_request;
+    if (MU1 < 0) return Status::invalid_request;
+    if (!(THETA > 0.0 && THETA <= HALFPI)) return Status::colatitude_out_of_range;
+    if (ID < 1 || ID > 4) return Status::invalid_request;
+    if (MU1 != MU2 && NUDIFF > 0) return Status::invalid_request;
     // Results never go beyond the room the caller gave.
-    if (NRES > room) return report_invalid();
+    if (NRES > room) return Status::invalid_request;
 
     const double DNU2 = DNU1 + NUDIFF;
     const bool whole = is_whole(DNU1);
-    if (ID == 4 && !whole) return report_invalid();
+    if (ID == 4 && !whole) return Status::invalid_request;
     // The second-kind ladder cannot start at degree -1, where Q^0 has a pole.
-    if (ID == 2 && DNU1 == -1.0) return report_invalid();
+    if (ID == 2 && DNU1 == -1.0) return Status::invalid_request;
     if ((ID == 3 && whole) || ID == 4) {
         // Every order above the top degree: the functions vanish.
         const double top = ID == 3 ? first_kind_degree(DNU2) : DNU2;
-        if (static_cast<double>(MU1) > top) return;
+        if (static_cast<double>(MU1) > top) return Status::ok;
     }
 
     const auto res = RES.first(static_cast<std::size_t>(NRES));
     const auto ires = IRES.first(static_cast<std::size_t>(NRES));
     auto evaluate = [&](Evaluation evaluation) {
+        Status status = Status::ok;
         if (ID == 2) {
             const double x = std::cos(THETA);
             const double c = 1.0 / std::sin(THETA);
-            if (MU1 == MU2) {
-                XDQNURNG(DNU1, DNU2, MU1, THETA, x, c, ID, res, ires);
-            } else {
-                XDQMURNG(DNU1, DNU2, MU1, MU2, THETA, x, c, ID, res, ires);
-            }
+            status = MU1 == MU2 ? XDQNURNG(DNU1, DNU2, MU1, THETA, x, c, ID, res, ires)
+                                : XDQMURNG(DNU1, DNU2, MU1, MU2, THETA, x, c, ID, res, ires);
         } else {
             if (MU2 > MU1) {
                 const double x = std::cos(THETA);
                 const double c = 1.0 / std::sin(THETA);
-                XDPMURNG(DNU1, DNU2, MU1, MU2, THETA, x, c, ID, res, ires, evaluation);
+                status = XDPMURNG(DNU1, DNU2, MU1, MU2, THETA, x, c, ID, res, ires, evaluation);
             } else {
-                XDFIXMU(DNU1, DNU2, MU1, THETA, ID, res, ires, evaluation);
+                status = XDFIXMU(DNU1, DNU2, MU1, THETA, ID, res, ires, evaluation);
             }
-            if (ID == 3) XDFLIPMU(DNU1, DNU2, MU1, MU2, res, ires);
-            if (ID == 4) XDPNORML(DNU1, DNU2, MU1, MU2, res, ires);
+            if (!failed(status) && ID == 3) status = XDFLIPMU(DNU1, DNU2, MU1, MU2, res, ires);
+            if (!failed(status) && ID == 4) status = XDPNORML(DNU1, DNU2, MU1, MU2, res, ires);
         }
-        for (std::size_t i = 0; i < res.size(); ++i) XDFOLD(res[i], ires[i]);
+        // fold() leaves a finite pair with exponent 0 exactly as it is.
+        for (std::size_t i = 0; i < res.size() && !failed(status); ++i) {
+            if (ires[i] != 0 || !std::isfinite(res[i])) status = fold(res[i], ires[i]);
+        }
+        return status;
     };
-    evaluate(Evaluation::quick);
+    Status status = evaluate(Evaluation::quick);
 
     // The quick evaluation gives every value the literal one gives, but a
     // pair left outside the double range may carry it in another of its
     // equal representations.  Such results are rare: they are computed again
     // literally, so that every pair is exactly the one the definition gives.
     const bool extended = std::any_of(ires.begin(), ires.end(), [](std::int32_t e) { return e != 0; });
-    if (ID != 2 && extended) {
+    if (!failed(status) && ID != 2 && extended) {
         clear();
-        evaluate(Evaluation::literal);
+        status = evaluate(Evaluation::literal);
     }
+    if (failed(status)) clear();
+    return status;
 }
 
 }  // namespace legendre

@@ -6,9 +6,9 @@
 #include <cstdint>
 
 #include "legendre/constants.hpp"
-#include "legendre/extended_range.hpp"
+#include "legendre/extended_arithmetic.hpp"
 #include "legendre/fixed_order.hpp"
-#include "legendre/legendre.hpp"
+#include "legendre/functions.hpp"
 #include "legendre/variants.hpp"
 
 namespace legendre {
@@ -23,7 +23,7 @@ bool flip_factor(double nu, std::int32_t m, double& factor)
 {
     std::array<double, 1> res = {1.0};
     std::array<std::int32_t, 1> ires = {0};
-    XDFLIPMU(nu, nu, m, m, res, ires);
+    if (failed(XDFLIPMU(nu, nu, m, m, res, ires))) return false;
     factor = res[0];
     return ires[0] == 0;
 }
@@ -32,10 +32,10 @@ bool flip_factor(double nu, std::int32_t m, double& factor)
 
 FirstKindPairs::FirstKindPairs(std::span<const Degree> degrees) : count_(degrees.size())
 {
-    XDSET(0, 0, 0.0, 0);
+    const bool set_up = !failed(set_up_extended_range(0, 0, 0.0, 0));
     radl_ = XDPARAMS().RADL;
     half_pi_ = 2.0 * std::atan(1.0);
-    usable_ = count_ <= MAX_PAIRS;
+    usable_ = set_up && count_ <= MAX_PAIRS;
     for (std::size_t i = 0; usable_ && i < count_; ++i) {
         const auto [nu, m] = degrees[i];
         degrees_[i] = degrees[i];

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "legendre/constants.hpp"
-#include "legendre/extended_range.hpp"
+#include "legendre/extended_arithmetic.hpp"
 
 namespace legendre {
 
@@ -79,25 +79,25 @@ double series_start(double DNU1, std::int32_t ID)
 }
 
 // The per-call quantities of order MU at DNU1's residue class and the
-// colatitude's terms.
-FirstKind per_call(double DNU1, std::int32_t MU, std::int32_t ID, const ColatitudeTerms& terms)
+// colatitude's terms, in `k`; fails only where MU! leaves the extended range.
+Status per_call(double DNU1, std::int32_t MU, std::int32_t ID, const ColatitudeTerms& terms, FirstKind& k)
 {
     const ExtendedRangeParameters& params = XDPARAMS();
-    FirstKind k{series_start(DNU1, ID),
-                static_cast<double>(MU),
-                MU,
-                1.0,
-                0,
-                terms.x,
-                terms.s,
-                terms.t,
-                params.NBITM,
-                params.RADL};
+    k = {series_start(DNU1, ID),
+         static_cast<double>(MU),
+         MU,
+         1.0,
+         0,
+         terms.x,
+         terms.s,
+         terms.t,
+         params.NBITM,
+         params.RADL};
     for (std::int32_t i = 1; i <= MU; ++i) {
         k.F = i * k.F;
-        XDADJ(k.F, k.IF);
+        if (failed(adjust(k.F, k.IF))) return Status::exponent_overflow;
     }
-    return k;
+    return Status::ok;
 }
 
 // The first kind in ordinary doubles (Evaluation::quick): both series, the
@@ -158,8 +158,9 @@ bool first_kind_in_band(const FirstKind& k, Slots& slots)
 }
 
 // P^(-MU)_nu(x) = t^MU / MU! * sum over k >= 1 of a_k, the hypergeometric
-// series in s = sin^2(THETA/2), in extended range over all its terms.
-Extended first_kind_series(double nu, const FirstKind& k)
+// series in s = sin^2(THETA/2), in extended range over all its terms, in
+// `out`.
+Status first_kind_series(double nu, const FirstKind& k, Extended& out)
 {
     double V = 1.0;
     std::int32_t IV = 0;
@@ -167,10 +168,10 @@ Extended first_kind_series(double nu, const FirstKind& k)
     std::int32_t ia = 0;
     for (std::int32_t j = 2; j <= k.NTERM; ++j) {
         a = ((j - 1 + nu) * (j - 2 - nu)) * k.s * a / ((j - 1 + k.DMU) * (j - 1));
-        XDADJ(a, ia);
+        if (failed(adjust(a, ia))) return Status::exponent_overflow;
         // An exactly zero term ends the series (whole degrees).
         if (a == 0.0) break;
-        XDSUM(V, IV, a, ia, V, IV);
+        if (failed(add(V, IV, a, ia, V, IV))) return Status::exponent_overflow;
     }
     if (k.MU > 0) {
         // tan(THETA/2) itself as an extended-range pair: below the band (tiny
@@ -179,23 +180,24 @@ Extended first_kind_series(double nu, const FirstKind& k)
         // products are the plain ones.
         double tx = k.t;
         std::int32_t te = 0;
-        XDADJ(tx, te);
+        if (failed(adjust(tx, te))) return Status::exponent_overflow;
         for (std::int32_t i = 0; i < k.MU; ++i) {
             V = tx * V;
             IV = IV + te;
-            XDADJ(V, IV);
+            if (failed(adjust(V, IV))) return Status::exponent_overflow;
         }
         V = V / k.F;
         IV = IV - k.IF;
-        XDADJ(V, IV);
+        if (failed(adjust(V, IV))) return Status::exponent_overflow;
     }
-    return {V, IV};
+    out = {V, IV};
+    return Status::ok;
 }
 
 // Q^MU_nu(x) for MU = 0 or 1: the logarithmic series with digamma
-// coefficients, summed over all NTERM terms.
-Extended second_kind_series(double nu, double DMU, std::int32_t MU, double THETA, double s, double t,
-                            std::int32_t NTERM, std::int32_t KPSI, std::int32_t NPSI)
+// coefficients, summed over all NTERM terms, in `out`.
+Status second_kind_series(double nu, double DMU, std::int32_t MU, double THETA, double s, double t, std::int32_t NTERM,
+                          std::int32_t KPSI, std::int32_t NPSI, Extended& out)
 {
     const double w = -std::log(t);
     const double psi1 = XDDIGAM(nu + 1, KPSI, NPSI);
@@ -207,7 +209,7 @@ Extended second_kind_series(double nu, double DMU, std::int32_t MU, double THETA
     for (std::int32_t k = 1; k <= NTERM; ++k) {
         if (k >= 2) {
             a = ((k - 1 + nu) * (k - 2 - nu)) * s * a / ((k - 1 + DMU) * (k - 1));
-            XDADJ(a, ia);
+            if (failed(adjust(a, ia))) return Status::exponent_overflow;
         }
         const double psik = XDDIGAM(k, KPSI, NPSI);
         double z = 0.0;
@@ -216,32 +218,34 @@ Extended second_kind_series(double nu, double DMU, std::int32_t MU, double THETA
         } else {
             z = ((psik + (w - psi1)) * (nu + 1) * nu + (nu - k + 1) * (k + nu) / (2 * k)) * a;
         }
-        XDSUM(V, IV, z, ia, V, IV);
+        if (failed(add(V, IV, z, ia, V, IV))) return Status::exponent_overflow;
     }
     if (MU >= 1) {
         // As for the first kind, a tangent below the band enters as an
         // extended-range pair so that the product cannot underflow.
         double tx = t;
         std::int32_t te = 0;
-        XDADJ(tx, te);
+        if (failed(adjust(tx, te))) return Status::exponent_overflow;
         if (te == 0) {
             V = -t * V;
         } else {
             V = -tx * V;
             IV = IV + te;
-            XDADJ(V, IV);
+            if (failed(adjust(V, IV))) return Status::exponent_overflow;
         }
-        XDSUM(V, IV, -c, 0, V, IV);
+        if (failed(add(V, IV, -c, 0, V, IV))) return Status::exponent_overflow;
     }
-    return {V, IV};
+    out = {V, IV};
+    return Status::ok;
 }
 
 }  // namespace
 
-void XDFIXMU(double DNU1, double DNU2, std::int32_t MU, double THETA, std::int32_t ID, std::span<double> RES,
-             std::span<std::int32_t> IRES, Evaluation evaluation)
+Status XDFIXMU(double DNU1, double DNU2, std::int32_t MU, double THETA, std::int32_t ID, std::span<double> RES,
+               std::span<std::int32_t> IRES, Evaluation evaluation)
 {
-    FirstKind k = per_call(DNU1, MU, ID, colatitude_terms(THETA));
+    FirstKind k;
+    if (failed(per_call(DNU1, MU, ID, colatitude_terms(THETA), k))) return Status::exponent_overflow;
     const double nu0 = k.nu0;
     const std::int32_t NTERM = k.NTERM;
     const std::int32_t KPSI = NTERM / 10 + 1;
@@ -249,32 +253,34 @@ void XDFIXMU(double DNU1, double DNU2, std::int32_t MU, double THETA, std::int32
 
     if (ID != 2 && evaluation == Evaluation::quick) {
         Slots quick(DNU1, DNU2, RES, IRES);
-        if (first_kind_in_band(k, quick)) return;
+        if (first_kind_in_band(k, quick)) return Status::ok;
     }
 
     double nu = nu0;
-    auto pass = [&](double degree) {
-        return ID == 2 ? second_kind_series(degree, k.DMU, MU, THETA, k.s, k.t, NTERM, KPSI, NPSI)
-                       : first_kind_series(degree, k);
+    auto pass = [&](double degree, Extended& out) {
+        return ID == 2 ? second_kind_series(degree, k.DMU, MU, THETA, k.s, k.t, NTERM, KPSI, NPSI, out)
+                       : first_kind_series(degree, k, out);
     };
-    Extended older = pass(nu);
+    Extended older;
+    if (failed(pass(nu, older))) return Status::exponent_overflow;
     nu += 1.0;
-    Extended newer = pass(nu);
+    Extended newer;
+    if (failed(pass(nu, newer))) return Status::exponent_overflow;
     nu += 1.0;
     // Q climbs in the degree with the sign of its order reversed.
     if (ID == 2) k.DMU = -k.DMU;
 
     Slots slots(DNU1, DNU2, RES, IRES);
-    if (slots.offer(older.x, older.e, nu0) || slots.offer(newer.x, newer.e, nu0 + 1.0)) return;
+    if (slots.offer(older.x, older.e, nu0) || slots.offer(newer.x, newer.e, nu0 + 1.0)) return Status::ok;
     for (;;) {
         Extended v;
         const double rise = ((2 * nu - 1) / (k.DMU + nu)) * k.x * newer.x;
         const double fall = ((nu - 1 - k.DMU) / (k.DMU + nu)) * older.x;
-        XDSUM(rise, newer.e, -fall, older.e, v.x, v.e);
-        XDADJ(v.x, v.e);
+        if (failed(add(rise, newer.e, -fall, older.e, v.x, v.e))) return Status::exponent_overflow;
+        if (failed(adjust(v.x, v.e))) return Status::exponent_overflow;
         older = newer;
         newer = v;
-        if (slots.offer(v.x, v.e, nu)) return;
+        if (slots.offer(v.x, v.e, nu)) return Status::ok;
         nu += 1.0;
     }
 }
@@ -304,8 +310,7 @@ bool first_kind_pairs_in_band(std::span<const PairRequest> requests, const Colat
         // Each degree alone climbs from its own series start; one ladder
         // serves both only when the starts are the same.
         if (series_start(r.DNU_BELOW, 1) != series_start(r.DNU_AT, 1)) return false;
-        k[i] = per_call(r.DNU_BELOW, r.MU, 1, terms);
-        if (k[i].IF != 0) return false;
+        if (failed(per_call(r.DNU_BELOW, r.MU, 1, terms, k[i])) || k[i].IF != 0) return false;
         NTERM = k[i].NTERM;
         nu[2 * i] = k[i].nu0;
         nu[2 * i + 1] = k[i].nu0 + 1.0;
@@ -497,7 +502,7 @@ bool lane_series(std::size_t lanes, bool widest, const double* factor, const dou
 PairsInBand::PairsInBand(std::span<const PairRequest> requests, bool widest)
     : requests_(requests.begin(), requests.end()), widest_(widest)
 {
-    XDSET(0, 0, 0.0, 0);
+    const bool set_up = !failed(set_up_extended_range(0, 0, 0.0, 0));
     const ExtendedRangeParameters& params = XDPARAMS();
     const std::size_t count = requests.size();
     radl_ = params.RADL;
@@ -507,7 +512,7 @@ PairsInBand::PairsInBand(std::span<const PairRequest> requests, bool widest)
     int exponent = 0;
     const bool power_of_two = radl_ > 1.0 && std::isfinite(radl_) && std::frexp(radl_, &exponent) == 0.5;
     terms_ = params.NBITM;
-    if (count == 0 || count > MAX_PAIRS || !power_of_two || terms_ < 2) return;
+    if (!set_up || count == 0 || count > MAX_PAIRS || !power_of_two || terms_ < 2) return;
     lanes_ = (2 * count + 3) / 4 * 4;
     // Spare lanes take 0 / 1, so that their terms stay finite.
     factor_.assign(static_cast<std::size_t>(terms_ - 1) * lanes_, 0.0);
@@ -518,8 +523,8 @@ PairsInBand::PairsInBand(std::span<const PairRequest> requests, bool widest)
         if (series_start(r.DNU_BELOW, 1) != series_start(r.DNU_AT, 1)) return;
         // Only the degree and order parts of the per-call quantities are
         // used here: the colatitude's terms come with each evaluation.
-        const FirstKind k = per_call(r.DNU_BELOW, r.MU, 1, ColatitudeTerms{});
-        if (k.IF != 0) return;
+        FirstKind k;
+        if (failed(per_call(r.DNU_BELOW, r.MU, 1, ColatitudeTerms{}, k)) || k.IF != 0) return;
         const std::array<double, 2> nu = {k.nu0, k.nu0 + 1.0};
         // The factors as the series forms them, term by term.
         for (std::int32_t j = 2; j <= terms_; ++j) {

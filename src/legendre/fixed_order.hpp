@@ -10,7 +10,7 @@
 #include <span>
 #include <vector>
 
-#include "legendre/legendre.hpp"
+#include "legendre/functions.hpp"
 
 namespace legendre {
 
@@ -18,7 +18,7 @@ namespace legendre {
 // extended-range number and sums the series over all its terms (stopping only
 // on an exact zero term).  `quick` first tries ordinary doubles: while every
 // term, partial sum and ladder value lies in the normalised band with
-// exponent 0, XDADJ would leave each of them as it is and each XDSUM returns
+// exponent 0, adjust() would leave each of them as it is and each add() returns
 // the correctly rounded sum of the two values (its rescalings are exact
 // powers of two), so the ordinary operations give the very same values.  It
 // also ends the series at the first term below half a unit in the last place
@@ -26,7 +26,8 @@ namespace legendre {
 // the series serves, so no later term could change the sum either.  As soon
 // as a value leaves the band, `quick` starts again as `literal`.  Both give
 // the same values; a pair outside the double range may come out in another
-// of its equal representations (X * RADR^L, IX - L for X, IX), see XDLEGF.
+// of its equal representations (X * RADR^L, IX - L for X, IX), see
+// associated_functions().
 enum class Evaluation { quick, literal };
 
 // Functions of order MU >= 0 at colatitude THETA (radians, 0 < THETA <= pi/2),
@@ -35,11 +36,13 @@ enum class Evaluation { quick, literal };
 // 0 and 1 only), any other ID the first kind P^(-MU).  Writes RES[k], IRES[k]
 // for k = 0, 1, ..., one extended-range pair per degree in increasing order,
 // not folded to ordinary form, and nothing beyond the spans' size.  The
-// request arrives validated; nothing is checked here.
-void XDFIXMU(double DNU1, double DNU2, std::int32_t MU, double THETA, std::int32_t ID, std::span<double> RES,
-             std::span<std::int32_t> IRES, Evaluation evaluation = Evaluation::quick);
+// request arrives validated; nothing is checked here.  Returns Status::ok, or
+// Status::exponent_overflow as soon as a value leaves the extended range
+// (the results are then unspecified).
+Status XDFIXMU(double DNU1, double DNU2, std::int32_t MU, double THETA, std::int32_t ID, std::span<double> RES,
+               std::span<std::int32_t> IRES, Evaluation evaluation = Evaluation::quick);
 
-// True when XDADJ leaves (v, 0) exactly as it is: v lies in the normalised
+// True when adjust() leaves (v, 0) exactly as it is: v lies in the normalised
 // band of half-width RADL (RADL^-1 <= |v| < RADL).
 bool in_band(double v, double RADL);
 

@@ -17,6 +17,7 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <span>
 #include <stdexcept>
@@ -57,6 +58,8 @@ inline constexpr int GRID_FIRST_LONGITUDE = -15;
 inline constexpr int GRID_LAST_LONGITUDE = 30;
 inline constexpr int GRID_FIRST_LATITUDE = 35;
 inline constexpr int GRID_LAST_LATITUDE = 60;
+inline constexpr int GRID_NODES =  // nodes of the grid
+    (GRID_LAST_LONGITUDE - GRID_FIRST_LONGITUDE + 1) * (GRID_LAST_LATITUDE - GRID_FIRST_LATITUDE + 1);
 
 // Confidence factors: the model's errors are 95 % errors, 1.96 standard
 // deviations; a measured direction's a95 is 2.448 standard deviations of its
@@ -207,9 +210,9 @@ SiteBasis site_basis(double latitude, double longitude);
 // deflection of the vertical) is formed once, and at each site the basis
 // functions come from one Legendre ladder each in ordinary doubles wherever
 // the extended range is not needed.  at(longitude) returns what
-// site_basis(latitude, longitude) returns, bit for bit, and throws the same
-// Error where that throws.  Immutable once made: any number of threads may
-// use one circle at once.
+// site_basis(latitude, longitude) returns, bit for bit (the points it moves
+// to 45.001 or 8.001 included), and throws the same Error where that throws.
+// Immutable once made: any number of threads may use one circle at once.
 class BasisCircle {
 public:
     explicit BasisCircle(double latitude);  // geodetic, degrees north
@@ -250,8 +253,17 @@ struct Direction {
 };
 
 // The direction of `f` at `epoch`.  Wherever the true declination lies in
-// (-90, 90) it equals f.DEC.
+// (-90, 90) it equals f.DEC but for the last bits (f.DEC is turned into
+// degrees with ANGLE_PI, the true declination with the exact factor).
 Direction direction(const Field& f, double epoch);
+
+// The grid of the model's region for one coefficient vector: calls
+// visit(basis, field) for every node in the grid's order (longitude outer,
+// latitude inner, whole degrees; GRID_NODES calls), with the node's basis
+// (site_basis's for the node, bit for bit; the part each latitude shares is
+// formed once) and its field for COEF.  An exception from visit ends the walk
+// and leaves through walk_grid.
+void walk_grid(const CoefficientRecord& COEF, const std::function<void(const SiteBasis&, const Field&)>& visit);
 
 // The epochs of a computation with the coefficients interpolated to each,
 // formed once and shared by every site that uses them.

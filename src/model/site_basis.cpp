@@ -211,12 +211,18 @@ void complete_site(SiteBasis& basis, const GeographicColatitude& g, const std::a
     set_frame_angle(basis, g);
 }
 
-// The values of every function at a cap colatitude through CAPBAS.
+// The values of every function at a cap colatitude through CAPBAS.  A
+// Legendre value that cannot be computed (no site inside the cap leads to
+// one) is the library's Error.
 FunctionValues values_by_capbas(double cap_colatitude, int& troubles)
 {
     FunctionValues v;
-    for (std::size_t i = 0; i < NFUNCTIONS; ++i) {
-        geometry::CAPBAS(FUNCTION_KM[i][1], function_degree(i), cap_colatitude, v[i].p, v[i].dp, v[i].mp, &troubles);
+    try {
+        for (std::size_t i = 0; i < NFUNCTIONS; ++i) {
+            geometry::CAPBAS(FUNCTION_KM[i][1], function_degree(i), cap_colatitude, v[i].p, v[i].dp, v[i].mp, troubles);
+        }
+    } catch (const geometry::Error& error) {
+        throw Error(error.what());
     }
     return v;
 }
@@ -284,16 +290,18 @@ BasisCircle::BasisCircle(double latitude)
 
 SiteBasis BasisCircle::at(double longitude) const
 {
-    const bool plain = row_.FLAT == latitude_ && longitude != CAP_POLE_LONGITUDE;
-    // Anything site_basis refuses, and the points it moves, go through it.
-    if (!plain || !(latitude_ >= -90.0 && latitude_ <= 90.0) || !(longitude >= -180.0 && longitude <= 180.0)) {
+    // Anything site_basis refuses goes through it, for its message.
+    if (!(latitude_ >= -90.0 && latitude_ <= 90.0) || !(longitude >= -180.0 && longitude <= 180.0)) {
         return site_basis(latitude_, longitude);
     }
     SiteBasis basis = row_;
     place_site(basis, longitude);
-    // The point as given is the point evaluated, so its cap distance is the
-    // one site_basis checks.
-    if (!(90.0 - basis.CLAT <= CAP_HALF_ANGLE)) return site_basis(latitude_, longitude);
+    // site_basis checks the point as given; where it evaluates a moved point
+    // (on the cap pole's latitude or meridian) that is not the point placed
+    // here, so the distance is taken again for the check.
+    const bool moved = row_.FLAT != latitude_ || basis.FLON != longitude;
+    const double distance = moved ? cap_distance(latitude_, longitude) : 90.0 - basis.CLAT;
+    if (!(distance <= CAP_HALF_ANGLE)) return site_basis(latitude_, longitude);
     const auto values = [](double cap_colatitude, int& troubles) {
         std::array<double, NFUNCTIONS> p{}, dp{}, mp{};
         if (!basis_functions().evaluate(geometry::CapColatitude(cap_colatitude), p, dp, mp)) {

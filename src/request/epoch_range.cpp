@@ -50,4 +50,14 @@ void check_whole_year_epochs(const EpochRange& range)
     }
 }
 
+void check_ascending_epochs(const std::vector<double>& epochs)
+{
+    for (std::size_t i = 1; i < epochs.size(); ++i) {
+        if (!(epochs[i] > epochs[i - 1])) {
+            throw Error("the epochs of a dating must ascend strictly, got " + fixed(epochs[i], 2) + " after " +
+                        fixed(epochs[i - 1], 2));
+        }
+    }
+}
+
 }  // namespace arven

@@ -26,4 +26,7 @@ std::vector<double> epochs_of(const EpochRange& range, double first = model::FIR
 // reference curve's reader takes its epochs as whole numbers).
 void check_whole_year_epochs(const EpochRange& range);
 
+// Throws arven::Error unless every epoch (years AD) is above the one before.
+void check_ascending_epochs(const std::vector<double>& epochs);
+
 }  // namespace arven

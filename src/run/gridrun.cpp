@@ -70,16 +70,13 @@ void run_sequence()
     const model::CoefficientRecord COEF = history.at(TIME);
 
     write_report_heading(TIME);
-    for (int longitude = model::GRID_FIRST_LONGITUDE; longitude <= model::GRID_LAST_LONGITUDE; ++longitude) {
-        for (int latitude = model::GRID_FIRST_LATITUDE; latitude <= model::GRID_LAST_LATITUDE; ++latitude) {
-            const model::SiteBasis basis = model::site_basis(latitude, longitude);
-            for (int i = 0; i < basis.troubles; ++i) textio::LSTWRITE(textio::CONSOLE, {TROUBLES_WARNING});
-            // One basis term per coefficient of a record, or the sums would
-            // pair coefficients with the wrong functions.
-            if (basis.terms != model::NBASIS) textio::STOPCODE("150", 150);
-            write_report_row(basis, model::field(basis, COEF));
-        }
-    }
+    model::walk_grid(COEF, [](const model::SiteBasis& basis, const model::Field& node) {
+        for (int i = 0; i < basis.troubles; ++i) textio::LSTWRITE(textio::CONSOLE, {TROUBLES_WARNING});
+        // One basis term per coefficient of a record, or the sums would pair
+        // coefficients with the wrong functions.
+        if (basis.terms != model::NBASIS) textio::STOPCODE("150", 150);
+        write_report_row(basis, node);
+    });
     write_report_closing();
     textio::STOPRUN();
 }

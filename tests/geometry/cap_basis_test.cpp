@@ -3,6 +3,7 @@
 // derivative against a numerical one, the phase convention, and the console
 // warning of the Legendre value.
 
+#include "geometry/console.hpp"
 #include "geometry/geometry.hpp"
 #include "legendre/legendre.hpp"
 #include "textio/textio.hpp"

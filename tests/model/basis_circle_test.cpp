@@ -3,50 +3,17 @@
 // site_basis refuses with the same message.
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
-#include <cstdint>
+#include <iomanip>
 #include <string>
 #include <vector>
 
+#include "basis_bits.hpp"
 #include "model/model.hpp"
 
 namespace {
 
-// Every number the basis holds, the recorded rotations included.
-std::vector<double> numbers_of(const model::SiteBasis& b)
-{
-    std::vector<double> v = {b.latitude,
-                             b.longitude,
-                             b.FLAT,
-                             b.FLON,
-                             b.GCLAT,
-                             b.RGEO,
-                             b.CLAT,
-                             b.CLON,
-                             b.geocen.sin_delta(),
-                             b.geocen.cos_delta(),
-                             b.captrn.cos_rho(),
-                             b.captrn.sin_rho(),
-                             b.cos2_alpha,
-                             b.sin2_alpha,
-                             b.cd,
-                             b.sd,
-                             static_cast<double>(b.terms),
-                             static_cast<double>(b.troubles)};
-    for (const auto* values : {&b.BX, &b.BY, &b.BZ}) v.insert(v.end(), values->begin(), values->end());
-    return v;
-}
-
-bool same_bits(const model::SiteBasis& a, const model::SiteBasis& b)
-{
-    const std::vector<double> x = numbers_of(a);
-    const std::vector<double> y = numbers_of(b);
-    for (std::size_t i = 0; i < x.size(); ++i) {
-        if (std::bit_cast<std::uint64_t>(x[i]) != std::bit_cast<std::uint64_t>(y[i])) return false;
-    }
-    return true;
-}
+using basis_bits::same_bits;
 
 // The map's nodes: latitude 35 + i 0.1, longitude -15 + j 0.1, as the map
 // forms them; the rows include latitude 45 and the columns longitude 8,
@@ -90,6 +57,62 @@ TEST(BasisCircle, AgreesWithTheSiteBasisEverywhereElse)
                 EXPECT_EQ(std::string(error.what()), want);
             }
         }
+    }
+}
+
+// The last double before `outside` whose point (latitude, longitude) lies
+// within the cap, from `inside` (which does), along the latitude when
+// `along_latitude`, else along the longitude's meridian.
+double cap_edge(double fixed, double inside, double outside, bool along_latitude)
+{
+    const auto within = [&](double x) {
+        const double d = along_latitude ? model::cap_distance(fixed, x) : model::cap_distance(x, fixed);
+        return d <= model::CAP_HALF_ANGLE;
+    };
+    while (std::nextafter(inside, outside) != outside) {
+        const double middle = inside + (outside - inside) / 2.0;
+        (within(middle) ? inside : outside) = middle;
+    }
+    return inside;
+}
+
+// On the cap pole's latitude and meridian the point evaluated is moved, but
+// site_basis accepts or refuses the point as given: at the cap's edge along
+// latitude 45 and along longitude 8, the circle accepts and refuses exactly
+// the doubles site_basis does, with its bits.
+TEST(BasisCircle, MovedPointsAtTheCapEdgeAreAcceptedAsTheSiteBasisAcceptsThem)
+{
+    struct Edge {
+        double latitude, longitude;
+    };
+    std::vector<Edge> edges;
+    for (const double outside : {-180.0, 180.0}) {
+        const double longitude = cap_edge(model::CAP_POLE_LATITUDE, model::CAP_POLE_LONGITUDE, outside, true);
+        edges.push_back({model::CAP_POLE_LATITUDE, longitude});
+        edges.push_back({model::CAP_POLE_LATITUDE, std::nextafter(longitude, outside)});
+    }
+    for (const double outside : {-90.0, 90.0}) {
+        const double latitude = cap_edge(model::CAP_POLE_LONGITUDE, model::CAP_POLE_LATITUDE, outside, false);
+        edges.push_back({latitude, model::CAP_POLE_LONGITUDE});
+        edges.push_back({std::nextafter(latitude, outside), model::CAP_POLE_LONGITUDE});
+    }
+    for (const Edge& edge : edges) {
+        SCOPED_TRACE(testing::Message() << std::setprecision(17) << "site " << edge.latitude << ", " << edge.longitude);
+        const model::BasisCircle circle(edge.latitude);
+        std::string want, got;
+        model::SiteBasis reference, basis;
+        try {
+            reference = model::site_basis(edge.latitude, edge.longitude);
+        } catch (const model::Error& error) {
+            want = error.what();
+        }
+        try {
+            basis = circle.at(edge.longitude);
+        } catch (const model::Error& error) {
+            got = error.what();
+        }
+        EXPECT_EQ(got, want);
+        EXPECT_TRUE(same_bits(basis, reference));
     }
 }
 

@@ -1,11 +1,14 @@
 // A program that uses the model library and nothing else: it loads a broken
-// coefficient file and goes on after catching the failure, loads the good file
-// twice, evaluates a field and a curve, and must write nothing at all (the
-// test that runs it checks that its standard output and error stay empty).
+// coefficient file and goes on after catching the failure, asks the cap basis
+// beneath the library for a Legendre value that cannot be computed and goes
+// on after catching that failure too, loads the good file twice, evaluates a
+// field and a curve, and must write nothing at all (the test that runs it
+// checks that its standard output and error stay empty).
 // The exit status says which step went wrong: 0 when all went well.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <stdexcept>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -23,6 +26,7 @@ enum Status {
     FIELD_WRONG = 6,
     CURVE_WRONG = 7,
     UNEXPECTED_FAILURE = 8,
+    LEGENDRE_FAILURE_NOT_THROWN = 9,
 };
 
 int run()
@@ -45,6 +49,17 @@ int run()
     std::remove(broken.c_str());
     ::rmdir(scratch);
     if (status != OK) return status;
+
+    // A cap colatitude of 0: the Legendre computation refuses it, and the
+    // refusal must come back as an exception, never as a report that ends
+    // the process.
+    try {
+        double p = 0.0, dp = 0.0, mp = 0.0;
+        int troubles = 0;
+        geometry::CAPBAS(1, 2.5, 0.0, p, dp, mp, troubles);
+        return LEGENDRE_FAILURE_NOT_THROWN;
+    } catch (const std::runtime_error&) {
+    }
 
     const std::string good = ARVEN_DATA_DIR "/ARV_coeff_00.inp";
     const model::CoefficientHistory first = model::CoefficientHistory::load(good);

@@ -1,4 +1,4 @@
-#include "legendre/extended_range.hpp"
+#include "legendre/extended_arithmetic.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -6,9 +6,7 @@
 #include <cstdint>
 #include <limits>
 #include <mutex>
-#include <string_view>
 
-#include "errors/errors.hpp"
 #include "legendre/constants.hpp"
 #include "legendre/machint.hpp"
 
@@ -16,28 +14,17 @@ namespace legendre {
 
 namespace {
 
-// The one copy of the parameters, filled by the first XDSET call.  Every
+// The one copy of the parameters, filled by the first set-up.  Every
 // later reader sees them complete: `set_up` is raised, with release order,
 // only once the first call has finished, and the first call runs alone.
 ExtendedRangeParameters params;
 std::atomic<bool> set_up{false};
 std::mutex set_up_mutex;
 
-// Raises `set_up` when the first call's set-up ends, however it ends (an
-// improper parameter is reported and may end the run).
+// Raises `set_up` when the first call's set-up ends, however it ends.
 struct SetUpDone {
     ~SetUpDone() { set_up.store(true, std::memory_order_release); }
 };
-
-void report(std::string_view message, int error_number)
-{
-    errors::XERROR(message, static_cast<int>(message.size()), error_number, detail::LEVEL_RECOVERABLE);
-}
-
-void report_overflow()
-{
-    report(detail::MSG_XDADJ_OVERFLOW, 1);
-}
 
 // base^n by repeated squaring, as an integer power: for radix 2 every power
 // in the band is exact, so the rescalings below lose nothing.
@@ -71,12 +58,12 @@ const ExtendedRangeParameters& XDPARAMS()
     return params;
 }
 
-void XDSET(std::int32_t IRAD, std::int32_t NRADPL, double DZERO, std::int32_t NBITS)
+Status set_up_extended_range(std::int32_t IRAD, std::int32_t NRADPL, double DZERO, std::int32_t NBITS)
 {
-    if (set_up.load(std::memory_order_acquire)) return;
+    if (set_up.load(std::memory_order_acquire)) return Status::ok;
     const std::lock_guard<std::mutex> lock(set_up_mutex);
     ExtendedRangeParameters& p = params;
-    if (p.ISETUP != 0) return;
+    if (p.ISETUP != 0) return Status::ok;
     // Set before any check, so that a failed set-up is never tried again.
     p.ISETUP = 1;
     const SetUpDone done;
@@ -109,8 +96,7 @@ void XDSET(std::int32_t IRAD, std::int32_t NRADPL, double DZERO, std::int32_t NB
             p.LG2RAD = 4;
             break;
         default:
-            report(detail::MSG_XDSET_IRAD, 1);
-            return;
+            return Status::improper_radix;
     }
 
     p.NBITM = p.NRADPL * p.LG2RAD;
@@ -127,16 +113,14 @@ void XDSET(std::int32_t IRAD, std::int32_t NRADPL, double DZERO, std::int32_t NB
     }
     p.TWOL = 2 * p.L;
     if (p.L < 4) {
-        report(detail::MSG_XDSET_DZERO, 2);
-        return;
+        return Status::improper_exponent_range;
     }
 
     p.RADL = integer_power(p.RADR, p.L);
     p.RADLSQ = p.RADL * p.RADL;
 
     if (p.NBITS < 15 || p.NBITS > 63) {
-        report(detail::MSG_XDSET_NBITS, 3);
-        return;
+        return Status::improper_integer_bits;
     }
     // Exponents are 32-bit: above 31 bits KMAX keeps the 31-bit value, so that
     // an exponent plus one normalisation step never leaves the integer range.
@@ -144,17 +128,16 @@ void XDSET(std::int32_t IRAD, std::int32_t NRADPL, double DZERO, std::int32_t NB
     p.KMAX = static_cast<std::int32_t>(kmax);
 
     if (p.NBITM < 1 || p.NBITM > 120) {
-        report(detail::MSG_XDSET_NRADPL, 4);
-        return;
+        return Status::improper_fraction_places;
     }
     if (p.NRADPL >= p.L) {
-        report(detail::MSG_XDSET_NRADPL_L, 5);
-        return;
+        return Status::fraction_places_above_band;
     }
-    if (6 * p.L > p.KMAX) report(detail::MSG_XDSET_KMAX, 6);
+    if (6 * p.L > p.KMAX) return Status::band_above_exponent_range;
+    return Status::ok;
 }
 
-void XDADJ(double& X, std::int32_t& IX)
+Status adjust(double& X, std::int32_t& IX)
 {
     const ExtendedRangeParameters& p = params;
     const double magnitude = std::abs(X);
@@ -163,44 +146,33 @@ void XDADJ(double& X, std::int32_t& IX)
     } else if (magnitude < 1.0) {
         if (p.RADL * magnitude < 1.0) {
             X *= p.RADLSQ;
-            if (IX >= p.TWOL - p.KMAX) {
-                IX -= p.TWOL;
-            } else {
-                report_overflow();
-            }
-            return;
+            if (IX < p.TWOL - p.KMAX) return Status::exponent_overflow;
+            IX -= p.TWOL;
+            return Status::ok;
         }
     } else if (magnitude >= 1.0) {
         if (magnitude >= p.RADL) {
             // An infinity would stay infinite through every rescaling.
-            if (magnitude > std::numeric_limits<double>::max()) {
-                report_overflow();
-                return;
-            }
+            if (magnitude > std::numeric_limits<double>::max()) return Status::exponent_overflow;
             X /= p.RADLSQ;
-            if (IX <= p.KMAX - p.TWOL) {
-                IX += p.TWOL;
-            } else {
-                report_overflow();
-            }
-            return;
+            if (IX > p.KMAX - p.TWOL) return Status::exponent_overflow;
+            IX += p.TWOL;
+            return Status::ok;
         }
     } else {
         // Not a number: neither below nor above 1.
-        report_overflow();
-        return;
+        return Status::exponent_overflow;
     }
-    if (IX > p.KMAX || IX < -p.KMAX) report_overflow();
+    return (IX > p.KMAX || IX < -p.KMAX) ? Status::exponent_overflow : Status::ok;
 }
 
-void XDSUM(double X, std::int32_t IX, double Y, std::int32_t IY, double& Z, std::int32_t& IZ)
+Status add(double X, std::int32_t IX, double Y, std::int32_t IY, double& Z, std::int32_t& IZ)
 {
     const ExtendedRangeParameters& p = params;
     constexpr double largest = std::numeric_limits<double>::max();
     // A non-finite term could otherwise be dropped below as negligible.
     if (!(std::abs(X) <= largest && std::abs(Y) <= largest)) {
-        report_overflow();
-        return;
+        return Status::exponent_overflow;
     }
 
     double sum = 0.0;
@@ -288,20 +260,19 @@ void XDSUM(double X, std::int32_t IX, double Y, std::int32_t IY, double& Z, std:
     }
     Z = sum;
     IZ = static_cast<std::int32_t>(sum_exponent);
-    XDADJ(Z, IZ);
+    return adjust(Z, IZ);
 }
 
-void XDFOLD(double& X, std::int32_t& IX)
+Status fold(double& X, std::int32_t& IX)
 {
     const ExtendedRangeParameters& p = params;
     if (X == 0.0) {
         IX = 0;
-        return;
+        return Status::ok;
     }
     // The folding loops below would never end on an infinity.
     if (!(std::abs(X) <= std::numeric_limits<double>::max())) {
-        report_overflow();
-        return;
+        return Status::exponent_overflow;
     }
     double a = std::abs(X);
     if (IX != 0) {
@@ -315,7 +286,7 @@ void XDFOLD(double& X, std::int32_t& IX)
             }
             a /= integer_power(p.RADR, n2);
             for (std::int64_t i = 0; i < n1; ++i) {
-                if (a < 1.0) return;
+                if (a < 1.0) return Status::ok;
                 a /= p.RADLSQ;
             }
         } else {
@@ -325,14 +296,15 @@ void XDFOLD(double& X, std::int32_t& IX)
             }
             a *= integer_power(p.RADR, n2);
             for (std::int64_t i = 0; i < n1; ++i) {
-                if (a > 1.0) return;
+                if (a > 1.0) return Status::ok;
                 a *= p.RADLSQ;
             }
         }
     }
-    if (a > p.RADLSQ || (a <= 1.0 && p.RADLSQ * a < 1.0)) return;
+    if (a > p.RADLSQ || (a <= 1.0 && p.RADLSQ * a < 1.0)) return Status::ok;
     X = std::copysign(a, X);
     IX = 0;
+    return Status::ok;
 }
 
 }  // namespace legendre
