@@ -13,6 +13,10 @@ RECORD_SPACING: float      # years between coefficient records
 
 class ModelFileError(OSError): ...
 
+# (kind, name) of the model a name chooses ("regional" or "global", the model's own
+# spelling), matched without regard to case; None when the text names no model.
+def model_by_name(name: str) -> Optional[Tuple[str, str]]: ...
+
 _Columns7 = Tuple[np.ndarray, np.ndarray, np.ndarray, np.ndarray, np.ndarray, np.ndarray, np.ndarray]
 _Columns6 = Tuple[np.ndarray, np.ndarray, np.ndarray, np.ndarray, np.ndarray, np.ndarray]
 

@@ -33,10 +33,10 @@ void check_epoch(double epoch)
     }
 }
 
-void field_at_points(const arven::Model& coefficients, std::span<const double> lat, std::span<const double> lon,
+void field_at_points(const arven::Model& regional, std::span<const double> lat, std::span<const double> lon,
                      std::span<const double> epoch, const FieldColumns& out, const Poll& poll)
 {
-    model::CoefficientRecord COEF{};
+    model::CoefficientRecord coefficients{};
     // The circle of the latitude met last: consecutive points of one latitude
     // (a row of a mesh) share it, and a circle made for a single point still
     // costs less than the basis at that point made alone.
@@ -47,7 +47,7 @@ void field_at_points(const arven::Model& coefficients, std::span<const double> l
         // A NaN epoch never equals the one before and is refused by check_epoch.
         if (i == 0 || !(epoch[i] == epoch[i - 1])) {
             check_epoch(epoch[i]);
-            COEF = coefficients.history().at(epoch[i]);
+            coefficients = regional.history().at(epoch[i]);
         }
         // The same bits, not merely an equal value: -0.0 is a latitude of its own.
         if (!circle || std::bit_cast<std::uint64_t>(lat[i]) != std::bit_cast<std::uint64_t>(circle_latitude)) {
@@ -55,11 +55,11 @@ void field_at_points(const arven::Model& coefficients, std::span<const double> l
             circle_latitude = lat[i];
         }
         const model::SiteBasis site = circle->at(lon[i]);
-        store(out, i, model::direction(model::field(site, COEF), epoch[i]));
+        store(out, i, model::direction(model::field(site, coefficients), epoch[i]));
     }
 }
 
-void curve_at_site(const arven::Model& coefficients, double lat, double lon, std::span<const double> epochs,
+void curve_at_site(const arven::Model& regional, double lat, double lon, std::span<const double> epochs,
                    const FieldColumns& out, const Poll& poll)
 {
     for (double epoch : epochs) check_epoch(epoch);
@@ -70,12 +70,12 @@ void curve_at_site(const arven::Model& coefficients, double lat, double lon, std
         if (poll && from > 0) poll();
         const std::span<const double> part = epochs.subspan(from, std::min(POLL_SPACING, epochs.size() - from));
         const std::vector<model::Direction> curve =
-            arven::curve_at(site, arven::epoch_table(coefficients, std::vector<double>(part.begin(), part.end())));
+            arven::curve_at(site, arven::placed_epochs(regional, std::vector<double>(part.begin(), part.end())));
         for (std::size_t i = 0; i < curve.size(); ++i) store(out, from + i, curve[i]);
     }
 }
 
-arven::DatingResult date_with_polls(const arven::Model& coefficients, const model::SiteBasis& site,
+arven::DatingResult date_with_polls(const arven::Model& regional, const model::SiteBasis& site,
                                     std::span<const double> epochs, const arven::Measurement& m, const Poll& poll)
 {
     const arven::DatingEpochs dating_epochs = arven::dating_epochs(std::vector<double>(epochs.begin(), epochs.end()));
@@ -84,7 +84,7 @@ arven::DatingResult date_with_polls(const arven::Model& coefficients, const mode
     for (std::size_t from = 0; from < epochs.size(); from += POLL_SPACING) {
         if (poll && from > 0) poll();
         const std::span<const double> some = epochs.subspan(from, std::min(POLL_SPACING, epochs.size() - from));
-        arven::curve_columns(site, arven::epoch_table(coefficients, std::vector<double>(some.begin(), some.end())),
+        arven::curve_columns(site, arven::placed_epochs(regional, std::vector<double>(some.begin(), some.end())),
                              work, part, arven::CurveForm::dating);
         for (auto [whole, piece] : {std::pair{&curve.dec, &part.dec}, std::pair{&curve.inc, &part.inc},
                                     std::pair{&curve.var_dec, &part.var_dec}, std::pair{&curve.var_inc, &part.var_inc}})
@@ -98,18 +98,18 @@ arven::DatingResult date_with_polls(const arven::Model& coefficients, const mode
     return result;
 }
 
-void grid_at_epoch(const arven::Model& coefficients, double epoch, const GridColumns& out)
+void grid_at_epoch(const arven::Model& regional, double epoch, const GridColumns& out)
 {
     check_epoch(epoch);
-    const model::CoefficientRecord COEF = coefficients.history().at(epoch);
+    const model::CoefficientRecord coefficients = regional.history().at(epoch);
     std::size_t i = 0;
-    model::walk_grid(COEF, [&](const model::SiteBasis& basis, const model::Field& node) {
-        out.lat[i] = basis.FLAT;
-        out.lon[i] = basis.FLON;
-        out.dec[i] = node.DEC;
-        out.inc[i] = node.INC;
-        out.edec[i] = node.EDEC;
-        out.einc[i] = node.EINC;
+    model::walk_grid(coefficients, [&](const model::SiteBasis& basis, const model::Field& node) {
+        out.lat[i] = basis.evaluated_latitude;
+        out.lon[i] = basis.evaluated_longitude;
+        out.dec[i] = node.declination;
+        out.inc[i] = node.inclination;
+        out.edec[i] = node.declination_error;
+        out.einc[i] = node.inclination_error;
         ++i;
     });
 }

@@ -54,14 +54,14 @@ void check_epoch(double epoch);
 // one interpolation of the coefficients.  Throws model::Error for the first
 // point outside the model's cap or epoch range (nothing is promised about
 // the columns then).  `poll` is called every POLL_SPACING points.
-void field_at_points(const arven::Model& coefficients, std::span<const double> lat, std::span<const double> lon,
+void field_at_points(const arven::Model& regional, std::span<const double> lat, std::span<const double> lon,
                      std::span<const double> epoch, const FieldColumns& out, const Poll& poll = {});
 
 // The field at one site (geodetic degrees) for every epoch (years AD), with
 // the site's basis evaluated once, as `arven curve` computes it.  Throws
 // model::Error when the site lies outside the cap or an epoch outside the
 // model's range.  `poll` is called every POLL_SPACING epochs.
-void curve_at_site(const arven::Model& coefficients, double lat, double lon, std::span<const double> epochs,
+void curve_at_site(const arven::Model& regional, double lat, double lon, std::span<const double> epochs,
                    const FieldColumns& out, const Poll& poll = {});
 
 // Dates `m` at the site (geodetic degrees) over `epochs` (years AD, each in
@@ -69,7 +69,7 @@ void curve_at_site(const arven::Model& coefficients, double lat, double lon, std
 // site's curve formed in parts of POLL_SPACING epochs with `poll` called
 // between them.  Throws model::Error for a site outside the cap and as
 // date_at_site does.
-arven::DatingResult date_with_polls(const arven::Model& coefficients, const model::SiteBasis& site,
+arven::DatingResult date_with_polls(const arven::Model& regional, const model::SiteBasis& site,
                                     std::span<const double> epochs, const arven::Measurement& m, const Poll& poll = {});
 
 // Columns of the grid report, model::GRID_NODES values each, in report order
@@ -90,6 +90,6 @@ struct GridColumns {
 // The grid report's values at `epoch` (years AD, 0..1900), computed exactly
 // as the grid program computes them.  Throws model::Error for an epoch out
 // of range.
-void grid_at_epoch(const arven::Model& coefficients, double epoch, const GridColumns& out);
+void grid_at_epoch(const arven::Model& regional, double epoch, const GridColumns& out);
 
 }  // namespace arven_python

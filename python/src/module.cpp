@@ -78,7 +78,7 @@ arven::Model load(const std::string& path)
     }
 }
 
-py::tuple field(const arven::Model& coefficients, const InputArray& lat, const InputArray& lon, const InputArray& epoch)
+py::tuple field(const arven::Model& regional, const InputArray& lat, const InputArray& lon, const InputArray& epoch)
 {
     if (lat.ndim() != 1 || lon.ndim() != 1 || epoch.ndim() != 1 || lat.size() != lon.size() ||
         lat.size() != epoch.size()) {
@@ -88,24 +88,24 @@ py::tuple field(const arven::Model& coefficients, const InputArray& lat, const I
     FieldOutput out(lat_values.size());
     {
         py::gil_scoped_release unlocked;
-        field_at_points(coefficients, lat_values, lon_values, epoch_values, out.columns, poll_signals);
+        field_at_points(regional, lat_values, lon_values, epoch_values, out.columns, poll_signals);
     }
     return out.release();
 }
 
-py::tuple curve(const arven::Model& coefficients, double lat, double lon, const InputArray& epochs)
+py::tuple curve(const arven::Model& regional, double lat, double lon, const InputArray& epochs)
 {
     if (epochs.ndim() != 1) throw std::invalid_argument("epochs must be a one-dimensional array");
     const std::span<const double> epoch_values = span_of(epochs);
     FieldOutput out(epoch_values.size());
     {
         py::gil_scoped_release unlocked;
-        curve_at_site(coefficients, lat, lon, epoch_values, out.columns, poll_signals);
+        curve_at_site(regional, lat, lon, epoch_values, out.columns, poll_signals);
     }
     return out.release();
 }
 
-py::tuple grid(const arven::Model& coefficients, double epoch)
+py::tuple grid(const arven::Model& regional, double epoch)
 {
     std::vector<OutputArray> a;
     for (int k = 0; k < 6; ++k) a.emplace_back(static_cast<py::ssize_t>(model::GRID_NODES));
@@ -113,7 +113,7 @@ py::tuple grid(const arven::Model& coefficients, double epoch)
                               a[3].mutable_data(), a[4].mutable_data(), a[5].mutable_data()};
     {
         py::gil_scoped_release unlocked;
-        grid_at_epoch(coefficients, epoch, columns);
+        grid_at_epoch(regional, epoch, columns);
     }
     return py::make_tuple(a[0], a[1], a[2], a[3], a[4], a[5]);
 }
@@ -132,7 +132,7 @@ std::vector<std::pair<double, double>> pairs_of(const std::vector<arven::Interva
 
 // Dates one measured direction at a site, checking in the order `arven date`
 // does: the measurement, the epochs, the site.
-py::dict date(const arven::Model& coefficients, double lat, double lon, double dec, double inc, double a95,
+py::dict date(const arven::Model& regional, double lat, double lon, double dec, double inc, double a95,
               const InputArray& epochs)
 {
     if (epochs.ndim() != 1) throw std::invalid_argument("epochs must be a one-dimensional array");
@@ -150,7 +150,7 @@ py::dict date(const arven::Model& coefficients, double lat, double lon, double d
         const std::vector<double> ascending(t.begin(), t.end());
         arven::check_ascending_epochs(ascending);
         const model::SiteBasis site = model::site_basis(lat, lon);
-        result = date_with_polls(coefficients, site, t, m, poll_signals);
+        result = date_with_polls(regional, site, t, m, poll_signals);
         summary = arven::dating_summary(site, m, result);
     }
     py::dict d;

@@ -16,13 +16,16 @@ from conftest import SOURCE
 
 
 def stub_names():
-    """Top-level names of the core's stub and the members of each class."""
+    """Top-level names (constants, functions, classes) of the core's stub and the
+    members of each class."""
     tree = ast.parse((Path(_arven.__file__).parent / "_arven.pyi").read_text())
     names, members = set(), {}
     for node in tree.body:
         if isinstance(node, ast.ClassDef):
             names.add(node.name)
             members[node.name] = {n.name for n in node.body if isinstance(n, ast.FunctionDef)} - {"__init__"}
+        elif isinstance(node, ast.FunctionDef):
+            names.add(node.name)
         elif isinstance(node, ast.AnnAssign):
             names.add(node.target.id)
     return names, members

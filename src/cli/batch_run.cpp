@@ -119,7 +119,7 @@ BatchCounts stream_batch(const Model& model, const EpochRange& range, double lev
                          std::size_t window)
 {
     check_level(level);
-    const EpochTable table = epoch_table(model, epochs_of(range));
+    const PlacedEpochs table = placed_epochs(model, epochs_of(range));
     BatchWriter writer(provenance, level, format, reader.extra_columns(), sink);
     std::vector<BatchSample> samples;
     std::vector<BatchNotice> problems;
@@ -147,7 +147,7 @@ BatchOutput run_batch(const Model& model, const EpochRange& range, double level,
                       const Provenance& provenance, BatchFormat format, unsigned threads, std::size_t window)
 {
     check_level(level);
-    const EpochTable table = epoch_table(model, epochs_of(range));
+    const PlacedEpochs table = placed_epochs(model, epochs_of(range));
     BatchOutput out;
     const BatchSink sink{[&](std::string_view text) { out.text += text; },
                          [&](const BatchNotice& notice) { out.notices.push_back(notice); }};

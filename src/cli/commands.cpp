@@ -181,7 +181,7 @@ int curve_command(const CommonOptions& common, const CurveOptions& options, std:
         const Site site = make_site(options.lat, options.lon);
         const Model model = load_model(common);
         const Provenance provenance = provenance_of(model, common.command_line);
-        const std::vector<Direction> curve = curve_at(site, epoch_table(model, epochs));
+        const std::vector<Direction> curve = curve_at(site, placed_epochs(model, epochs));
         require_finite(curve);
         OutputFiles files;
         switch (format) {
@@ -266,7 +266,7 @@ int date_command(const CommonOptions& common, const DateOptions& options, std::o
         const Site site = make_site(lat, lon);
         const Model model = load_model(common);
         const Provenance provenance = provenance_of(model, common.command_line);
-        const EpochTable table = epoch_table(model, epochs);
+        const PlacedEpochs table = placed_epochs(model, epochs);
         const std::vector<Direction> curve = curve_at(site, table);
         require_finite(curve);
         const DatingResult result = date_at_site(site, table, m, options.level);

@@ -37,7 +37,7 @@ std::vector<SiteGroup> site_groups(const std::vector<BatchSample>& samples, std:
 
 }  // namespace
 
-std::vector<SampleDating> date_samples(const EpochTable& table, double level, const std::vector<BatchSample>& samples,
+std::vector<SampleDating> date_samples(const PlacedEpochs& table, double level, const std::vector<BatchSample>& samples,
                                        std::size_t first, std::size_t count, unsigned threads)
 {
     check_level(level);

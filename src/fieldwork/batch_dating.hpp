@@ -35,7 +35,7 @@ struct SampleDating {
 // same for any number of threads.  A bad measurement is reported before a
 // bad site, a bad site before epochs that cannot be dated over.  Throws
 // arven::Error for a level outside (0, 1).
-std::vector<SampleDating> date_samples(const EpochTable& table, double level, const std::vector<BatchSample>& samples,
+std::vector<SampleDating> date_samples(const PlacedEpochs& table, double level, const std::vector<BatchSample>& samples,
                                        std::size_t first, std::size_t count, unsigned threads = 0);
 
 }  // namespace arven

@@ -150,7 +150,7 @@ DatingResult date_measurement(const std::vector<Direction>& curve, const Measure
     return r;
 }
 
-DatingResult date_at_site(const Site& site, const EpochTable& table, const Measurement& m, double level)
+DatingResult date_at_site(const Site& site, const PlacedEpochs& table, const Measurement& m, double level)
 {
     check_level(level);
     const DatingEpochs epochs = dating_epochs(table.epochs);

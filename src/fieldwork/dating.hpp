@@ -109,7 +109,7 @@ void date_curve(const DatingEpochs& epochs, const SiteCurve& curve, const Measur
 // Dates `m` at `site` over the epochs of `table` (at least two distinct)
 // against the site's curve in the form for dating, as a batch dates each of
 // its samples.  Throws arven::Error as date_measurement does.
-DatingResult date_at_site(const Site& site, const EpochTable& table, const Measurement& m,
+DatingResult date_at_site(const Site& site, const PlacedEpochs& table, const Measurement& m,
                           double level = DEFAULT_LEVEL);
 
 // The smallest set of epochs holding the fraction `mass` of the density's

@@ -32,21 +32,21 @@ Model Model::load(const std::string& path)
     return loaded;
 }
 
-EpochTable epoch_table(const Model& model, const std::vector<double>& epochs)
+PlacedEpochs placed_epochs(const Model& model, const std::vector<double>& epochs)
 {
-    EpochTable table;
+    PlacedEpochs table;
     table.epochs = epochs;
     table.placement = place_epochs(epochs);
     table.columns = model.columns();
     return table;
 }
 
-void curve_columns(const Site& site, const EpochTable& table, CurveWorkspace& work, SiteCurve& curve, CurveForm form)
+void curve_columns(const Site& site, const PlacedEpochs& table, CurveWorkspace& work, SiteCurve& curve, CurveForm form)
 {
     site_curve(*table.columns, table.placement, site, work, curve, form);
 }
 
-std::vector<Direction> curve_at(const Site& site, const EpochTable& table)
+std::vector<Direction> curve_at(const Site& site, const PlacedEpochs& table)
 {
     CurveWorkspace work;
     SiteCurve c;

@@ -62,31 +62,31 @@ inline Site make_site(double latitude, double longitude)
     return model::BasisCircle(latitude).at(longitude);
 }
 
-// The direction at `site` for the interpolated coefficients COEF of `epoch`.
-inline Direction direction_at(const Site& site, const model::CoefficientRecord& COEF, double epoch)
+// The direction at `site` for the interpolated coefficients coefficients of `epoch`.
+inline Direction direction_at(const Site& site, const model::CoefficientRecord& coefficients, double epoch)
 {
-    return model::direction(model::field(site, COEF), epoch);
+    return model::direction(model::field(site, coefficients), epoch);
 }
 
 // The epochs of a computation with where they fall among the model's
 // records, formed once and shared by every site and sample that uses them.
-struct EpochTable {
+struct PlacedEpochs {
     std::vector<double> epochs;                    // years AD
     EpochPlacement placement;                      // of epochs[i]
     std::shared_ptr<const RecordColumns> columns;  // the model's records
 };
 
 // The epochs (years AD, each in [0, 1900]) placed among the model's records.
-EpochTable epoch_table(const Model& model, const std::vector<double>& epochs);
+PlacedEpochs placed_epochs(const Model& model, const std::vector<double>& epochs);
 
 // The curve at `site` for every epoch of `table`, in columns of the form
 // `form`; `work` is storage reused between sites.  Agrees with direction_at
 // at each epoch to about 1e-12 relative (the interpolation is exact, only
 // rounding differs).
-void curve_columns(const Site& site, const EpochTable& table, CurveWorkspace& work, SiteCurve& curve,
+void curve_columns(const Site& site, const PlacedEpochs& table, CurveWorkspace& work, SiteCurve& curve,
                    CurveForm form = CurveForm::full);
 
 // The same curve as one Direction per epoch.
-std::vector<Direction> curve_at(const Site& site, const EpochTable& table);
+std::vector<Direction> curve_at(const Site& site, const PlacedEpochs& table);
 
 }  // namespace arven

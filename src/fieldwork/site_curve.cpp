@@ -9,12 +9,12 @@
 
 namespace arven {
 
-RecordColumns record_columns(const model::CoefficientRecords& COEFTAB)
+RecordColumns record_columns(const model::CoefficientRecords& records)
 {
     RecordColumns c;
     for (std::size_t r = 0; r < PADDED_RECORDS; ++r) {
-        const model::CoefficientRecord& base = COEFTAB[std::min(r, std::size_t{model::NRECORDS - 1})];
-        const model::CoefficientRecord& next = COEFTAB[std::min(r + 1, std::size_t{model::NRECORDS - 1})];
+        const model::CoefficientRecord& base = records[std::min(r, std::size_t{model::NRECORDS - 1})];
+        const model::CoefficientRecord& next = records[std::min(r + 1, std::size_t{model::NRECORDS - 1})];
         for (std::size_t j = 0; j < model::NBASIS; ++j) {
             const double a = base[model::NBASIS + j];
             // The difference is formed as the interpolation forms it; the
@@ -108,15 +108,15 @@ BasisWeights basis_weights(const model::SiteBasis& basis, CurveForm form)
     const double cd2 = basis.cd * basis.cd, sd2 = basis.sd * basis.sd;
     for (std::size_t j = 0; j < model::NBASIS; ++j) {
         double north = 0.0, east = 0.0, x = 0.0, z = 0.0;
-        basis.captrn.CAPINV(basis.BX[j], basis.BY[j], north, east);
-        basis.geocen.GEOINV(north, basis.BZ[j], x, z);
+        basis.captrn.CAPINV(basis.toward_pole[j], basis.along_parallel[j], north, east);
+        basis.geocen.GEOINV(north, basis.downward[j], x, z);
         // The coefficient files describe the negated field.
         b.gn[j] = -x;
         b.ge[j] = -east;
         b.gd[j] = -z;
-        const double bx2 = basis.BX[j] * basis.BX[j];
-        const double by2 = basis.BY[j] * basis.BY[j];
-        const double bz2 = basis.BZ[j] * basis.BZ[j];
+        const double bx2 = basis.toward_pole[j] * basis.toward_pole[j];
+        const double by2 = basis.along_parallel[j] * basis.along_parallel[j];
+        const double bz2 = basis.downward[j] * basis.downward[j];
         const double horizontal = c2 * bx2 + s2 * by2;
         b.wn[j] = (cd2 * horizontal + sd2 * bz2) * scale;
         b.we[j] = (s2 * bx2 + c2 * by2) * scale;

@@ -52,7 +52,7 @@ struct RecordColumns {
     std::array<std::array<double, TERM_ROWS>, model::NBASIS> diff2{};  // d_j^2, nT^2
 };
 
-RecordColumns record_columns(const model::CoefficientRecords& COEFTAB);
+RecordColumns record_columns(const model::CoefficientRecords& records);
 
 // Where each epoch falls among the records: interval `record` (0-based, the
 // record at or below the epoch) and the weight of the next record, as the

@@ -166,7 +166,7 @@ std::string global_curve_magic(const GlobalSource& source, const std::string& co
         if (sigma) {
             char sigma_tesla[32];
             std::snprintf(sigma_tesla, sizeof sigma_tesla, "%.5e", sigma->f * 1e-6);
-            v.emplace_back("dir_alpha95", fixed(2.448 * sigma->inc, 2));
+            v.emplace_back("dir_alpha95", fixed(model::ALPHA95_PER_SIGMA * sigma->inc, 2));
             v.emplace_back("int_abs_sigma", sigma_tesla);
         }
         for (const std::string& column : columns) {

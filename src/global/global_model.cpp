@@ -7,13 +7,14 @@
 #include <cmath>
 #include <cstdio>
 
+#include "geometry/geometry.hpp"
 #include "global/bspline.hpp"
 #include "global/model_file.hpp"
 
 namespace global {
 namespace {
 
-constexpr double DEGREE = 0.017453292519943295;  // pi/180
+constexpr double DEGREE = geometry::DEGREE;  // radians per degree
 
 std::string value_text(double value)
 {

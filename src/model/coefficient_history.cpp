@@ -162,13 +162,13 @@ CoefficientRecord CoefficientHistory::at(double epoch) const
     const CoefficientRecord& next = record[static_cast<std::size_t>(i)];
     const double weight = x - static_cast<double>(i);
 
-    CoefficientRecord COEF{};
+    CoefficientRecord coefficients{};
     for (std::size_t k = 0; k < NENTRIES; ++k) {
         // The difference is formed first; errors are interpolated like the
         // coefficients, not in quadrature.
-        COEF[k] = base[k] + weight * (next[k] - base[k]);
+        coefficients[k] = base[k] + weight * (next[k] - base[k]);
     }
-    return COEF;
+    return coefficients;
 }
 
 }  // namespace model

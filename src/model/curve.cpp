@@ -7,8 +7,8 @@ EpochTable epoch_table(const CoefficientHistory& history, std::span<const double
 {
     EpochTable table;
     table.epochs.assign(epochs.begin(), epochs.end());
-    table.COEF.reserve(epochs.size());
-    for (const double epoch : epochs) table.COEF.push_back(history.at(epoch));
+    table.coefficients.reserve(epochs.size());
+    for (const double epoch : epochs) table.coefficients.push_back(history.at(epoch));
     return table;
 }
 
@@ -17,7 +17,7 @@ std::vector<Direction> curve(const SiteBasis& basis, const EpochTable& table)
     std::vector<Direction> out;
     out.reserve(table.epochs.size());
     for (std::size_t i = 0; i < table.epochs.size(); ++i) {
-        out.push_back(direction(field(basis, table.COEF[i]), table.epochs[i]));
+        out.push_back(direction(field(basis, table.coefficients[i]), table.epochs[i]));
     }
     return out;
 }

@@ -16,15 +16,15 @@ double to_degrees(double radians)
 
 }  // namespace
 
-Field field(const SiteBasis& basis, const CoefficientRecord& COEF)
+Field field(const SiteBasis& basis, const CoefficientRecord& coefficients)
 {
     // The field in the cap frame, then back through the point's cap rotation
     // and deflection of the vertical.
     double Xc = 0.0, Yc = 0.0, Zc = 0.0;
     for (std::size_t j = 0; j < NBASIS; ++j) {
-        Xc += COEF[j] * basis.BX[j];
-        Yc += COEF[j] * basis.BY[j];
-        Zc += COEF[j] * basis.BZ[j];
+        Xc += coefficients[j] * basis.toward_pole[j];
+        Yc += coefficients[j] * basis.along_parallel[j];
+        Zc += coefficients[j] * basis.downward[j];
     }
     double Xg = 0.0, Yg = 0.0;
     basis.captrn.CAPINV(Xc, Yc, Xg, Yg);
@@ -35,11 +35,11 @@ Field field(const SiteBasis& basis, const CoefficientRecord& COEF)
     // Variances in the cap frame, from the same basis values as the field.
     double VXc = 0.0, VYc = 0.0, VZc = 0.0;
     for (std::size_t j = 0; j < NBASIS; ++j) {
-        const double e = COEF[NBASIS + j];
+        const double e = coefficients[NBASIS + j];
         const double e2 = e * e;
-        VXc += e2 * (basis.BX[j] * basis.BX[j]);
-        VYc += e2 * (basis.BY[j] * basis.BY[j]);
-        VZc += e2 * (basis.BZ[j] * basis.BZ[j]);
+        VXc += e2 * (basis.toward_pole[j] * basis.toward_pole[j]);
+        VYc += e2 * (basis.along_parallel[j] * basis.along_parallel[j]);
+        VZc += e2 * (basis.downward[j] * basis.downward[j]);
     }
 
     // Carried through the cap rotation and then the deflection of the vertical.
@@ -53,21 +53,21 @@ Field field(const SiteBasis& basis, const CoefficientRecord& COEF)
     const double VY = VYg;
 
     Field result;
-    result.X = X;
-    result.Y = Y;
-    result.Z = Z;
+    result.x = X;
+    result.y = Y;
+    result.z = Z;
 
     // The one-argument arctangent: the declination stays in (-90, 90) and does
     // not change when X and Y change sign together.
-    result.DEC = to_degrees(std::atan(Y / X));
+    result.declination = to_degrees(std::atan(Y / X));
     const double H2 = Y * Y + X * X;
     const double H = std::sqrt(H2);
-    result.INC = -to_degrees(std::atan(Z / H));
+    result.inclination = -to_degrees(std::atan(Z / H));
 
-    result.EDEC = to_degrees(std::sqrt(X * X * VY + Y * Y * VX) / H2);
+    result.declination_error = to_degrees(std::sqrt(X * X * VY + Y * Y * VX) / H2);
     const double VH = (Y * Y * VY + X * X * VX) / H2;
     const double F2 = Z * Z + H2;
-    result.EINC = to_degrees(std::sqrt(Z * Z * VH + VZ * H2) / F2);
+    result.inclination_error = to_degrees(std::sqrt(Z * Z * VH + VZ * H2) / F2);
     return result;
 }
 
@@ -75,14 +75,14 @@ Direction direction(const Field& f, double epoch)
 {
     Direction d;
     d.epoch = epoch;
-    const double dec = std::atan2(-f.Y, -f.X) / geometry::DEGREE;
+    const double dec = std::atan2(-f.y, -f.x) / geometry::DEGREE;
     d.dec = dec <= -180.0 ? dec + 360.0 : dec;
-    d.inc = f.INC;
-    d.edec = f.EDEC;
-    d.einc = f.EINC;
-    d.north = -f.X;
-    d.east = -f.Y;
-    d.down = -f.Z;
+    d.inc = f.inclination;
+    d.edec = f.declination_error;
+    d.einc = f.inclination_error;
+    d.north = -f.x;
+    d.east = -f.y;
+    d.down = -f.z;
     return d;
 }
 

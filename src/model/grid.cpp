@@ -7,7 +7,7 @@
 
 namespace model {
 
-void walk_grid(const CoefficientRecord& COEF, const std::function<void(const SiteBasis&, const Field&)>& visit)
+void walk_grid(const CoefficientRecord& coefficients, const std::function<void(const SiteBasis&, const Field&)>& visit)
 {
     // Latitude is the inner loop, so every longitude meets every latitude:
     // each latitude's circle is made once, before the walk.
@@ -17,7 +17,7 @@ void walk_grid(const CoefficientRecord& COEF, const std::function<void(const Sit
     for (int longitude = GRID_FIRST_LONGITUDE; longitude <= GRID_LAST_LONGITUDE; ++longitude) {
         for (const BasisCircle& circle : circles) {
             const SiteBasis basis = circle.at(longitude);
-            visit(basis, field(basis, COEF));
+            visit(basis, field(basis, coefficients));
         }
     }
 }

@@ -175,19 +175,19 @@ double cap_distance(double latitude, double longitude);
 // north, east and vertical components in the cap frame, and the rotations
 // back to the geodetic frame.
 struct SiteBasis {
-    double latitude = 0.0;            // geodetic, degrees north, as given
-    double longitude = 0.0;           // degrees east, as given
-    double FLAT = 0.0;                // latitude as evaluated: 45.0 becomes 45.001
-    double FLON = 0.0;                // longitude as evaluated: 8.0 becomes 8.001
-    double GCLAT = 0.0;               // geocentric latitude, degrees
-    double RGEO = 0.0;                // geocentric radius, km
-    double CLAT = 0.0;                // cap latitude, degrees
-    double CLON = 0.0;                // cap longitude, degrees
-    std::array<double, NBASIS> BX{};  // along the cap meridian, towards the cap pole
-    std::array<double, NBASIS> BY{};  // along the cap parallel
-    std::array<double, NBASIS> BZ{};  // vertical, downward
-    geometry::GEOCEN geocen;          // this point's deflection of the vertical
-    geometry::CAPTRN captrn;          // this point's cap rotation
+    double latitude = 0.0;                        // geodetic, degrees north, as given
+    double longitude = 0.0;                       // degrees east, as given
+    double evaluated_latitude = 0.0;              // latitude as evaluated: 45.0 becomes 45.001
+    double evaluated_longitude = 0.0;             // longitude as evaluated: 8.0 becomes 8.001
+    double geocentric_latitude = 0.0;             // degrees
+    double geocentric_radius = 0.0;               // km
+    double cap_latitude = 0.0;                    // degrees
+    double cap_longitude = 0.0;                   // degrees
+    std::array<double, NBASIS> toward_pole{};     // along the cap meridian, towards the cap pole
+    std::array<double, NBASIS> along_parallel{};  // along the cap parallel
+    std::array<double, NBASIS> downward{};        // vertical, downward
+    geometry::GEOCEN geocen;                      // this point's deflection of the vertical
+    geometry::CAPTRN captrn;                      // this point's cap rotation
     // The same two rotations as the variances take them: squared cosine and
     // sine of the angle between the cap and geographic frames, and cosine and
     // sine of the deflection of the vertical in closed form.
@@ -228,17 +228,21 @@ private:
 // ---- The field ---------------------------------------------------------------
 
 // The field and its direction at a site for one coefficient vector.
-// X, Y, Z: the model's north, east and vertical components in the local
-// geodetic frame (nT; minus the physical field).  DEC: one-argument
-// arctangent of Y / X, degrees, in (-90, 90).  INC: minus the arctangent of
-// Z / H, degrees.  EDEC, EINC: their 95 % errors (degrees), propagated to
-// first order from the coefficient errors COEF[9..17], taken as independent.
+// x, y, z: the model's north, east and vertical components in the local
+// geodetic frame (nT; minus the physical field).  declination: one-argument
+// arctangent of y / x, degrees, in (-90, 90).  inclination: minus the
+// arctangent of z / H, degrees.  The errors: 95 %, degrees, propagated to
+// first order from the coefficient errors (entries 9..17 of the record),
+// taken as independent.
 struct Field {
-    double X = 0.0, Y = 0.0, Z = 0.0;
-    double DEC = 0.0, INC = 0.0, EDEC = 0.0, EINC = 0.0;
+    double x = 0.0, y = 0.0, z = 0.0;  // the model's components X, Y, Z, nT (the negated field)
+    double declination = 0.0;          // one-argument arctangent of Y/X, degrees, (-90, 90)
+    double inclination = 0.0;          // degrees, positive down
+    double declination_error = 0.0;    // 95 % error of the declination, degrees
+    double inclination_error = 0.0;    // 95 % error of the inclination, degrees
 };
 
-Field field(const SiteBasis& basis, const CoefficientRecord& COEF);
+Field field(const SiteBasis& basis, const CoefficientRecord& coefficients);
 
 // The physical field at a site and epoch.
 struct Direction {
@@ -253,7 +257,7 @@ struct Direction {
 };
 
 // The direction of `f` at `epoch`.  Wherever the true declination lies in
-// (-90, 90) it equals f.DEC but for the last bits (f.DEC is turned into
+// (-90, 90) it equals f.declination but for the last bits (that one is turned into
 // degrees with ANGLE_PI, the true declination with the exact factor).
 Direction direction(const Field& f, double epoch);
 
@@ -261,15 +265,15 @@ Direction direction(const Field& f, double epoch);
 // visit(basis, field) for every node in the grid's order (longitude outer,
 // latitude inner, whole degrees; GRID_NODES calls), with the node's basis
 // (site_basis's for the node, bit for bit; the part each latitude shares is
-// formed once) and its field for COEF.  An exception from visit ends the walk
+// formed once) and its field for coefficients.  An exception from visit ends the walk
 // and leaves through walk_grid.
-void walk_grid(const CoefficientRecord& COEF, const std::function<void(const SiteBasis&, const Field&)>& visit);
+void walk_grid(const CoefficientRecord& coefficients, const std::function<void(const SiteBasis&, const Field&)>& visit);
 
 // The epochs of a computation with the coefficients interpolated to each,
 // formed once and shared by every site that uses them.
 struct EpochTable {
-    std::vector<double> epochs;           // years AD
-    std::vector<CoefficientRecord> COEF;  // COEF[i] at epochs[i]
+    std::vector<double> epochs;                   // years AD
+    std::vector<CoefficientRecord> coefficients;  // coefficients[i] at epochs[i]
 };
 
 // Interpolates `history` to every epoch (each in [FIRST_EPOCH, LAST_EPOCH],

@@ -58,7 +58,7 @@ struct GeographicColatitude {
 
 GeographicColatitude geographic_colatitude(const SiteBasis& basis)
 {
-    const double theta_g = (90.0 - basis.GCLAT) * geometry::DEGREE;
+    const double theta_g = (90.0 - basis.geocentric_latitude) * geometry::DEGREE;
     return {std::cos(theta_g), std::sin(theta_g)};
 }
 
@@ -71,7 +71,7 @@ void set_frame_angle(SiteBasis& basis, const GeographicColatitude& g)
     // Angle between the cap frame and the geographic frame, by the spherical
     // law of cosines in the triangle point - geographic pole - cap pole.  Only
     // its squared cosine and sine enter, so its sign does not matter.
-    const double theta_k = (90.0 - basis.CLAT) * DTOR;
+    const double theta_k = (90.0 - basis.cap_latitude) * DTOR;
     const double cos_alpha =
         (std::cos(POLE_COLATITUDE * DTOR) - std::cos(theta_k) * g.cos_theta_g) / (std::sin(theta_k) * g.sin_theta_g);
     const double alpha = std::acos(cos_alpha);
@@ -86,7 +86,7 @@ void set_frame_angle(SiteBasis& basis, const GeographicColatitude& g)
 void set_deflection(SiteBasis& basis)
 {
     const double A2 = geometry::WGS84_A2, B2 = geometry::WGS84_B2;
-    const double theta = (90.0 - basis.FLAT) * geometry::DEGREE;
+    const double theta = (90.0 - basis.evaluated_latitude) * geometry::DEGREE;
     const double st = std::sin(theta);
     const double ct = std::cos(theta);
     const double st2 = st * st;
@@ -142,14 +142,14 @@ SiteBasis latitude_part(double latitude)
     // Keep every point off the cap pole's latitude (and, below, meridian): on
     // the meridian the frame angle of the error step would sit at exactly 0
     // or 180 degrees, where a last-digit error leaves the domain of acos.
-    basis.FLAT = latitude == CAP_POLE_LATITUDE ? 45.001 : latitude;
-    basis.geocen.GEOPOS(basis.FLAT, 0.0, basis.GCLAT, basis.RGEO);
+    basis.evaluated_latitude = latitude == CAP_POLE_LATITUDE ? 45.001 : latitude;
+    basis.geocen.GEOPOS(basis.evaluated_latitude, 0.0, basis.geocentric_latitude, basis.geocentric_radius);
 
     // The constant basis function: degree 0, Legendre factor 1, vertical only.
-    const double a_over_r = REFRAD / basis.RGEO;
-    basis.BZ[0] = -(a_over_r * a_over_r);
-    basis.BX[0] = 0.0;
-    basis.BY[0] = 0.0;
+    const double a_over_r = REFRAD / basis.geocentric_radius;
+    basis.downward[0] = -(a_over_r * a_over_r);
+    basis.toward_pole[0] = 0.0;
+    basis.along_parallel[0] = 0.0;
     set_deflection(basis);
     return basis;
 }
@@ -160,8 +160,8 @@ SiteBasis latitude_part(double latitude)
 void place_site(SiteBasis& basis, double longitude)
 {
     basis.longitude = longitude;
-    basis.FLON = longitude == CAP_POLE_LONGITUDE ? 8.001 : longitude;
-    basis.captrn.CAPPOS(basis.GCLAT, basis.FLON, basis.CLAT, basis.CLON);
+    basis.evaluated_longitude = longitude == CAP_POLE_LONGITUDE ? 8.001 : longitude;
+    basis.captrn.CAPPOS(basis.geocentric_latitude, basis.evaluated_longitude, basis.cap_latitude, basis.cap_longitude);
 }
 
 // Completes a placed site whose point lies inside the cap: the basis values
@@ -172,8 +172,8 @@ template <typename Values>
 void complete_site(SiteBasis& basis, const GeographicColatitude& g, const std::array<double, NFUNCTIONS>& F,
                    const Values& values)
 {
-    const double cap_colatitude = 90.0 - basis.CLAT;             // degrees
-    const double cap_longitude = basis.CLON * geometry::DEGREE;  // radians
+    const double cap_colatitude = 90.0 - basis.cap_latitude;              // degrees
+    const double cap_longitude = basis.cap_longitude * geometry::DEGREE;  // radians
     const FunctionValues v = values(cap_colatitude, basis.troubles);
 
     // cos(m lambda) and sin(m lambda) by order m, the second ones by the
@@ -190,21 +190,21 @@ void complete_site(SiteBasis& basis, const GeographicColatitude& g, const std::a
         if (m == 0) {
             NBAS += 1;
             const std::size_t j = static_cast<std::size_t>(NBAS - 1);
-            basis.BZ[j] = -((n + 1.0) * F[i] * v[i].p);
-            basis.BX[j] = F[i] * v[i].dp;
-            basis.BY[j] = 0.0;
+            basis.downward[j] = -((n + 1.0) * F[i] * v[i].p);
+            basis.toward_pole[j] = F[i] * v[i].dp;
+            basis.along_parallel[j] = 0.0;
         } else {
             NBAS += 2;
             const std::size_t j = static_cast<std::size_t>(NBAS - 1);
             const double Cm = C[static_cast<std::size_t>(m)];
             const double Sm = S[static_cast<std::size_t>(m)];
             const double c = -((n + 1.0) * F[i] * v[i].p);
-            basis.BZ[j - 1] = c * Cm;
-            basis.BZ[j] = c * Sm;
-            basis.BX[j - 1] = F[i] * v[i].dp * Cm;
-            basis.BX[j] = F[i] * v[i].dp * Sm;
-            basis.BY[j - 1] = F[i] * v[i].mp * Sm;
-            basis.BY[j] = -(F[i] * v[i].mp * Cm);
+            basis.downward[j - 1] = c * Cm;
+            basis.downward[j] = c * Sm;
+            basis.toward_pole[j - 1] = F[i] * v[i].dp * Cm;
+            basis.toward_pole[j] = F[i] * v[i].dp * Sm;
+            basis.along_parallel[j - 1] = F[i] * v[i].mp * Sm;
+            basis.along_parallel[j] = -(F[i] * v[i].mp * Cm);
         }
     }
     basis.terms = NBAS;
@@ -243,7 +243,7 @@ SiteBasis evaluate_basis(double latitude, double longitude)
 {
     SiteBasis basis = latitude_part(latitude);
     place_site(basis, longitude);
-    complete_site(basis, geographic_colatitude(basis), radial_factors(basis.RGEO), values_by_capbas);
+    complete_site(basis, geographic_colatitude(basis), radial_factors(basis.geocentric_radius), values_by_capbas);
     return basis;
 }
 
@@ -281,7 +281,7 @@ SiteBasis site_basis(double latitude, double longitude)
 }
 
 BasisCircle::BasisCircle(double latitude)
-    : latitude_(latitude), row_(latitude_part(latitude)), radial_factors_(radial_factors(row_.RGEO))
+    : latitude_(latitude), row_(latitude_part(latitude)), radial_factors_(radial_factors(row_.geocentric_radius))
 {
     const GeographicColatitude g = geographic_colatitude(row_);
     cos_theta_g_ = g.cos_theta_g;
@@ -299,8 +299,8 @@ SiteBasis BasisCircle::at(double longitude) const
     // site_basis checks the point as given; where it evaluates a moved point
     // (on the cap pole's latitude or meridian) that is not the point placed
     // here, so the distance is taken again for the check.
-    const bool moved = row_.FLAT != latitude_ || basis.FLON != longitude;
-    const double distance = moved ? cap_distance(latitude_, longitude) : 90.0 - basis.CLAT;
+    const bool moved = row_.evaluated_latitude != latitude_ || basis.evaluated_longitude != longitude;
+    const double distance = moved ? cap_distance(latitude_, longitude) : 90.0 - basis.cap_latitude;
     if (!(distance <= CAP_HALF_ANGLE)) return site_basis(latitude_, longitude);
     const auto values = [](double cap_colatitude, int& troubles) {
         std::array<double, NFUNCTIONS> p{}, dp{}, mp{};

@@ -26,7 +26,8 @@ std::optional<ModelChoice> model_by_name(const std::string& name)
 
 ModelChoice choose_model(const std::string& name)
 {
-    if (name.empty()) throw Error("the model name is empty; expected " + model_names() + " or the path of a global model file");
+    if (name.empty())
+        throw Error("the model name is empty; expected " + model_names() + " or the path of a global model file");
     if (const std::optional<ModelChoice> named = model_by_name(name)) return *named;
     std::error_code ec;
     if (!std::filesystem::exists(name, ec)) {

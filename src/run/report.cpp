@@ -26,7 +26,8 @@ void write_report_heading(double time)
 void write_report_row(const model::SiteBasis& basis, const model::Field& result)
 {
     textio::FMTWRITE(REPORT_UNIT, "(1F7.2,1F8.2,1F10.2,1F11.2,2F12.2)",
-                     {basis.FLAT, basis.FLON, result.DEC, result.INC, result.EDEC, result.EINC});
+                     {basis.evaluated_latitude, basis.evaluated_longitude, result.declination, result.inclination,
+                      result.declination_error, result.inclination_error});
 }
 
 void write_report_closing()

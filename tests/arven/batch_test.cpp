@@ -318,7 +318,7 @@ TEST(Batch, SameOutputInInputOrderForAnyNumberOfThreads)
     for (std::size_t k = 1; k < one.notices.size(); ++k) EXPECT_LE(one.notices[k - 1].line, one.notices[k].line);
 
     // Rows in input order, each equal to the sample dated on its own.
-    const arven::EpochTable table = arven::epoch_table(model, arven::epochs_of(range));
+    const arven::PlacedEpochs table = arven::placed_epochs(model, arven::epochs_of(range));
     const std::string header = arven::batch_header({}) + "\n";
     std::size_t at = one.text.find(header) + header.size();
     std::size_t dated = 0;

@@ -72,13 +72,13 @@ TEST(Curve, EqualsTheGridReportAtEveryNode)
         const std::vector<std::string> records = grid_report(epoch);
         ASSERT_EQ(records.size(), 14u + 46u * 26u);
         const double t = std::stod(epoch);
-        const auto COEF = model.history().at(t);
+        const auto coefficients = model.history().at(t);
         int declinations = 0;
         for (int r = 0; r < 46 * 26; ++r) {
             const std::string& row = records[8 + r];
             const double lon = -15 + r / 26;
             const double lat = 35 + r % 26;
-            const arven::Direction d = arven::direction_at(arven::make_site(lat, lon), COEF, t);
+            const arven::Direction d = arven::direction_at(arven::make_site(lat, lon), coefficients, t);
             EXPECT_EQ(textio::render_fixed_field(d.inc, 11, 2), row.substr(25, 11)) << row;
             EXPECT_EQ(textio::render_fixed_field(d.edec, 12, 2), row.substr(36, 12)) << row;
             EXPECT_EQ(textio::render_fixed_field(d.einc, 12, 2), row.substr(48, 12)) << row;

@@ -29,7 +29,7 @@ namespace {
 
 std::vector<arven::Direction> model_curve(double lat, double lon, arven::EpochRange range)
 {
-    const arven::EpochTable table = arven::epoch_table(arven_test::bundled_model(), arven::epochs_of(range));
+    const arven::PlacedEpochs table = arven::placed_epochs(arven_test::bundled_model(), arven::epochs_of(range));
     return arven::curve_at(arven::make_site(lat, lon), table);
 }
 
@@ -487,7 +487,7 @@ TEST(Dating, FourWideAndOneAtATimeLoopsAgreeBitForBit)
                                                {179.9, 60.0, 4.0}, {200.0, 60.0, 4.0},  {0.0, 89.9, 170.0},
                                                {10.0, -89.0, 1.0}};
     for (const arven::EpochRange& range : ranges) {
-        const arven::EpochTable table = arven::epoch_table(arven_test::bundled_model(), arven::epochs_of(range));
+        const arven::PlacedEpochs table = arven::placed_epochs(arven_test::bundled_model(), arven::epochs_of(range));
         const arven::DatingEpochs epochs = arven::dating_epochs(table.epochs);
         arven::CurveWorkspace curve_work;
         arven::SiteCurve curve;
@@ -527,7 +527,7 @@ TEST(Dating, FourWideAndOneAtATimeLoopsAgreeBitForBit)
 // site curve's own does.
 TEST(Dating, DeclinationsBeyondHalfATurnGiveTheOneAtATimeBits)
 {
-    const arven::EpochTable table = arven::epoch_table(arven_test::bundled_model(), arven::epochs_of({0, 1900, 1}));
+    const arven::PlacedEpochs table = arven::placed_epochs(arven_test::bundled_model(), arven::epochs_of({0, 1900, 1}));
     const arven::DatingEpochs epochs = arven::dating_epochs(table.epochs);
     arven::CurveWorkspace curve_work;
     arven::SiteCurve paris;
@@ -566,7 +566,7 @@ TEST(Dating, DeclinationsBeyondHalfATurnGiveTheOneAtATimeBits)
 // included.
 TEST(Dating, ALastEpochWithoutFiniteDensitiesGivesTheOneAtATimeBits)
 {
-    const arven::EpochTable table = arven::epoch_table(arven_test::bundled_model(), arven::epochs_of({0, 1900, 1}));
+    const arven::PlacedEpochs table = arven::placed_epochs(arven_test::bundled_model(), arven::epochs_of({0, 1900, 1}));
     const arven::DatingEpochs epochs = arven::dating_epochs(table.epochs);
     ASSERT_EQ(epochs.epochs.size() % 4, 1U);
     arven::CurveWorkspace curve_work;
@@ -636,7 +636,7 @@ TEST(Dating, CommandWritesSummaryTableAndRejectsBadInput)
 // nothing behind: each result is that of a fresh dating of its measurement.
 TEST(Dating, ReusedStorageGivesTheResultOfAFreshDating)
 {
-    const arven::EpochTable table = arven::epoch_table(arven_test::bundled_model(), arven::epochs_of({0, 1900, 1}));
+    const arven::PlacedEpochs table = arven::placed_epochs(arven_test::bundled_model(), arven::epochs_of({0, 1900, 1}));
     const arven::DatingEpochs epochs = arven::dating_epochs(table.epochs);
     arven::CurveWorkspace curve_work;
     arven::DatingWorkspace work;

@@ -347,7 +347,7 @@ TEST(GlobalCommands, RegionalAndGlobalModelsAgreeOverEurope)
     const global::GlobalModel global_model = global::GlobalModel::load(DATA_DIR + "/ARCH10k.1");
     const arven::Model& regional = arven_test::bundled_model();
     const std::vector<double> epochs = {0.0, 500.0, 1000.0, 1500.0, 1900.0};
-    const arven::EpochTable table = arven::epoch_table(regional, epochs);
+    const arven::PlacedEpochs table = arven::placed_epochs(regional, epochs);
     std::size_t nodes = 0, inside = 0;
     double worst_dec = 0.0, worst_inc = 0.0, sum2 = 0.0;
     for (int lon = -15; lon <= 30; ++lon) {

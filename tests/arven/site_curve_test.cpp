@@ -46,9 +46,9 @@ model::CoefficientRecords awkward_records(const arven::Site& site)
         model::CoefficientRecord unit{};
         unit[terms[j]] = 1.0;
         const model::Field f = model::field(site, unit);
-        m[0][j] = -f.X;
-        m[1][j] = -f.Y;
-        m[2][j] = -f.Z;
+        m[0][j] = -f.x;
+        m[1][j] = -f.y;
+        m[2][j] = -f.z;
     }
     const auto det = [](const double a[3][3]) {
         return a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) - a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
@@ -124,7 +124,7 @@ TEST(SiteCurve, AgreesWithTheEvaluationAtEachEpoch)
     // Epochs: every record and several points between each pair (a step that
     // is not a divisor of the record spacing), and the two ends.
     const std::vector<double> epochs = sweep_epochs();
-    const arven::EpochTable table = arven::epoch_table(model, epochs);
+    const arven::PlacedEpochs table = arven::placed_epochs(model, epochs);
 
     const double sites[][2] = {{45.0, 8.0},   {45.0, -10.0}, {30.0, 8.0},   {35.0, -15.0}, {60.0, 30.0},
                                {48.85, 2.35}, {41.9, 12.5},  {64.0, 20.0},  {10.0, 5.0},   {52.5, 13.4},
@@ -164,7 +164,7 @@ TEST(SiteCurve, AgreesWithTheEvaluationAtEachEpoch)
 TEST(SiteCurve, EpochsOnRecordsAreThoseRecords)
 {
     const arven::Model& model = arven_test::bundled_model();
-    const arven::EpochTable table = arven::epoch_table(model, {1900.0, 0.0, 1234.5, 5.0});
+    const arven::PlacedEpochs table = arven::placed_epochs(model, {1900.0, 0.0, 1234.5, 5.0});
     EXPECT_EQ(table.placement.record, (std::vector<std::uint32_t>{380, 0, 246, 1}));
     EXPECT_EQ(table.placement.weight[0], 0.0);
     EXPECT_EQ(table.placement.weight[1], 0.0);
@@ -175,9 +175,9 @@ TEST(SiteCurve, EpochsOnRecordsAreThoseRecords)
     arven::SiteCurve curve;
     arven::curve_columns(site, table, work, curve);
     const ::model::Field last = ::model::field(site, model.history().records().back());
-    EXPECT_DOUBLE_EQ(curve.north[0], -last.X);
-    EXPECT_DOUBLE_EQ(curve.down[0], -last.Z);
-    EXPECT_DOUBLE_EQ(curve.einc[0], last.EINC);
+    EXPECT_DOUBLE_EQ(curve.north[0], -last.x);
+    EXPECT_DOUBLE_EQ(curve.down[0], -last.z);
+    EXPECT_DOUBLE_EQ(curve.einc[0], last.inclination_error);
 }
 
 // An epoch's values do not depend on where it stands among the epochs (the
@@ -191,8 +191,8 @@ TEST(SiteCurve, AnEpochsValuesDoNotDependOnItsPlace)
     const arven::Site site = arven::make_site(44.0, 1.5);
     arven::CurveWorkspace work;
     arven::SiteCurve a, b;
-    arven::curve_columns(site, arven::epoch_table(model, epochs), work, a);
-    arven::curve_columns(site, arven::epoch_table(model, turned), work, b);
+    arven::curve_columns(site, arven::placed_epochs(model, epochs), work, a);
+    arven::curve_columns(site, arven::placed_epochs(model, turned), work, b);
     for (std::size_t k = 0; k < epochs.size(); ++k) {
         const std::size_t t = (k + 3) % epochs.size();  // where epochs[k] stands in `turned`
         SCOPED_TRACE(epochs[k]);
@@ -312,7 +312,7 @@ TEST(SiteCurve, WideLoopsGiveTheOneAtATimeBits)
         for (std::size_t drop = 0; drop < 12; ++drop) {
             const std::vector<double>& from = drop < 4 ? epochs : drop < 8 ? mixed : sparse;
             const std::vector<double> some(from.begin() + drop % 4, from.end());
-            const arven::EpochTable table = arven::epoch_table(model, some);
+            const arven::PlacedEpochs table = arven::placed_epochs(model, some);
             arven::CurveWorkspace wide, single;
             single.wide_loops = false;
             for (const arven::CurveForm form : {arven::CurveForm::full, arven::CurveForm::dating}) {

@@ -218,10 +218,11 @@ TEST(Map, SameNodesForAnyNumberOfThreads)
     const arven::Provenance provenance = arven::provenance_of(model, "test");
     EXPECT_EQ(arven::map_csv(provenance, two), arven::map_csv(provenance, one));
     EXPECT_EQ(arven::map_csv(provenance, two, 2), arven::map_csv(provenance, two, 1));
-    const auto COEF = model.history().at(1234.5);
+    const auto coefficients = model.history().at(1234.5);
     for (const std::size_t i : {std::size_t{0}, std::size_t{17}, one.lats.size() - 1}) {
         for (const std::size_t j : {std::size_t{0}, std::size_t{33}, one.lons.size() - 1}) {
-            const arven::Direction d = arven::direction_at(arven::make_site(one.lats[i], one.lons[j]), COEF, 1234.5);
+            const arven::Direction d =
+                arven::direction_at(arven::make_site(one.lats[i], one.lons[j]), coefficients, 1234.5);
             const arven::Direction& node = two.nodes[i * two.lons.size() + j];
             EXPECT_EQ(node.dec, d.dec);
             EXPECT_EQ(node.einc, d.einc);
@@ -238,12 +239,13 @@ TEST(Map, EveryNodeOfTheFinestMapIsTheFieldAtItsSite)
     const double epoch = 1500.0;
     const arven::FieldMap map = arven::field_map(model, epoch, 0.1);
     ASSERT_EQ(map.nodes.size(), 251u * 451u);
-    const auto COEF = model.history().at(epoch);
+    const auto coefficients = model.history().at(epoch);
     const auto bits = [](double x) { return std::bit_cast<std::uint64_t>(x); };
     int mismatches = 0;
     for (std::size_t i = 0; i < map.lats.size(); ++i) {
         for (std::size_t j = 0; j < map.lons.size(); ++j) {
-            const arven::Direction want = arven::direction_at(arven::make_site(map.lats[i], map.lons[j]), COEF, epoch);
+            const arven::Direction want =
+                arven::direction_at(arven::make_site(map.lats[i], map.lons[j]), coefficients, epoch);
             const arven::Direction& got = map.nodes[i * map.lons.size() + j];
             bool same = true;
             for (const auto& [a, b] :

@@ -15,12 +15,12 @@ inline std::vector<double> numbers_of(const model::SiteBasis& b)
 {
     std::vector<double> v = {b.latitude,
                              b.longitude,
-                             b.FLAT,
-                             b.FLON,
-                             b.GCLAT,
-                             b.RGEO,
-                             b.CLAT,
-                             b.CLON,
+                             b.evaluated_latitude,
+                             b.evaluated_longitude,
+                             b.geocentric_latitude,
+                             b.geocentric_radius,
+                             b.cap_latitude,
+                             b.cap_longitude,
                              b.geocen.sin_delta(),
                              b.geocen.cos_delta(),
                              b.captrn.cos_rho(),
@@ -31,7 +31,8 @@ inline std::vector<double> numbers_of(const model::SiteBasis& b)
                              b.sd,
                              static_cast<double>(b.terms),
                              static_cast<double>(b.troubles)};
-    for (const auto* values : {&b.BX, &b.BY, &b.BZ}) v.insert(v.end(), values->begin(), values->end());
+    for (const auto* values : {&b.toward_pole, &b.along_parallel, &b.downward})
+        v.insert(v.end(), values->begin(), values->end());
     return v;
 }
 

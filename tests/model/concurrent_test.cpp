@@ -31,16 +31,16 @@ Work compute(bool from_memory, double epoch)
                     : model::CoefficientHistory::load(path);
     Work work;
     work.sha256 = history.sha256();
-    const model::CoefficientRecord COEF = history.at(epoch);
+    const model::CoefficientRecord coefficients = history.at(epoch);
     for (int lon = model::GRID_FIRST_LONGITUDE; lon <= model::GRID_LAST_LONGITUDE; lon += 3) {
         for (int lat = model::GRID_FIRST_LATITUDE; lat <= model::GRID_LAST_LATITUDE; lat += 3) {
-            work.grid.push_back(model::field(model::site_basis(lat, lon), COEF));
+            work.grid.push_back(model::field(model::site_basis(lat, lon), coefficients));
         }
     }
     // The circle's basis functions are formed once per process, by whichever
     // thread comes first.
     const model::BasisCircle circle(47.5);
-    for (double lon = -15.0; lon <= 30.0; lon += 0.5) work.row.push_back(model::field(circle.at(lon), COEF));
+    for (double lon = -15.0; lon <= 30.0; lon += 0.5) work.row.push_back(model::field(circle.at(lon), coefficients));
     std::vector<double> epochs;
     for (double t = 0.0; t <= 1900.0; t += 12.5) epochs.push_back(t);
     work.curve = model::curve(model::site_basis(41.9, 12.5), model::epoch_table(history, epochs));
@@ -52,16 +52,16 @@ void expect_same(const Work& a, const Work& b)
     EXPECT_EQ(a.sha256, b.sha256);
     ASSERT_EQ(a.grid.size(), b.grid.size());
     for (std::size_t i = 0; i < a.grid.size(); ++i) {
-        EXPECT_EQ(a.grid[i].X, b.grid[i].X) << i;
-        EXPECT_EQ(a.grid[i].DEC, b.grid[i].DEC) << i;
-        EXPECT_EQ(a.grid[i].INC, b.grid[i].INC) << i;
-        EXPECT_EQ(a.grid[i].EDEC, b.grid[i].EDEC) << i;
-        EXPECT_EQ(a.grid[i].EINC, b.grid[i].EINC) << i;
+        EXPECT_EQ(a.grid[i].x, b.grid[i].x) << i;
+        EXPECT_EQ(a.grid[i].declination, b.grid[i].declination) << i;
+        EXPECT_EQ(a.grid[i].inclination, b.grid[i].inclination) << i;
+        EXPECT_EQ(a.grid[i].declination_error, b.grid[i].declination_error) << i;
+        EXPECT_EQ(a.grid[i].inclination_error, b.grid[i].inclination_error) << i;
     }
     ASSERT_EQ(a.row.size(), b.row.size());
     for (std::size_t i = 0; i < a.row.size(); ++i) {
-        EXPECT_EQ(a.row[i].X, b.row[i].X) << i;
-        EXPECT_EQ(a.row[i].EINC, b.row[i].EINC) << i;
+        EXPECT_EQ(a.row[i].x, b.row[i].x) << i;
+        EXPECT_EQ(a.row[i].inclination_error, b.row[i].inclination_error) << i;
     }
     ASSERT_EQ(a.curve.size(), b.curve.size());
     for (std::size_t i = 0; i < a.curve.size(); ++i) {

@@ -14,8 +14,9 @@ namespace {
 
 bool same_field(const model::Field& a, const model::Field& b)
 {
-    for (const auto member : {&model::Field::X, &model::Field::Y, &model::Field::Z, &model::Field::DEC,
-                              &model::Field::INC, &model::Field::EDEC, &model::Field::EINC}) {
+    for (const auto member :
+         {&model::Field::x, &model::Field::y, &model::Field::z, &model::Field::declination, &model::Field::inclination,
+          &model::Field::declination_error, &model::Field::inclination_error}) {
         if (std::bit_cast<std::uint64_t>(a.*member) != std::bit_cast<std::uint64_t>(b.*member)) return false;
     }
     return true;
@@ -29,16 +30,16 @@ TEST(GridWalk, GivesTheSiteBasisAndItsFieldAtEveryNodeInOrder)
     const model::CoefficientHistory history =
         model::CoefficientHistory::load(std::string(ARVEN_DATA_DIR) + "/ARV_coeff_00.inp");
     for (const double epoch : {0.0, 1500.0, 1712.5}) {
-        const model::CoefficientRecord COEF = history.at(epoch);
+        const model::CoefficientRecord coefficients = history.at(epoch);
         constexpr int latitudes = model::GRID_LAST_LATITUDE - model::GRID_FIRST_LATITUDE + 1;
         int node = 0;
         int mismatches = 0;
-        model::walk_grid(COEF, [&](const model::SiteBasis& basis, const model::Field& field) {
+        model::walk_grid(coefficients, [&](const model::SiteBasis& basis, const model::Field& field) {
             const int longitude = model::GRID_FIRST_LONGITUDE + node / latitudes;
             const int latitude = model::GRID_FIRST_LATITUDE + node % latitudes;
             ++node;
             const model::SiteBasis reference = model::site_basis(latitude, longitude);
-            if (!basis_bits::same_bits(basis, reference) || !same_field(field, model::field(reference, COEF))) {
+            if (!basis_bits::same_bits(basis, reference) || !same_field(field, model::field(reference, coefficients))) {
                 if (++mismatches <= 10)
                     ADD_FAILURE() << "epoch " << epoch << ", node " << latitude << ", " << longitude;
             }
@@ -51,9 +52,9 @@ TEST(GridWalk, GivesTheSiteBasisAndItsFieldAtEveryNodeInOrder)
 // The grid program stops the walk from its visit (the basis-count stop).
 TEST(GridWalk, AnExceptionFromTheVisitEndsTheWalk)
 {
-    const model::CoefficientRecord COEF{};
+    const model::CoefficientRecord coefficients{};
     int visits = 0;
-    EXPECT_THROW(model::walk_grid(COEF,
+    EXPECT_THROW(model::walk_grid(coefficients,
                                   [&](const model::SiteBasis&, const model::Field&) {
                                       if (++visits == 3) throw std::runtime_error("stop");
                                   }),

@@ -31,8 +31,8 @@ TEST_F(SiteField, LatitudeFortyFiveAndLongitudeEightAreMovedIndependently)
     } cases[] = {{45, 8, 45.001, 8.001}, {45, -15, 45.001, -15}, {35, 8, 35, 8.001}, {44, 7, 44, 7}};
     for (const auto& c : cases) {
         const model::SiteBasis basis = model::site_basis(c.lat, c.lon);
-        EXPECT_EQ(basis.FLAT, c.flat);
-        EXPECT_EQ(basis.FLON, c.flon);
+        EXPECT_EQ(basis.evaluated_latitude, c.flat);
+        EXPECT_EQ(basis.evaluated_longitude, c.flon);
     }
 }
 
@@ -42,14 +42,14 @@ TEST_F(SiteField, ConstantTermAloneGivesARadialFieldTurnedByTheDeflection)
     only_first[0] = 1000.0;
     for (const auto& node : kNodes) {
         const model::SiteBasis basis = model::site_basis(node[0], node[1]);
-        EXPECT_EQ(basis.BX[0], 0.0);
-        EXPECT_EQ(basis.BY[0], 0.0);
+        EXPECT_EQ(basis.toward_pole[0], 0.0);
+        EXPECT_EQ(basis.along_parallel[0], 0.0);
         const model::Field field = model::field(basis, only_first);
-        const double a_over_r = 6371.0087714 / basis.RGEO;
+        const double a_over_r = 6371.0087714 / basis.geocentric_radius;
         const double Zc = -1000.0 * a_over_r * a_over_r;
-        EXPECT_DOUBLE_EQ(field.X, Zc * basis.geocen.sin_delta());
-        EXPECT_DOUBLE_EQ(field.Z, Zc * basis.geocen.cos_delta());
-        EXPECT_EQ(field.Y, 0.0);
+        EXPECT_DOUBLE_EQ(field.x, Zc * basis.geocen.sin_delta());
+        EXPECT_DOUBLE_EQ(field.z, Zc * basis.geocen.cos_delta());
+        EXPECT_EQ(field.y, 0.0);
     }
 }
 
@@ -61,13 +61,13 @@ TEST_F(SiteField, NegatingTheCoefficientsNegatesTheFieldAndTheInclinationOnly)
         const model::SiteBasis basis = model::site_basis(node[0], node[1]);
         const model::Field a = model::field(basis, coef);
         const model::Field b = model::field(basis, negated);
-        EXPECT_EQ(b.X, -a.X);
-        EXPECT_EQ(b.Y, -a.Y);
-        EXPECT_EQ(b.Z, -a.Z);
-        EXPECT_EQ(b.DEC, a.DEC);
-        EXPECT_EQ(b.INC, -a.INC);
-        EXPECT_EQ(b.EDEC, a.EDEC);
-        EXPECT_EQ(b.EINC, a.EINC);
+        EXPECT_EQ(b.x, -a.x);
+        EXPECT_EQ(b.y, -a.y);
+        EXPECT_EQ(b.z, -a.z);
+        EXPECT_EQ(b.declination, a.declination);
+        EXPECT_EQ(b.inclination, -a.inclination);
+        EXPECT_EQ(b.declination_error, a.declination_error);
+        EXPECT_EQ(b.inclination_error, a.inclination_error);
     }
 }
 
@@ -83,19 +83,19 @@ TEST_F(SiteField, ScalingCoefficientsAndErrors)
         const model::SiteBasis basis = model::site_basis(node[0], node[1]);
         const model::Field base = model::field(basis, coef);
         const model::Field s = model::field(basis, scaled);
-        EXPECT_NEAR(s.DEC, base.DEC, 1e-12);
-        EXPECT_NEAR(s.INC, base.INC, 1e-12);
-        EXPECT_NEAR(s.EDEC, base.EDEC / 4.0, 1e-13);
-        EXPECT_NEAR(s.EINC, base.EINC / 4.0, 1e-13);
+        EXPECT_NEAR(s.declination, base.declination, 1e-12);
+        EXPECT_NEAR(s.inclination, base.inclination, 1e-12);
+        EXPECT_NEAR(s.declination_error, base.declination_error / 4.0, 1e-13);
+        EXPECT_NEAR(s.inclination_error, base.inclination_error / 4.0, 1e-13);
 
         const model::Field d = model::field(basis, doubled_errors);
-        EXPECT_NEAR(d.EDEC, 2.0 * base.EDEC, 1e-12);
-        EXPECT_NEAR(d.EINC, 2.0 * base.EINC, 1e-12);
-        EXPECT_EQ(d.DEC, base.DEC);
+        EXPECT_NEAR(d.declination_error, 2.0 * base.declination_error, 1e-12);
+        EXPECT_NEAR(d.inclination_error, 2.0 * base.inclination_error, 1e-12);
+        EXPECT_EQ(d.declination, base.declination);
 
         const model::Field z = model::field(basis, no_errors);
-        EXPECT_EQ(z.EDEC, 0.0);
-        EXPECT_EQ(z.EINC, 0.0);
+        EXPECT_EQ(z.declination_error, 0.0);
+        EXPECT_EQ(z.inclination_error, 0.0);
     }
 }
 
@@ -106,10 +106,10 @@ TEST_F(SiteField, DeclinationIsTheOneArgumentArctangent)
     for (const auto& node : kNodes) {
         const model::SiteBasis basis = model::site_basis(node[0], node[1]);
         const model::Field r = model::field(basis, coef);
-        EXPECT_NEAR(r.DEC, std::atan(r.Y / r.X) * 180.0 / 3.14159265358979, 1e-15 * 90);
-        EXPECT_GT(r.DEC, -90.0);
-        EXPECT_LT(r.DEC, 90.0);
-        EXPECT_NEAR(r.INC, -std::atan(r.Z / std::hypot(r.X, r.Y)) * 180.0 / 3.14159265358979, 1e-12);
+        EXPECT_NEAR(r.declination, std::atan(r.y / r.x) * 180.0 / 3.14159265358979, 1e-15 * 90);
+        EXPECT_GT(r.declination, -90.0);
+        EXPECT_LT(r.declination, 90.0);
+        EXPECT_NEAR(r.inclination, -std::atan(r.z / std::hypot(r.x, r.y)) * 180.0 / 3.14159265358979, 1e-12);
     }
 }
 
@@ -153,13 +153,13 @@ TEST_F(SiteField, CurveIsThePhysicalFieldAtEachEpoch)
         const model::Field f = model::field(basis, history.at(epochs[i]));
         const model::Direction& d = curve[i];
         EXPECT_EQ(d.epoch, epochs[i]);
-        EXPECT_EQ(d.north, -f.X);
-        EXPECT_EQ(d.east, -f.Y);
-        EXPECT_EQ(d.down, -f.Z);
-        EXPECT_NEAR(d.dec, f.DEC, 1e-12);  // the true declination lies in (-90, 90) here
-        EXPECT_EQ(d.inc, f.INC);
-        EXPECT_EQ(d.edec, f.EDEC);
-        EXPECT_EQ(d.einc, f.EINC);
+        EXPECT_EQ(d.north, -f.x);
+        EXPECT_EQ(d.east, -f.y);
+        EXPECT_EQ(d.down, -f.z);
+        EXPECT_NEAR(d.dec, f.declination, 1e-12);  // the true declination lies in (-90, 90) here
+        EXPECT_EQ(d.inc, f.inclination);
+        EXPECT_EQ(d.edec, f.declination_error);
+        EXPECT_EQ(d.einc, f.inclination_error);
     }
     EXPECT_NE(curve[1].north, curve[0].north);
     EXPECT_THROW(model::epoch_table(history, std::vector<double>{0.0, 1901.0}), model::Error);
@@ -167,16 +167,16 @@ TEST_F(SiteField, CurveIsThePhysicalFieldAtEachEpoch)
 
 TEST(Direction, TrueDeclinationCoversAllFourQuadrants)
 {
-    // X, Y are the model's (negated) components: the physical field is (-X, -Y).
+    // x, y are the model's (negated) components: the physical field is (-X, -Y).
     const struct {
-        double X, Y, dec;
+        double x, y, dec;
     } cases[] = {{-1, 0, 0},  {-1, -1, 45}, {0, -1, 90}, {1, -1, 135},
                  {1, 0, 180}, {1, 1, -135}, {0, 1, -90}, {-1, 1, -45}};
     for (const auto& c : cases) {
         model::Field f;
-        f.X = c.X;
-        f.Y = c.Y;
-        EXPECT_NEAR(model::direction(f, 0.0).dec, c.dec, 1e-12) << c.X << " " << c.Y;
+        f.x = c.x;
+        f.y = c.y;
+        EXPECT_NEAR(model::direction(f, 0.0).dec, c.dec, 1e-12) << c.x << " " << c.y;
     }
 }
 

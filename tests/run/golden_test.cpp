@@ -57,12 +57,12 @@ TEST(Golden, NodesAgreeWithTheIndependentComputation)
                                   std::to_string(row.lon) + ")";
         // The independent values carry ten decimals; double precision through
         // the whole chain is good to far better than that.
-        EXPECT_NEAR(basis.FLAT, row.FLAT, 1e-9) << where;
-        EXPECT_NEAR(basis.FLON, row.FLON, 1e-9) << where;
-        EXPECT_NEAR(r.DEC, row.DEC, 2e-9) << where;
-        EXPECT_NEAR(r.INC, row.INC, 2e-9) << where;
-        EXPECT_NEAR(r.EDEC, row.EDEC, 2e-9) << where;
-        EXPECT_NEAR(r.EINC, row.EINC, 2e-9) << where;
+        EXPECT_NEAR(basis.evaluated_latitude, row.FLAT, 1e-9) << where;
+        EXPECT_NEAR(basis.evaluated_longitude, row.FLON, 1e-9) << where;
+        EXPECT_NEAR(r.declination, row.DEC, 2e-9) << where;
+        EXPECT_NEAR(r.inclination, row.INC, 2e-9) << where;
+        EXPECT_NEAR(r.declination_error, row.EDEC, 2e-9) << where;
+        EXPECT_NEAR(r.inclination_error, row.EINC, 2e-9) << where;
     }
 }
 

@@ -339,7 +339,7 @@ bool date_form(const PageModel& page, Form& form, Dating& dating)
                      form.option("inc") + " --a95 " + form.option("a95") + " --coef " + page.file_name + " --out " +
                      DENSITY_FILE + " --svg " + DATING_PICTURE_FILE;
     check_field(form, "range", [&] {
-        const arven::EpochTable table = arven::epoch_table(page.model, dating.request.epochs);
+        const arven::PlacedEpochs table = arven::placed_epochs(page.model, dating.request.epochs);
         dating.curve = arven::curve_at(dating.request.site, table);
         dating.result = arven::date_at_site(dating.request.site, table, m);
     });
@@ -571,7 +571,7 @@ val reference_curves(const PageModel& page, val fields)
     std::vector<arven::Direction> curve;
     check_field(form, "range", [&] {
         arven::check_whole_year_epochs(request.range);
-        curve = arven::curve_at(request.site, arven::epoch_table(page.model, request.epochs));
+        curve = arven::curve_at(request.site, arven::placed_epochs(page.model, request.epochs));
     });
     if (form.failed) {
         out.set("errors", form.errors);
