@@ -84,8 +84,8 @@ arven::DatingResult date_with_polls(const arven::Model& regional, const model::S
     for (std::size_t from = 0; from < epochs.size(); from += POLL_SPACING) {
         if (poll && from > 0) poll();
         const std::span<const double> some = epochs.subspan(from, std::min(POLL_SPACING, epochs.size() - from));
-        arven::curve_columns(site, arven::placed_epochs(regional, std::vector<double>(some.begin(), some.end())),
-                             work, part, arven::CurveForm::dating);
+        arven::curve_columns(site, arven::placed_epochs(regional, std::vector<double>(some.begin(), some.end())), work,
+                             part, arven::CurveForm::dating);
         for (auto [whole, piece] : {std::pair{&curve.dec, &part.dec}, std::pair{&curve.inc, &part.inc},
                                     std::pair{&curve.var_dec, &part.var_dec}, std::pair{&curve.var_inc, &part.var_inc}})
             whole->insert(whole->end(), piece->begin(), piece->end());
