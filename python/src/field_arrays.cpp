@@ -3,6 +3,7 @@
 // field-work tool forms them; the grid walked as the grid program walks it.
 #include "field_arrays.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <optional>
@@ -33,7 +34,7 @@ void check_epoch(double epoch)
 }
 
 void field_at_points(const arven::Model& regional, std::span<const double> lat, std::span<const double> lon,
-                     std::span<const double> epoch, const FieldColumns& out)
+                     std::span<const double> epoch, const FieldColumns& out, const Poll& poll)
 {
     model::CoefficientRecord coefficients{};
     // The circle of the latitude met last: consecutive points of one latitude
@@ -42,6 +43,7 @@ void field_at_points(const arven::Model& regional, std::span<const double> lat, 
     std::optional<model::BasisCircle> circle;
     double circle_latitude = 0.0;
     for (std::size_t i = 0; i < lat.size(); ++i) {
+        if (poll && i % POLL_SPACING == POLL_SPACING - 1) poll();
         // A NaN epoch never equals the one before and is refused by check_epoch.
         if (i == 0 || !(epoch[i] == epoch[i - 1])) {
             check_epoch(epoch[i]);
@@ -58,13 +60,42 @@ void field_at_points(const arven::Model& regional, std::span<const double> lat, 
 }
 
 void curve_at_site(const arven::Model& regional, double lat, double lon, std::span<const double> epochs,
-                   const FieldColumns& out)
+                   const FieldColumns& out, const Poll& poll)
 {
     for (double epoch : epochs) check_epoch(epoch);
     const model::SiteBasis site = model::site_basis(lat, lon);
-    const std::vector<model::Direction> curve =
-        arven::curve_at(site, arven::placed_epochs(regional, std::vector<double>(epochs.begin(), epochs.end())));
-    for (std::size_t i = 0; i < curve.size(); ++i) store(out, i, curve[i]);
+    // Each epoch's value depends on that epoch alone, so the curve is formed
+    // in parts of POLL_SPACING epochs with a poll between them.
+    for (std::size_t from = 0; from < epochs.size(); from += POLL_SPACING) {
+        if (poll && from > 0) poll();
+        const std::span<const double> part = epochs.subspan(from, std::min(POLL_SPACING, epochs.size() - from));
+        const std::vector<model::Direction> curve =
+            arven::curve_at(site, arven::placed_epochs(regional, std::vector<double>(part.begin(), part.end())));
+        for (std::size_t i = 0; i < curve.size(); ++i) store(out, from + i, curve[i]);
+    }
+}
+
+arven::DatingResult date_with_polls(const arven::Model& regional, const model::SiteBasis& site,
+                                    std::span<const double> epochs, const arven::Measurement& m, const Poll& poll)
+{
+    const arven::DatingEpochs dating_epochs = arven::dating_epochs(std::vector<double>(epochs.begin(), epochs.end()));
+    arven::CurveWorkspace work;
+    arven::SiteCurve curve, part;
+    for (std::size_t from = 0; from < epochs.size(); from += POLL_SPACING) {
+        if (poll && from > 0) poll();
+        const std::span<const double> some = epochs.subspan(from, std::min(POLL_SPACING, epochs.size() - from));
+        arven::curve_columns(site, arven::placed_epochs(regional, std::vector<double>(some.begin(), some.end())), work,
+                             part, arven::CurveForm::dating);
+        for (auto [whole, piece] : {std::pair{&curve.dec, &part.dec}, std::pair{&curve.inc, &part.inc},
+                                    std::pair{&curve.var_dec, &part.var_dec}, std::pair{&curve.var_inc, &part.var_inc}})
+            whole->insert(whole->end(), piece->begin(), piece->end());
+    }
+    // Every part's declinations lie in [-180, 180], as a whole curve's do.
+    curve.dec_within_half_turn = true;
+    arven::DatingWorkspace dating_work;
+    arven::DatingResult result;
+    arven::date_curve(dating_epochs, curve, m, arven::DEFAULT_LEVEL, dating_work, result);
+    return result;
 }
 
 void grid_at_epoch(const arven::Model& regional, double epoch, const GridColumns& out)

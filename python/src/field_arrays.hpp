@@ -6,8 +6,10 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <span>
 
+#include "fieldwork/dating.hpp"
 #include "fieldwork/regional_model.hpp"
 #include "decimal/fixed_text.hpp"
 #include "formats/curve_files.hpp"
@@ -37,6 +39,12 @@ struct FieldColumns {
     double* down = nullptr;
 };
 
+// Called by the long loops between points, once per POLL_SPACING points; an
+// exception it throws ends the loop.  The package runs the interpreter's
+// signal handlers there.  May be empty.
+using Poll = std::function<void()>;
+inline constexpr std::size_t POLL_SPACING = 4096;
+
 // Throws model::Error unless `epoch` (years AD) is a number in [0, 1900].
 void check_epoch(double epoch);
 
@@ -45,16 +53,24 @@ void check_epoch(double epoch);
 // The three spans have equal lengths.  Consecutive points of one epoch share
 // one interpolation of the coefficients.  Throws model::Error for the first
 // point outside the model's cap or epoch range (nothing is promised about
-// the columns then).
+// the columns then).  `poll` is called every POLL_SPACING points.
 void field_at_points(const arven::Model& regional, std::span<const double> lat, std::span<const double> lon,
-                     std::span<const double> epoch, const FieldColumns& out);
+                     std::span<const double> epoch, const FieldColumns& out, const Poll& poll = {});
 
 // The field at one site (geodetic degrees) for every epoch (years AD), with
 // the site's basis evaluated once, as `arven curve` computes it.  Throws
-// model::Error when the site lies
-// outside the cap or an epoch outside the model's range.
+// model::Error when the site lies outside the cap or an epoch outside the
+// model's range.  `poll` is called every POLL_SPACING epochs.
 void curve_at_site(const arven::Model& regional, double lat, double lon, std::span<const double> epochs,
-                   const FieldColumns& out);
+                   const FieldColumns& out, const Poll& poll = {});
+
+// Dates `m` at the site (geodetic degrees) over `epochs` (years AD, each in
+// [0, 1900], at least two, strictly ascending) as date_at_site does, the
+// site's curve formed in parts of POLL_SPACING epochs with `poll` called
+// between them.  Throws model::Error for a site outside the cap and as
+// date_at_site does.
+arven::DatingResult date_with_polls(const arven::Model& regional, const model::SiteBasis& site,
+                                    std::span<const double> epochs, const arven::Measurement& m, const Poll& poll = {});
 
 // Columns of the grid report, model::GRID_NODES values each, in report order
 // (model::walk_grid's).

@@ -8,6 +8,7 @@
 #include <pybind11/numpy.h>
 #include <pybind11/stl.h>
 
+#include <algorithm>
 #include <optional>
 #include <span>
 #include <string>
@@ -25,7 +26,10 @@
 #include "request/region.hpp"
 #include "cli/batch_run.hpp"
 #include "model/model.hpp"
+#include "field_arrays.hpp"
 #include "global/global_model.hpp"
+#include "interrupts.hpp"
+#include "python_errors.hpp"
 
 namespace py = pybind11;
 
@@ -83,22 +87,42 @@ py::object density_array(const std::optional<arven::FieldDensity>& d)
     return d ? py::object(to_array(d->value)) : py::none();
 }
 
+// The model's curve at `site` over `epochs` (years AD), formed in parts of
+// POLL_SPACING epochs with the interpreter's signal handlers run between
+// them.  Call without the interpreter's lock.
+std::vector<arven::FieldPoint> curve_with_polls(const global::GlobalModel& model, const global::Site& site,
+                                                std::span<const double> epochs)
+{
+    std::vector<arven::FieldPoint> curve;
+    curve.reserve(epochs.size());
+    for (std::size_t from = 0; from < epochs.size(); from += POLL_SPACING) {
+        if (from > 0) poll_signals();
+        const std::span<const double> part = epochs.subspan(from, std::min(POLL_SPACING, epochs.size() - from));
+        const std::vector<arven::FieldPoint> points =
+            arven::global_curve(model, site, std::vector<double>(part.begin(), part.end()));
+        curve.insert(curve.end(), points.begin(), points.end());
+    }
+    return curve;
+}
+
 }  // namespace
 
-void bind_global_model(py::module_& m, py::object file_error)
+void bind_global_model(py::module_& m)
 {
     py::class_<arven::GlobalSource>(m, "GlobalModel", "A global field model read from its file.")
-        .def(py::init([file_error](const std::string& path, const std::string& name, bool bundled) {
+        .def(py::init([](const std::string& path, const std::string& name, bool bundled) {
+                 py::gil_scoped_release unlocked;
                  try {
                      arven::GlobalSource source;
                      source.model = global::GlobalModel::load(path);
                      source.name = name;
-                     source.sha256 = model::sha256_file_hex(path);
+                     // The checksum of the bytes read: a named pipe cannot be
+                     // read a second time.
+                     source.sha256 = source.model.sha256();
                      source.bundled = bundled;
                      return source;
                  } catch (const std::runtime_error& e) {
-                     PyErr_SetString(file_error.ptr(), e.what());
-                     throw py::error_already_set();
+                     throw FileError(e.what());
                  }
              }),
              py::arg("path"), py::arg("name"), py::arg("bundled"),
@@ -122,6 +146,7 @@ void bind_global_model(py::module_& m, py::object file_error)
                 {
                     py::gil_scoped_release unlocked;
                     for (std::size_t i = 0; i < la.size(); ++i) {
+                        if (i % POLL_SPACING == POLL_SPACING - 1) poll_signals();
                         const global::Site site = global::make_site(la[i], lo[i]);
                         out.set(i, arven::global_curve(s.model, site, {t[i]}).front());
                     }
@@ -139,8 +164,8 @@ void bind_global_model(py::module_& m, py::object file_error)
                 Columns out(t.size());
                 {
                     py::gil_scoped_release unlocked;
-                    const std::vector<arven::FieldPoint> curve = arven::global_curve(
-                        s.model, global::make_site(lat, lon), std::vector<double>(t.begin(), t.end()));
+                    const std::vector<arven::FieldPoint> curve =
+                        curve_with_polls(s.model, global::make_site(lat, lon), t);
                     for (std::size_t i = 0; i < curve.size(); ++i) out.set(i, curve[i]);
                 }
                 return out.release();
@@ -161,7 +186,7 @@ void bind_global_model(py::module_& m, py::object file_error)
                     std::optional<arven::Measurement> d;
                     if (direction) {
                         d = arven::Measurement{(*direction)[0], (*direction)[1], (*direction)[2]};
-                        arven::check_measurement(*d);
+                        arven::check_global_measurement(*d);
                     }
                     std::optional<arven::IntensityMeasurement> f;
                     if (intensity) {
@@ -178,8 +203,7 @@ void bind_global_model(py::module_& m, py::object file_error)
                         }
                     }
                     const global::Site site = global::make_site(lat, lon);
-                    const std::vector<arven::FieldPoint> curve =
-                        arven::global_curve(s.model, site, std::vector<double>(t.begin(), t.end()));
+                    const std::vector<arven::FieldPoint> curve = curve_with_polls(s.model, site, t);
                     result = arven::date_with_intensity(curve, d, f, sigma);
                     summary = arven::global_dating_summary(s, site, d, f, sigma, result);
                 }

@@ -5,8 +5,8 @@
 
 namespace arven_python {
 
-// Adds the class GlobalModel to the module `m`; load failures raise
-// `file_error` (the module's ModelFileError).
-void bind_global_model(pybind11::module_& m, pybind11::object file_error);
+// Adds the class GlobalModel to the module `m`; load failures throw
+// FileError (python_errors.hpp), raised as the module's ModelFileError.
+void bind_global_model(pybind11::module_& m);
 
 }  // namespace arven_python

@@ -2,7 +2,9 @@
 // routines.  Every computation runs with the interpreter's lock released;
 // failures become Python exceptions carrying the programs' one-line messages
 // (ValueError for arguments, ModelFileError, an OSError, for coefficient
-// files).  Nothing here prints or ends the process.
+// files).  The long loops run the interpreter's signal handlers every few
+// thousand points, so Ctrl-C ends them promptly.  Nothing here prints or ends
+// the process.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
@@ -28,16 +30,13 @@
 #include "field_arrays.hpp"
 #include "global/global_model.hpp"
 #include "global_binding.hpp"
+#include "interrupts.hpp"
+#include "python_errors.hpp"
 
 namespace py = pybind11;
 
 namespace arven_python {
 namespace {
-
-// A coefficient file that could not be read; raised as arven.ModelFileError.
-struct FileError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
 
 using InputArray = py::array_t<double, py::array::c_style | py::array::forcecast>;
 using OutputArray = py::array_t<double>;
@@ -89,7 +88,7 @@ py::tuple field(const arven::Model& regional, const InputArray& lat, const Input
     FieldOutput out(lat_values.size());
     {
         py::gil_scoped_release unlocked;
-        field_at_points(coefficients, lat_values, lon_values, epoch_values, out.columns);
+        field_at_points(regional, lat_values, lon_values, epoch_values, out.columns, poll_signals);
     }
     return out.release();
 }
@@ -101,7 +100,7 @@ py::tuple curve(const arven::Model& regional, double lat, double lon, const Inpu
     FieldOutput out(epoch_values.size());
     {
         py::gil_scoped_release unlocked;
-        curve_at_site(coefficients, lat, lon, epoch_values, out.columns);
+        curve_at_site(regional, lat, lon, epoch_values, out.columns, poll_signals);
     }
     return out.release();
 }
@@ -114,7 +113,7 @@ py::tuple grid(const arven::Model& regional, double epoch)
                               a[3].mutable_data(), a[4].mutable_data(), a[5].mutable_data()};
     {
         py::gil_scoped_release unlocked;
-        grid_at_epoch(coefficients, epoch, columns);
+        grid_at_epoch(regional, epoch, columns);
     }
     return py::make_tuple(a[0], a[1], a[2], a[3], a[4], a[5]);
 }
@@ -151,7 +150,7 @@ py::dict date(const arven::Model& regional, double lat, double lon, double dec, 
         const std::vector<double> ascending(t.begin(), t.end());
         arven::check_ascending_epochs(ascending);
         const model::SiteBasis site = model::site_basis(lat, lon);
-        result = arven::date_at_site(site, arven::placed_epochs(regional, ascending), m);
+        result = date_with_polls(regional, site, t, m, poll_signals);
         summary = arven::dating_summary(site, m, result);
     }
     py::dict d;
@@ -174,14 +173,30 @@ PYBIND11_MODULE(_arven, m)
     using namespace arven_python;
     m.doc() = "Compiled core of the arven package; use the names exported by `arven` instead.";
 
-    const py::exception<FileError> file_error = py::register_exception<FileError>(m, "ModelFileError", PyExc_OSError);
+    // The module owns the type; the translator below reaches it through this
+    // name, set once here (a translator is a plain function and captures
+    // nothing).
+    static PyObject* const file_error = py::register_exception<FileError>(m, "ModelFileError", PyExc_OSError).ptr();
+    // Every C++ exception becomes its Python one here, with the message
+    // decoded leniently: a message quoting a file's bytes need not be UTF-8,
+    // and a strict decoding would leave the exception without any message.
     py::register_exception_translator([](std::exception_ptr p) {
         try {
             if (p) std::rethrow_exception(p);
+        } catch (const FileError& e) {
+            raise(file_error, e.what());
         } catch (const model::Error& e) {
-            PyErr_SetString(PyExc_ValueError, e.what());
+            raise(PyExc_ValueError, e.what());
         } catch (const global::ModelError& e) {
-            PyErr_SetString(PyExc_ValueError, e.what());
+            raise(PyExc_ValueError, e.what());
+        } catch (const std::invalid_argument& e) {
+            raise(PyExc_ValueError, e.what());
+        } catch (const py::builtin_exception& e) {
+            e.set_error();
+        } catch (const std::bad_alloc&) {
+            PyErr_NoMemory();
+        } catch (const std::exception& e) {
+            raise(PyExc_RuntimeError, e.what());
         }
     });
 
@@ -220,5 +235,5 @@ PYBIND11_MODULE(_arven, m)
         .def("date", &date, py::arg("lat"), py::arg("lon"), py::arg("dec"), py::arg("inc"), py::arg("a95"),
              py::arg("epochs"), "Dates a measured direction; returns a dict of the dating's results.");
 
-    bind_global_model(m, file_error);
+    bind_global_model(m);
 }

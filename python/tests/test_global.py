@@ -75,7 +75,7 @@ def test_dating_with_intensity_is_what_arven_prints(arch, run_arven):
     (lambda m: arven.date(m, 10.0, 10.0, f=50.0), "both f and f_error"),
     (lambda m: arven.date(m, 10.0, 10.0, dec=1.0, inc=2.0), "all of dec, inc and a95"),
     (lambda m: arven.date(m, 10.0, 10.0), "a direction"),
-    (lambda m: arven.date(m, 10.0, 10.0, f=50.0, f_error=-1.0), "--f-error must be a positive"),
+    (lambda m: arven.date(m, 10.0, 10.0, f=50.0, f_error=-1.0), "--f-error must be at least 0.01"),
     (lambda m: arven.date(arven.Model(), 48.0, 2.0, 0.0, 60.0, 2.0, f=50.0, f_error=1.0), "global model"),
 ])
 def test_arguments_out_of_range_are_refused(arch, call, message):

@@ -1,5 +1,7 @@
 #include "cli/batch_run.hpp"
 
+#include <algorithm>
+
 #include "formats/dating_text.hpp"
 #include "formats/magic.hpp"
 #include "request/measurement.hpp"
@@ -33,57 +35,132 @@ MagicValues magic_values(const Provenance& provenance, const std::vector<std::st
 
 }  // namespace
 
-BatchOutput run_batch(const Model& model, const EpochRange& range, double level, const BatchInput& input,
-                      const Provenance& provenance, BatchFormat format, unsigned threads)
+namespace {
+
+// Writes a batch's table to a sink a window at a time.
+class BatchWriter {
+public:
+    BatchWriter(const Provenance& provenance, double level, BatchFormat format, std::vector<std::string> names,
+                const BatchSink& sink)
+        : provenance_(provenance),
+          format_(format),
+          names_(std::move(names)),
+          sink_(sink),
+          magic_(magic_columns(dating_magic_columns(), names_))
+    {
+        if (format_ == BatchFormat::Magic) {
+            sink_.text(magic_.header());
+            return;
+        }
+        std::string header;
+        for (const std::string& line : provenance_header(
+                 provenance_, "batch dating, " + level_text(level) + " % highest-density intervals", nullptr, "#")) {
+            header += line + "\n";
+        }
+        header +=
+            "# combined, declination, inclination: the highest-density intervals; mode, median: of the "
+            "combined density; chi2, p: its minimum chi-square (2 degrees of freedom) and p-value\n";
+        header += batch_header(names_) + "\n";
+        sink_.text(header);
+    }
+
+    // The rows of samples[first, first + count) dated as `datings`, with the
+    // rows of `problems` (in line order) before the first sample after them.
+    void write(const std::vector<BatchSample>& samples, std::size_t first, std::size_t count,
+               const std::vector<SampleDating>& datings, const std::vector<BatchNotice>& problems,
+               std::size_t& next_problem)
+    {
+        std::string rows;
+        for (std::size_t k = 0; k < count; ++k) {
+            const BatchSample& s = samples[first + k];
+            const SampleDating& o = datings[k];
+            while (next_problem < problems.size() && problems[next_problem].line < s.line)
+                skip(problems[next_problem++]);
+            if (!o.problem.empty()) {
+                skip({s.line, o.problem, true});
+                continue;
+            }
+            ++counts_.dated;
+            const std::string outside = region_warning(s.lat, s.lon);
+            if (!outside.empty()) sink_.notice({s.line, outside, false});
+            for (std::string& w : fit_warnings(o.summary)) sink_.notice({s.line, std::move(w), false});
+            if (format_ == BatchFormat::Csv) {
+                rows += batch_row_in(row_buffer_, s, o.summary);
+                rows += '\n';
+            } else {
+                magic_.add_row(magic_values(provenance_, names_, s, o.summary));
+            }
+        }
+        sink_.text(format_ == BatchFormat::Csv ? rows : magic_.take_rows());
+    }
+
+    void skip(const BatchNotice& problem)
+    {
+        sink_.notice(problem);
+        ++counts_.skipped;
+    }
+
+    const BatchCounts& counts() const { return counts_; }
+
+private:
+    const Provenance& provenance_;
+    BatchFormat format_;
+    std::vector<std::string> names_;
+    const BatchSink& sink_;
+    MagicSites magic_;
+    std::string row_buffer_;
+    BatchCounts counts_;
+};
+
+}  // namespace
+
+BatchCounts stream_batch(const Model& model, const EpochRange& range, double level, BatchReader& reader,
+                         const Provenance& provenance, BatchFormat format, const BatchSink& sink, unsigned threads,
+                         std::size_t window)
 {
     check_level(level);
     const PlacedEpochs table = placed_epochs(model, epochs_of(range));
-    const std::vector<SampleDating> datings =
-        date_samples(table, level, input.samples, 0, input.samples.size(), threads);
-    const std::vector<std::string>& names = input.extra_columns;
+    BatchWriter writer(provenance, level, format, reader.extra_columns(), sink);
+    std::vector<BatchSample> samples;
+    std::vector<BatchNotice> problems;
+    BatchRecord record;
+    bool more = true;
+    while (more) {
+        samples.clear();
+        problems.clear();
+        while (samples.size() + problems.size() < window && (more = reader.next(record))) {
+            if (record.problem.empty()) {
+                samples.push_back(std::move(record.sample));
+            } else {
+                problems.push_back({record.line, record.problem, true});
+            }
+        }
+        const std::vector<SampleDating> datings = date_samples(table, level, samples, 0, samples.size(), threads);
+        std::size_t next_problem = 0;
+        writer.write(samples, 0, samples.size(), datings, problems, next_problem);
+        while (next_problem < problems.size()) writer.skip(problems[next_problem++]);
+    }
+    return writer.counts();
+}
 
+BatchOutput run_batch(const Model& model, const EpochRange& range, double level, const BatchInput& input,
+                      const Provenance& provenance, BatchFormat format, unsigned threads, std::size_t window)
+{
+    check_level(level);
+    const PlacedEpochs table = placed_epochs(model, epochs_of(range));
     BatchOutput out;
-    MagicSites magic(magic_columns(dating_magic_columns(), names));
-    if (format == BatchFormat::Csv) {
-        for (const std::string& line : provenance_header(
-                 provenance, "batch dating, " + level_text(level) + " % highest-density intervals", nullptr, "#")) {
-            out.text += line + "\n";
-        }
-        out.text +=
-            "# combined, declination, inclination: the highest-density intervals; mode, median: of the "
-            "combined density; chi2, p: its minimum chi-square (2 degrees of freedom) and p-value\n";
-        out.text += batch_header(names) + "\n";
+    const BatchSink sink{[&](std::string_view text) { out.text += text; },
+                         [&](const BatchNotice& notice) { out.notices.push_back(notice); }};
+    BatchWriter writer(provenance, level, format, input.extra_columns, sink);
+    std::size_t next_problem = 0;
+    for (std::size_t first = 0; first < input.samples.size(); first += window) {
+        const std::size_t count = std::min(window, input.samples.size() - first);
+        writer.write(input.samples, first, count, date_samples(table, level, input.samples, first, count, threads),
+                     input.problems, next_problem);
     }
-    std::string row_buffer;
-    auto problem = input.problems.begin();
-    for (std::size_t index = 0; index < input.samples.size(); ++index) {
-        const BatchSample& s = input.samples[index];
-        const SampleDating& o = datings[index];
-        while (problem != input.problems.end() && problem->line < s.line) {
-            out.notices.push_back(*problem++);
-            ++out.skipped;
-        }
-        if (!o.problem.empty()) {
-            out.notices.push_back({s.line, o.problem, true});
-            ++out.skipped;
-            continue;
-        }
-        ++out.dated;
-        const std::string outside = region_warning(s.lat, s.lon);
-        if (!outside.empty()) out.notices.push_back({s.line, outside, false});
-        for (std::string& w : fit_warnings(o.summary)) out.notices.push_back({s.line, std::move(w), false});
-        if (format == BatchFormat::Csv) {
-            out.text += batch_row_in(row_buffer, s, o.summary);
-            out.text += '\n';
-        } else {
-            magic.add_row(magic_values(provenance, names, s, o.summary));
-        }
-    }
-    for (; problem != input.problems.end(); ++problem) {
-        out.notices.push_back(*problem);
-        ++out.skipped;
-    }
-    if (format == BatchFormat::Magic) out.text = magic.text();
+    while (next_problem < input.problems.size()) writer.skip(input.problems[next_problem++]);
+    out.dated = writer.counts().dated;
+    out.skipped = writer.counts().skipped;
     return out;
 }
 

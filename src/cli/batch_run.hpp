@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fieldwork/batch_dating.hpp"
@@ -20,15 +22,38 @@ struct BatchOutput {
     std::size_t skipped = 0;           // rows skipped
 };
 
-// Dates every sample of `input` with intervals holding `level`; samples the
-// model rejects (site or measurement out of range) are skipped with a
-// notice, and a dated sample outside the model's region or with a poor fit
-// gets a warning.  The epochs are placed among the records once, and each
-// site's curve (sites compared by their exact coordinates, wherever they
-// stand in the file) is computed once and shared by its samples.  The work
-// is spread over `threads` threads (0: one per processor); the output is the
-// same, in input order, for any number.
+// Samples dated at once: the window the threads share.  A batch's memory
+// holds one window of samples and their rows, whatever its length.
+inline constexpr std::size_t BATCH_WINDOW = 4096;
+
+// Where a batch's results go as they are formed, in input order.
+struct BatchSink {
+    std::function<void(std::string_view)> text;      // the table, piece by piece
+    std::function<void(const BatchNotice&)> notice;  // rows skipped and warnings, in line order
+};
+
+struct BatchCounts {
+    std::size_t dated = 0;    // samples dated
+    std::size_t skipped = 0;  // rows skipped
+};
+
+// Dates every sample `reader` yields with intervals holding `level`, reading,
+// dating and writing BATCH_WINDOW samples at a time: the table's header goes
+// to the sink first, then each window's rows and notices in input order.
+// Samples the model rejects (site or measurement out of range) are skipped
+// with a notice, and a dated sample outside the model's region or with a poor
+// fit gets a warning.  The epochs are placed among the records once, and each
+// site's curve (sites compared by their exact coordinates within a window) is
+// computed once and shared by its samples there.  The work is spread over
+// `threads` threads (0: one per processor); the output is the same, in input
+// order, for any number of threads and any window.
+BatchCounts stream_batch(const Model& model, const EpochRange& range, double level, BatchReader& reader,
+                         const Provenance& provenance, BatchFormat format, const BatchSink& sink, unsigned threads = 0,
+                         std::size_t window = BATCH_WINDOW);
+
+// The same for the samples of `input` already read, collected whole.
 BatchOutput run_batch(const Model& model, const EpochRange& range, double level, const BatchInput& input,
-                      const Provenance& provenance, BatchFormat format, unsigned threads = 0);
+                      const Provenance& provenance, BatchFormat format, unsigned threads = 0,
+                      std::size_t window = BATCH_WINDOW);
 
 }  // namespace arven

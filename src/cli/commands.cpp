@@ -32,15 +32,33 @@
 namespace arven {
 namespace {
 
+// A message as the error stream shows it: control bytes (a file name or a
+// file's bytes quoted in it may hold any) as \xHH, so that the message stays
+// one line and cannot act on the terminal; everything else as it is.
+std::string shown(const std::string& message)
+{
+    static const char HEX[] = "0123456789ABCDEF";
+    std::string text;
+    for (const char byte : message) {
+        const auto c = static_cast<unsigned char>(byte);
+        if (c < 0x20 || c == 0x7F) {
+            text += "\\x";
+            text.push_back(HEX[c >> 4]);
+            text.push_back(HEX[c & 0xF]);
+        } else {
+            text.push_back(byte);
+        }
+    }
+    return text;
+}
+
 // Runs one command body; whatever escapes it becomes one line on `err`.
 int guarded(std::ostream& err, const std::function<int()>& body)
 {
     try {
         return body();
-    } catch (const Error& e) {
-        err << "arven: error: " << e.what() << "\n";
     } catch (const std::exception& e) {
-        err << "arven: error: " << e.what() << "\n";
+        err << "arven: error: " << shown(e.what()) << "\n";
     }
     return EXIT_FAILURE_ONE_LINE;
 }
@@ -166,21 +184,23 @@ int curve_command(const CommonOptions& common, const CurveOptions& options, std:
         const Provenance provenance = provenance_of(model, common.command_line);
         const std::vector<Direction> curve = curve_at(site, placed_epochs(model, epochs));
         require_finite(curve);
+        OutputFiles files;
         switch (format) {
             case CurveFormat::Csv:
-                emit(common, curve_csv(provenance, site, curve), out);
+                emit(common, curve_csv(provenance, site, curve), out, files);
                 break;
             case CurveFormat::Magic:
-                emit(common, curve_magic(provenance, site, curve), out);
+                emit(common, curve_magic(provenance, site, curve), out, files);
                 break;
             case CurveFormat::Chronomodel:
                 for (const CurveComponent& component : reference_components()) {
-                    replace_file(reference_file_name(common.out, component),
-                                 curve_reference(provenance, site, curve, component));
+                    files.add(reference_file_name(common.out, component),
+                              curve_reference(provenance, site, curve, component));
                 }
                 break;
         }
-        if (!common.svg.empty()) replace_file(common.svg, curve_svg(provenance, site, curve));
+        if (!common.svg.empty()) files.add(common.svg, curve_svg(provenance, site, curve));
+        files.commit();
         warn_outside_region(site, err);
         return EXIT_OK;
     });
@@ -210,19 +230,31 @@ int date_command(const CommonOptions& common, const DateOptions& options, std::o
             std::ifstream in = open_input_file(options.batch);
             const Model model = load_model(common);
             BatchReader reader(in, options.batch);
-            const BatchInput input = read_batch(reader);
+            // The rows go out as each window of samples is dated: into the
+            // new file under --out (renamed over the name once complete), or
+            // to `out`; the notices go to `err` as they come.
+            OutputFiles files;
+            const std::size_t table = common.out.empty() ? 0 : files.start(common.out);
+            const BatchSink sink{[&](std::string_view text) {
+                                     if (common.out.empty()) {
+                                         out << text;
+                                     } else {
+                                         files.append(table, text);
+                                     }
+                                 },
+                                 [&](const BatchNotice& notice) {
+                                     err << "arven: " << shown(options.batch) << ":" << notice.line
+                                         << (notice.skipped ? ": row skipped: " : ": warning: ")
+                                         << shown(notice.message) << "\n";
+                                 }};
+            const BatchCounts result = stream_batch(model, options.range, options.level, reader,
+                                                    provenance_of(model, common.command_line), format, sink);
             if (in.bad()) throw Error("cannot read '" + options.batch + "'");
-            const BatchOutput result = run_batch(model, options.range, options.level, input,
-                                                 provenance_of(model, common.command_line), format);
-            for (const BatchNotice& notice : result.notices) {
-                err << "arven: " << options.batch << ":" << notice.line
-                    << (notice.skipped ? ": row skipped: " : ": warning: ") << notice.message << "\n";
-            }
             if (result.dated == 0) {
                 throw Error("'" + options.batch + "' yielded no sample to date" +
                             (result.skipped > 0 ? " (every row was skipped)" : " (it has no rows)"));
             }
-            emit(common, result.text, out);
+            files.commit();
             return result.skipped == 0 ? EXIT_OK : EXIT_ROWS_SKIPPED;
         }
         const Measurement m{wrapped_declination(required(options.dec, "--dec")), required(options.inc, "--inc"),
@@ -239,24 +271,25 @@ int date_command(const CommonOptions& common, const DateOptions& options, std::o
         require_finite(curve);
         const DatingResult result = date_at_site(site, table, m, options.level);
         require_finite(result);
+        OutputFiles files;
         if (format == BatchFormat::Magic) {
             MagicSites table(dating_magic_columns());
             table.add_row(dating_magic_values(provenance, "site_" + fixed(lat, 4) + "_" + fixed(lon, 4), lat, lon, m,
                                               summary_of(result)));
-            if (!common.svg.empty()) replace_file(common.svg, dating_svg(provenance, site, m, curve, result));
             if (common.out.empty()) {
                 // The table takes standard output; the fit warnings go with the other warnings.
                 out << table.text();
                 for (const std::string& w : fit_warnings(summary_of(result))) err << "arven: warning: " << w << "\n";
             } else {
-                replace_file(common.out, table.text());
+                files.add(common.out, table.text());
                 out << dating_summary(site, m, result);
             }
         } else {
-            if (!common.out.empty()) replace_file(common.out, density_csv(provenance, site, m, curve, result));
-            if (!common.svg.empty()) replace_file(common.svg, dating_svg(provenance, site, m, curve, result));
+            if (!common.out.empty()) files.add(common.out, density_csv(provenance, site, m, curve, result));
             out << dating_summary(site, m, result);
         }
+        if (!common.svg.empty()) files.add(common.svg, dating_svg(provenance, site, m, curve, result));
+        files.commit();
         warn_outside_region(site, err);
         return EXIT_OK;
     });
@@ -272,23 +305,24 @@ int map_command(const CommonOptions& common, const MapOptions& options, std::ost
         const Provenance provenance = provenance_of(model, common.command_line);
         const FieldMap map = field_map(model, options.epoch, options.spacing);
         require_finite(map.nodes);
+        OutputFiles files;
         if (!common.svg.empty()) {
-            replace_file(common.svg, map_svg(provenance, map, map_contours(map)));
-            if (!common.out.empty()) replace_file(common.out, map_csv(provenance, map));
+            files.add(common.svg, map_svg(provenance, map, map_contours(map)));
+            if (!common.out.empty()) files.add(common.out, map_csv(provenance, map));
         } else {
-            emit(common, map_csv(provenance, map), out);
+            emit(common, map_csv(provenance, map), out, files);
         }
+        files.commit();
         return EXIT_OK;
     });
 }
 
-// The table goes to --out when given, else to `out`.
-void emit(const CommonOptions& common, const std::string& text, std::ostream& out)
+void emit(const CommonOptions& common, const std::string& text, std::ostream& out, OutputFiles& files)
 {
     if (common.out.empty()) {
         out << text;
     } else {
-        replace_file(common.out, text);
+        files.add(common.out, text);
     }
 }
 

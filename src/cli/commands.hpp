@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/file_output.hpp"
 #include "fieldwork/regional_model.hpp"
 #include "request/epoch_range.hpp"
 
@@ -31,7 +32,7 @@ struct CommonOptions {
                                // CALS10k.2, or the path of a global model file
     std::string bundled_coef;  // the coefficient file shipped with the tool
     std::string command_line;  // recorded in the provenance header
-    std::string out;           // --out, empty for `out`
+    std::string out;           // --out, empty for `out` (main takes "-" as empty)
     std::string svg;           // --svg, empty for no picture
 };
 
@@ -60,9 +61,9 @@ struct MapOptions {
     std::vector<double> region;  // --region WEST,EAST,SOUTH,NORTH, empty for the regional grid (global models)
 };
 
-// The table goes to --out when given (replacing the file whole), else to
-// `out`.
-void emit(const CommonOptions& common, const std::string& text, std::ostream& out);
+// The table goes to --out when given (into `files`, to be committed with the
+// command's other outputs), else to `out`.
+void emit(const CommonOptions& common, const std::string& text, std::ostream& out, OutputFiles& files);
 
 int curve_command(const CommonOptions& common, const CurveOptions& options, std::ostream& out, std::ostream& err);
 int date_command(const CommonOptions& common, const DateOptions& options, std::ostream& out, std::ostream& err);

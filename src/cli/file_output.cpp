@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "fieldwork/error.hpp"
+#include "textio/layer.hpp"
 #include "textio/textio.hpp"
 #include "decimal/fixed_text.hpp"
 #include "formats/curve_files.hpp"
@@ -27,22 +28,13 @@ namespace {
     throw Error("cannot write '" + path + "': " + std::strerror(err));
 }
 
-// A new file beside `path`: "<dir>/.<name>.<pid>-<n>.new", created exclusively.
-int create_beside(const std::string& path, std::string& created)
+// What a file type is called in a message.
+const char* kind_of(mode_t mode)
 {
-    static unsigned counter = 0;
-    const std::filesystem::path target(path);
-    std::string base = target.filename().string();
-    if (base.size() > 200) base.resize(200);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string name =
-            "." + base + "." + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".new";
-        created = (target.parent_path() / name).string();
-        const int fd = ::open(created.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-        if (fd >= 0 || errno != EEXIST) return fd;
-    }
-    errno = EEXIST;
-    return -1;
+    if (S_ISFIFO(mode)) return "a named pipe";
+    if (S_ISSOCK(mode)) return "a socket";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    return "not a file";
 }
 
 // The path with links, "." and ".." resolved as far as it exists.
@@ -65,57 +57,112 @@ bool same_file(const std::string& a, const std::string& b)
 
 }  // namespace
 
-void replace_file(const std::string& path, const std::string& text)
+OutputFiles::~OutputFiles()
+{
+    for (const Pending& file : files_) {
+        if (file.fd >= 0) ::close(file.fd);
+        textio::detail::discard_replacement(file.slot);
+    }
+}
+
+std::size_t OutputFiles::start(const std::string& path)
 {
     if (path.empty()) throw Error("an output file name is empty");
     struct stat existing {};
     const bool exists = ::stat(path.c_str(), &existing) == 0;
     if (exists && S_ISDIR(existing.st_mode)) cannot_write(path, EISDIR);
-    const bool regular = exists && S_ISREG(existing.st_mode);
-    std::string created;
-    const int fd = create_beside(path, created);
-    if (fd < 0) cannot_write(path, errno);
-    auto abandon = [&](int err) {
-        ::close(fd);
-        ::unlink(created.c_str());
-        cannot_write(path, err);
-    };
-    if (regular) (void)::fchmod(fd, existing.st_mode & 07777);
-    if (const int err = textio::write_all(fd, text.data(), text.size()); err != 0) abandon(err);
-    if (::close(fd) != 0 && errno != EINTR) {
-        const int err = errno;
-        ::unlink(created.c_str());
-        cannot_write(path, err);
+    // A pipe, a socket or a device is written to by others or is part of the
+    // system: renaming a file over it would take it away (as root, even
+    // /dev/null), and writing into it is not replacing a file.
+    if (exists && !S_ISREG(existing.st_mode)) {
+        throw Error("cannot write '" + path + "': '" + path + "' is not a regular file but " +
+                    kind_of(existing.st_mode) + "; write to a regular file or a new name (or - for standard output)");
     }
-    if (::rename(created.c_str(), path.c_str()) != 0) {
-        const int err = errno;
-        ::unlink(created.c_str());
-        cannot_write(path, err);
+    const textio::detail::NewReplacement created = textio::detail::create_replacement(path, 0666);
+    if (created.fd < 0) cannot_write(path, created.error);
+    if (exists) (void)::fchmod(created.fd, existing.st_mode & 07777);
+    files_.push_back({path, created.fd, created.slot});
+    return files_.size() - 1;
+}
+
+void OutputFiles::append(std::size_t file, std::string_view text)
+{
+    const Pending& pending = files_.at(file);
+    if (const int err = textio::write_all(pending.fd, text.data(), text.size()); err != 0)
+        cannot_write(pending.path, err);
+}
+
+void OutputFiles::add(const std::string& path, std::string_view text)
+{
+    append(start(path), text);
+}
+
+void OutputFiles::commit()
+{
+    // Every file complete (closed, its last bytes accepted) before the first
+    // takes its name.
+    for (Pending& file : files_) {
+        const int fd = file.fd;
+        file.fd = -1;
+        if (::close(fd) != 0 && errno != EINTR) cannot_write(file.path, errno);
+    }
+    while (!files_.empty()) {
+        const Pending file = files_.front();
+        files_.erase(files_.begin());
+        if (const int err = textio::detail::install_replacement(file.slot, file.path, false); err != 0)
+            cannot_write(file.path, err);
     }
 }
 
-void write_standard_output(const std::string& text)
+void replace_file(const std::string& path, const std::string& text)
 {
-    if (const int err = textio::write_all(1, text.data(), text.size()); err != 0) {
-        throw Error(std::string("cannot write to standard output: ") + std::strerror(err));
-    }
+    OutputFiles files;
+    files.add(path, text);
+    files.commit();
 }
 
-int deliver_standard_output(const std::string& text, int status, std::ostream& err)
+int StandardOutput::deliver(int status, std::ostream& err, bool discard)
 {
-    try {
-        write_standard_output(text);
-    } catch (const Error& e) {
-        err << "arven: error: " << e.what() << "\n";
-        return 1;
+    if (discard) {
+        held_.clear();
+        return status;
     }
-    return status;
+    spill();
+    if (error_ == 0) return status;
+    err << "arven: error: cannot write to standard output: " << std::strerror(error_) << "\n";
+    return 1;
+}
+
+StandardOutput::int_type StandardOutput::overflow(int_type c)
+{
+    if (!traits_type::eq_int_type(c, traits_type::eof())) {
+        const char byte = traits_type::to_char_type(c);
+        xsputn(&byte, 1);
+    }
+    return traits_type::not_eof(c);
+}
+
+std::streamsize StandardOutput::xsputn(const char* text, std::streamsize count)
+{
+    held_.append(text, static_cast<std::size_t>(count));
+    if (held_.size() > SPILL_BYTES) {
+        spilled_ = true;
+        spill();
+    }
+    return count;
+}
+
+void StandardOutput::spill()
+{
+    if (error_ == 0) error_ = textio::write_all(1, held_.data(), held_.size());
+    held_.clear();
 }
 
 void prepare_for_checked_writes()
 {
     ::signal(SIGPIPE, SIG_IGN);
     ::signal(SIGXFSZ, SIG_IGN);
+    textio::detail::remove_replacements_on_interrupt();
     const struct {
         int fd;
         int flags;

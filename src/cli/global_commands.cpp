@@ -99,7 +99,8 @@ GlobalSource load_global_source(const CommonOptions& common)
     source.bundled = is_bundled_global_model(common.model);
     source.model = global::GlobalModel::load(path);
     source.name = choose_model(common.model).name;
-    source.sha256 = model::sha256_file_hex(path);
+    // The checksum of the bytes read: a named pipe cannot be read twice.
+    source.sha256 = source.model.sha256();
     return source;
 }
 
@@ -127,20 +128,22 @@ int global_curve_command(const CommonOptions& common, const CurveOptions& option
     const std::vector<double> epochs = epochs_of(range, source.model.first_epoch(), source.model.last_epoch());
     const global::Site site = global::make_site(options.lat, options.lon);
     const std::vector<FieldPoint> curve = global_curve(source.model, site, epochs);
+    OutputFiles files;
     switch (format) {
         case CurveFormat::Csv:
-            emit(common, global_curve_csv(source, common.command_line, site, curve), out);
+            emit(common, global_curve_csv(source, common.command_line, site, curve), out, files);
             break;
         case CurveFormat::Magic:
-            emit(common, global_curve_magic(source, common.command_line, site, curve, sigma), out);
+            emit(common, global_curve_magic(source, common.command_line, site, curve, sigma), out, files);
             break;
         case CurveFormat::Chronomodel:
             for (const GlobalComponent component : {GlobalComponent::Dec, GlobalComponent::Inc, GlobalComponent::F}) {
-                replace_file(global_reference_file_name(common.out, component),
-                             global_curve_reference(source, common.command_line, site, curve, component, *sigma));
+                files.add(global_reference_file_name(common.out, component),
+                          global_curve_reference(source, common.command_line, site, curve, component, *sigma));
             }
             break;
     }
+    files.commit();
     return EXIT_OK;
 }
 
@@ -183,7 +186,9 @@ int global_map_command(const CommonOptions& common, const MapOptions& options, s
     }
     const GlobalSource source = load_global_source(common);
     const GlobalMap map = global_map(source.model, region, options.epoch, options.spacing);
-    emit(common, global_map_csv(source, common.command_line, map), out);
+    OutputFiles files;
+    emit(common, global_map_csv(source, common.command_line, map), out, files);
+    files.commit();
     return EXIT_OK;
 }
 

@@ -22,6 +22,13 @@ FieldDensity density_of(const std::vector<double>& chi2, int dof, const std::vec
 {
     FieldDensity d;
     const auto best = std::min_element(chi2.begin(), chi2.end());
+    // The checked measurements keep every chi-square finite against a model
+    // of Earth's field; a model file of absurd intensities could still push
+    // all of them beyond double precision, where no density can be formed.
+    if (!std::isfinite(*best))
+        throw Error(
+            "the measurement differs from the model by more than double precision can weigh at every epoch "
+            "(a chi-square beyond 1e308); the model's values are out of range");
     d.min_chi2 = *best;
     d.p_value = chi_square_tail(d.min_chi2, dof);
     d.mode = epochs[static_cast<std::size_t>(best - chi2.begin())];
@@ -73,11 +80,13 @@ IntensityDatingResult date_with_intensity(const std::vector<FieldPoint>& curve,
     // normalising factor 1 / sqrt(variance) is a constant and drops out.
     std::vector<double> total(n, 0.0);
     int components = 0;
-    const auto add = [&](const auto& difference, double variance) {
+    // Each sigma is the hypotenuse of the measurement's and the model's, so
+    // that no square of a sigma underflows or overflows on the way.
+    const auto add = [&](const auto& difference, double sigma_total) {
         std::vector<double> chi2(n);
         for (std::size_t k = 0; k < n; ++k) {
-            const double d = difference(curve[k]);
-            chi2[k] = d * d / variance;
+            const double z = difference(curve[k]) / sigma_total;
+            chi2[k] = z * z;
             total[k] += chi2[k];
         }
         ++components;
@@ -87,13 +96,11 @@ IntensityDatingResult date_with_intensity(const std::vector<FieldPoint>& curve,
         const double sigma_i = direction->a95 / ALPHA95_PER_SIGMA;
         const double sigma_d = sigma_i / std::cos(direction->inc * DEGREE);
         r.dec = add([&](const FieldPoint& p) { return wrapped_declination(direction->dec - p.dec); },
-                    sigma_d * sigma_d + sigma.dec * sigma.dec);
-        r.inc =
-            add([&](const FieldPoint& p) { return direction->inc - p.inc; }, sigma_i * sigma_i + sigma.inc * sigma.inc);
+                    std::hypot(sigma_d, sigma.dec));
+        r.inc = add([&](const FieldPoint& p) { return direction->inc - p.inc; }, std::hypot(sigma_i, sigma.inc));
     }
     if (intensity) {
-        r.f = add([&](const FieldPoint& p) { return intensity->f - p.f; },
-                  intensity->f_error * intensity->f_error + sigma.f * sigma.f);
+        r.f = add([&](const FieldPoint& p) { return intensity->f - p.f; }, std::hypot(intensity->f_error, sigma.f));
     }
     r.combined = density_of(total, components, r.epochs, w, level);
     return r;

@@ -122,6 +122,14 @@ std::string split_fields(const std::string& line, char separator, std::vector<st
             while (last > at && is_blank(line[last - 1])) --last;
             field.assign(line, at, last - at);
             at = end;
+            // Only a field that begins with a quote is quoted; a quote inside
+            // another is a mistake (an unbalanced quote would make the rest of
+            // the file one field), never taken as text.
+            if (field.find('"') != std::string::npos) {
+                std::string problem = "a quote inside the unquoted field '" + excerpt(field) + "'";
+                fields.resize(count - 1);
+                return problem;
+            }
         }
         if (at >= n) break;
         ++at;  // the separator
@@ -381,6 +389,39 @@ std::string BatchReader::problem_of(std::vector<std::string>& fields, BatchSampl
     return {};
 }
 
+namespace {
+
+// Whether `line` ends inside a quoted field, given whether it began inside
+// one (it continues a field opened on an earlier line): a quote opens a field
+// only at its start (after blanks), and inside one a doubled quote is a quote
+// of the text and a single one closes it.
+bool ends_inside_quotes(const std::string& line, char separator, bool inside)
+{
+    bool field_start = !inside;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (inside) {
+            if (c == '"') {
+                if (i + 1 < line.size() && line[i + 1] == '"') {
+                    ++i;
+                } else {
+                    inside = false;
+                }
+            }
+        } else if (c == separator) {
+            field_start = true;
+        } else if (c == '"' && field_start) {
+            inside = true;
+            field_start = false;
+        } else if (!(field_start && blank(c))) {
+            field_start = false;
+        }
+    }
+    return inside;
+}
+
+}  // namespace
+
 bool BatchReader::next(BatchRecord& record)
 {
     std::vector<std::string>& fields = fields_;
@@ -396,7 +437,32 @@ bool BatchReader::next(BatchRecord& record)
         }
         const std::size_t first = line_.find_first_not_of(" \t");
         if (first == std::string::npos || line_[first] == '#') continue;
-        record.problem = split_fields(line_, separator_, fields);
+        // A quoted field may hold line breaks: the record goes on over the
+        // next lines until the field closes, each break kept as a line feed.
+        // A record longer than a line may be is read to its end all the same
+        // (only its quotes are followed), then reported.
+        std::string& text = record_;
+        text = line_;
+        bool too_long = false;
+        for (bool inside = ends_inside_quotes(line_, separator_, false); inside;) {
+            const LineState more = read_line();
+            if (more == LineState::End) {
+                record.problem = "a quoted field opened on this line is not closed before the end of the file";
+                return true;
+            }
+            if (more == LineState::TooLong || text.size() + 1 + line_.size() > MAX_BATCH_LINE) too_long = true;
+            // A line too long to hold is taken as the field's last.
+            inside = more == LineState::Line && ends_inside_quotes(line_, separator_, true);
+            if (!too_long) {
+                text += '\n';
+                text += line_;
+            }
+        }
+        if (too_long) {
+            record.problem = "the row is longer than 64 KiB (65536 bytes)";
+            return true;
+        }
+        record.problem = split_fields(text, separator_, fields);
         if (!record.problem.empty()) return true;
         if (std::all_of(fields.begin(), fields.end(), [](const std::string& f) { return f.empty(); })) continue;
         record.problem = problem_of(fields, record.sample);

@@ -35,8 +35,12 @@ struct BatchRecord {
 // header into those names.  A MagIC sites table (first line "tab", TAB,
 // "sites", then tab-separated column names) is read the same way.  A UTF-8
 // byte-order mark is skipped; lines end in LF, CR LF or CR; fields may be
-// quoted as in standard CSV ("a, ""b""" is a, "b").  Numbers take a decimal
-// point; a decimal comma is refused with a message saying so.
+// quoted as in standard CSV (RFC 4180): "a, ""b""" is a, "b", and a quoted
+// field may hold line breaks (kept as line feeds; the record is numbered by
+// its first line), while a quote inside an unquoted field makes the row a
+// problem.  A record, its lines together, holds at most MAX_BATCH_LINE
+// bytes.  Numbers take a decimal point; a decimal comma is refused with a
+// message saying so.
 class BatchReader {
 public:
     // Reads up to the header.  Throws arven::Error, naming `name` and the
@@ -68,6 +72,7 @@ private:
     std::size_t filled_ = 0;
     std::size_t line_feed_ = 0;
     std::string line_;                 // the line last read, at most MAX_BATCH_LINE bytes
+    std::string record_;               // the record last read: its lines, at most MAX_BATCH_LINE bytes
     std::vector<std::string> fields_;  // its fields, kept to be reused
     std::size_t line_number_ = 0;
     char separator_ = ',';
@@ -80,7 +85,8 @@ private:
 
 // Splits `line` at `separator` into fields with standard CSV quoting.
 // Unquoted fields are trimmed of blanks.  Returns an empty string, or what is
-// wrong (an unclosed quote, text after a closing quote).
+// wrong (an unclosed quote, text after a closing quote, a quote inside an
+// unquoted field).
 std::string split_fields(const std::string& line, char separator, std::vector<std::string>& fields);
 
 // A field as CSV writes it: quoted (inner quotes doubled) when it holds a

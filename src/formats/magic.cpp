@@ -65,12 +65,24 @@ void MagicSites::add_row(const MagicValues& values)
 
 std::string MagicSites::text() const
 {
+    return header() + rows_;
+}
+
+std::string MagicSites::header() const
+{
     std::string s = "tab\tsites\n";
     for (std::size_t c = 0; c < columns_.size(); ++c) {
         if (c > 0) s += '\t';
         s += clean(columns_[c]);
     }
-    return s + "\n" + rows_;
+    return s + "\n";
+}
+
+std::string MagicSites::take_rows()
+{
+    std::string rows;
+    rows.swap(rows_);
+    return rows;
 }
 
 std::vector<std::string> magic_columns(std::vector<std::string> standard, const std::vector<std::string>& extra)

@@ -30,6 +30,11 @@ public:
     // The whole table, lines ending in "\n".
     std::string text() const;
 
+    // The table's first two lines, and the rows added since the last call to
+    // take_rows() (which then forgets them): a table written while it grows.
+    std::string header() const;
+    std::string take_rows();
+
 private:
     std::vector<std::string> columns_;
     std::string rows_;

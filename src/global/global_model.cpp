@@ -52,6 +52,7 @@ GlobalModel GlobalModel::load(const std::string& path)
     ModelFile file = read_model_file(path);
     GlobalModel model;
     model.path_ = path;
+    model.sha256_ = std::move(file.sha256);
     model.header_ = std::move(file.header);
     model.first_epoch_ = file.first_epoch;
     model.last_epoch_ = file.last_epoch;
@@ -65,7 +66,7 @@ GlobalModel GlobalModel::load(const std::string& path)
 void GlobalModel::check_epoch(double epoch) const
 {
     if (!std::isfinite(epoch) || epoch < first_epoch_ || epoch > last_epoch_)
-        throw ModelError("epoch " + value_text(epoch) + " is outside the span of " + path_ + ", " +
+        throw ModelError("epoch " + value_text(epoch) + " is outside the span of " + shown_path(path_) + ", " +
                          value_text(first_epoch_) + " to " + value_text(last_epoch_) + " (years AD)");
 }
 
@@ -137,8 +138,11 @@ Field GlobalModel::field(const Site& site, double epoch) const
     // Coefficients or knots near the limits of double precision can overflow
     // the sums; such a result is refused rather than handed on.
     if (!std::isfinite(field.intensity) || !std::isfinite(field.declination) || !std::isfinite(field.inclination))
-        throw ModelError(path_ + ": the field at epoch " + value_text(epoch) +
+        throw ModelError(shown_path(path_) + ": the field at epoch " + value_text(epoch) +
                          " is not finite: the file's coefficients or knots are out of range");
+    if (field.intensity == 0.0)
+        throw ModelError(shown_path(path_) + ": the field vanishes at epoch " + value_text(epoch) +
+                         ": the file's coefficients are all zero there, so it has no direction");
     return field;
 }
 

@@ -71,13 +71,16 @@ public:
     // wrong) when the file cannot be opened or read, a value is not a finite
     // number, a count on line 2 is not a whole number in range, the knots
     // decrease or do not cover the span of line 1 with a complete spline
-    // basis, the file ends before the counts are met, or numbers follow them.
+    // basis, the file ends before the counts are met, or numbers follow them,
+    // when the coefficients are all zero, and for a directory or a device (a
+    // named pipe is read until its writer closes it).
     static GlobalModel load(const std::string& path);
 
     // The field at `site` and `epoch` (years AD).  Throws ModelError when the
     // epoch is not finite or lies outside [first_epoch(), last_epoch()], or
-    // when the file's values overflow the sums (the field is never returned
-    // with a value that is not finite).
+    // when the file's values overflow the sums or the field vanishes there (the
+    // field is never returned with a value that is not finite, nor with a
+    // direction taken from a vector of length zero).
     Field field(const Site& site, double epoch) const;
     Field field(double latitude, double longitude, double epoch) const
     {
@@ -89,6 +92,9 @@ public:
     std::vector<double> coefficients(double epoch) const;
 
     const std::string& path() const { return path_; }
+    // SHA-256 of the bytes the model was read from, 64 lower-case hexadecimal
+    // digits.
+    const std::string& sha256() const { return sha256_; }
     // Line 1 of the file, as read (trailing white space removed).
     const std::string& header() const { return header_; }
     double first_epoch() const { return first_epoch_; }  // years AD
@@ -105,6 +111,7 @@ private:
     void check_epoch(double epoch) const;
 
     std::string path_;
+    std::string sha256_;
     std::string header_;
     double first_epoch_ = 0.0;
     double last_epoch_ = 0.0;

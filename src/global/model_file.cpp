@@ -1,5 +1,9 @@
 #include "global/model_file.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -7,11 +11,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
+#include <memory>
+#include <streambuf>
 #include <string>
 
 #include "global/global_model.hpp"
+#include "model/checksum.hpp"
 
 namespace global {
 namespace {
@@ -22,13 +27,108 @@ constexpr std::size_t TOKEN_LIMIT = 64;
 // Longest first line; the header is a short description of the fit.
 constexpr std::size_t HEADER_LIMIT = 4096;
 
-// Shortens a token for a diagnostic, so a hostile file cannot make it long.
+// Bytes taken from the file at a time.
+constexpr std::size_t CHUNK_BYTES = 64 * 1024;
+
+// A token as a diagnostic quotes it: in single quotes, cut after 40 bytes,
+// the quote and the backslash escaped and every byte that is not printable
+// ASCII (control bytes, bytes of other encodings) as \xHH, so that a hostile
+// file can neither make a message long nor put raw bytes into it.
 std::string excerpt(const std::string& token)
 {
+    static const char HEX[] = "0123456789ABCDEF";
     constexpr std::size_t shown = 40;
-    if (token.size() <= shown) return "'" + token + "'";
-    return "'" + token.substr(0, shown) + "...'";
+    std::string text = "'";
+    for (std::size_t i = 0; i < token.size() && i < shown; ++i) {
+        const auto c = static_cast<unsigned char>(token[i]);
+        if (c == '\'' || c == '\\') {
+            text.push_back('\\');
+            text.push_back(static_cast<char>(c));
+        } else if (c >= 0x20 && c < 0x7F) {
+            text.push_back(static_cast<char>(c));
+        } else {
+            text += "\\x";
+            text.push_back(HEX[c >> 4]);
+            text.push_back(HEX[c & 0xF]);
+        }
+    }
+    if (token.size() > shown) text += "...";
+    return text + "'";
 }
+
+}  // namespace
+
+std::string shown_path(const std::string& path)
+{
+    static const char HEX[] = "0123456789ABCDEF";
+    std::string text;
+    for (const char byte : path) {
+        const auto c = static_cast<unsigned char>(byte);
+        if (c < 0x20 || c == 0x7F) {
+            text += "\\x";
+            text.push_back(HEX[c >> 4]);
+            text.push_back(HEX[c & 0xF]);
+        } else {
+            text.push_back(byte);
+        }
+    }
+    return text;
+}
+
+namespace {
+
+// The model file as a stream of bytes, read through its descriptor.  A
+// device is refused before it is opened (opening one may already act, and
+// one may never end or wait for a person); a named pipe is opened without
+// waiting, so that one without a writer reads at once as empty, and is then
+// read to its end while its writer stays connected; a file that grows while
+// read is read to the end it has when reached.  Every byte taken is added to
+// the checksum.
+class FileBytes : public std::streambuf {
+public:
+    explicit FileBytes(const std::string& path) : path_(path), buffer_(new char[CHUNK_BYTES])
+    {
+        const auto device = [](const struct stat& info) { return S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode); };
+        const auto refuse = [&](const std::string& what) { throw ModelError(shown_path(path) + ": " + what); };
+        if (path.find('\0') != std::string::npos) refuse("the model file's name holds a NUL byte");
+        struct stat info {};
+        if (::stat(path.c_str(), &info) == 0 && device(info)) refuse("is a device, not a model file");
+        fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd_ < 0) refuse(std::string("cannot open the model file: ") + std::strerror(errno));
+        if (::fstat(fd_, &info) != 0) refuse(std::string("cannot open the model file: ") + std::strerror(errno));
+        if (S_ISDIR(info.st_mode)) refuse("is a directory, not a model file");
+        if (device(info)) refuse("is a device, not a model file");
+        const int flags = ::fcntl(fd_, F_GETFL);
+        if (flags < 0 || ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) != 0)
+            refuse(std::string("cannot open the model file: ") + std::strerror(errno));
+    }
+    ~FileBytes() override { ::close(fd_); }
+    FileBytes(const FileBytes&) = delete;
+    FileBytes& operator=(const FileBytes&) = delete;
+
+    // SHA-256 of the bytes taken so far, 64 lower-case hexadecimal digits.
+    std::string checksum() { return checksum_.hex(); }
+
+protected:
+    int_type underflow() override
+    {
+        if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+        ssize_t n = 0;
+        do n = ::read(fd_, buffer_.get(), CHUNK_BYTES);
+        while (n < 0 && errno == EINTR);
+        if (n < 0) throw ModelError(shown_path(path_) + ": reading the model file failed: " + std::strerror(errno));
+        if (n == 0) return traits_type::eof();
+        checksum_.add(std::string_view(buffer_.get(), static_cast<std::size_t>(n)));
+        setg(buffer_.get(), buffer_.get(), buffer_.get() + n);
+        return traits_type::to_int_type(*gptr());
+    }
+
+private:
+    const std::string& path_;
+    std::unique_ptr<char[]> buffer_;
+    int fd_ = -1;
+    model::detail::Checksum checksum_;
+};
 
 // White-space separated tokens of a stream, with the line each began on.
 class Tokens {
@@ -74,7 +174,7 @@ public:
 
     [[noreturn]] void fail(long line, const std::string& what) const
     {
-        throw ModelError(path_ + ": line " + std::to_string(line) + ": " + what);
+        throw ModelError(shown_path(path_) + ": line " + std::to_string(line) + ": " + what);
     }
 
 private:
@@ -85,13 +185,15 @@ private:
 };
 
 // The value of a number token; Fortran's exponent letters D and d read as E.
-// Throws through `tokens` when the token is not a finite number.
-double number(std::string token, const Tokens& tokens, const char* what)
+// Throws through `tokens` when the token is not a finite number, quoting the
+// token as the file holds it.
+double number(const std::string& token, const Tokens& tokens, const char* what)
 {
-    for (char& c : token)
+    std::string digits = token;
+    for (char& c : digits)
         if (c == 'D' || c == 'd') c = 'e';
-    const char* first = token.data();
-    const char* last = first + token.size();
+    const char* first = digits.data();
+    const char* last = first + digits.size();
     // from_chars takes no plus sign; a plus before a minus stays and is refused.
     if (last - first > 1 && *first == '+' && first[1] != '-') ++first;
     double value = 0.0;
@@ -127,13 +229,10 @@ std::string years(double value)
 
 ModelFile read_model_file(const std::string& path)
 {
-    std::error_code status_error;
-    if (std::filesystem::is_directory(path, status_error))
-        throw ModelError(path + ": is a directory, not a model file");
-    std::ifstream file(path, std::ios::binary);
-    if (!file) throw ModelError(path + ": cannot open the model file: " + std::strerror(errno));
-    Tokens tokens(*file.rdbuf(), path);
+    FileBytes file(path);
+    Tokens tokens(file, path);
     ModelFile model;
+    const std::string name = shown_path(path);
 
     // Line 1: span and spline order, then free text.
     model.header = tokens.header_line();
@@ -158,7 +257,7 @@ ModelFile read_model_file(const std::string& path)
 
     std::string token;
     auto next = [&](const char* what) {
-        if (!tokens.next(token)) throw ModelError(path + ": the file ends before " + what);
+        if (!tokens.next(token)) throw ModelError(name + ": the file ends before " + what);
     };
 
     next("the maximum degree (line 2)");
@@ -188,7 +287,7 @@ ModelFile read_model_file(const std::string& path)
     const double basis_first = model.knots[static_cast<std::size_t>(model.order) - 1];
     const double basis_last = model.knots[static_cast<std::size_t>(splines)];
     if (!(basis_first < basis_last) || model.first_epoch < basis_first || model.last_epoch > basis_last)
-        throw ModelError(path + ": the knots give a complete spline basis from " + years(basis_first) + " to " +
+        throw ModelError(name + ": the knots give a complete spline basis from " + years(basis_first) + " to " +
                          years(basis_last) + ", which does not cover the span " + years(model.first_epoch) + " to " +
                          years(model.last_epoch) + " of line 1");
 
@@ -198,7 +297,7 @@ ModelFile read_model_file(const std::string& path)
     model.gauss.reserve(static_cast<std::size_t>(std::min(coefficient_count, 1L << 20)));
     while (static_cast<long>(model.gauss.size()) < coefficient_count) {
         if (!tokens.next(token))
-            throw ModelError(path + ": the file ends after " + std::to_string(model.gauss.size()) + " of the " +
+            throw ModelError(name + ": the file ends after " + std::to_string(model.gauss.size()) + " of the " +
                              std::to_string(coefficient_count) + " Gauss coefficients (" + std::to_string(splines) +
                              " splines of " + std::to_string(per_spline) + ")");
         model.gauss.push_back(number(token, tokens, "a Gauss coefficient"));
@@ -207,7 +306,12 @@ ModelFile read_model_file(const std::string& path)
         tokens.fail(tokens.token_line(), "more values than the counts of line 2 allow (" + std::to_string(knot_count) +
                                              " knots and " + std::to_string(coefficient_count) +
                                              " coefficients), first extra value " + excerpt(token));
-    if (file.bad()) throw ModelError(path + ": reading the model file failed");
+    // Without a field there is no direction to give: declination and
+    // inclination would be read from a vector of length zero.
+    if (std::all_of(model.gauss.begin(), model.gauss.end(), [](double g) { return g == 0.0; }))
+        throw ModelError(name + ": all " + std::to_string(coefficient_count) +
+                         " Gauss coefficients are zero: the model has no field");
+    model.sha256 = file.checksum();
     return model;
 }
 

@@ -30,7 +30,7 @@ DateMeasurements date_measurements(const DateInput& input, std::vector<DateProbl
         // values that pass), so that its message is its field's.
         if (input.dec) check(DateField::Dec, problems, [&] { check_measurement({*input.dec, 0.0, 1.0}); });
         if (input.inc) check(DateField::Inc, problems, [&] { check_measurement({0.0, *input.inc, 1.0}); });
-        if (input.a95) check(DateField::A95, problems, [&] { check_measurement({0.0, 0.0, *input.a95}); });
+        if (input.a95) check(DateField::A95, problems, [&] { check_global_measurement({0.0, 0.0, *input.a95}); });
         if (input.dec && input.inc && input.a95) out.direction = Measurement{*input.dec, *input.inc, *input.a95};
     }
     if (input.f || input.f_error) {

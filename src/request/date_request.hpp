@@ -1,6 +1,6 @@
-// The measurements of a dating request as a person gives them: a direction
-// (declination, inclination, alpha95), an intensity (F and its error), or
-// both; each field that is missing or out of range is named with its
+// The measurements of a dating request against a global model as a person
+// gives them: a direction (declination, inclination, alpha95), an intensity
+// (F and its error), or both; each field that is missing or out of range is named with its
 // message, so that a form can show it beside the field and a command line can
 // report the first.
 #pragma once
@@ -38,7 +38,7 @@ struct DateMeasurements {
 // The measurements of `input` (the declination as given, not wrapped), with
 // every problem found appended to `problems` in the order the tool reports
 // them: a direction missing a field, a value out of range (declination,
-// inclination, alpha95), an intensity missing a field or out of range, and
+// inclination, alpha95 with the global models' floor), an intensity missing a field or out of range, and
 // a request with neither a direction nor an intensity (on the declination).
 DateMeasurements date_measurements(const DateInput& input, std::vector<DateProblem>& problems);
 

@@ -1,6 +1,8 @@
 #include "request/measurement.hpp"
 
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 #include "decimal/fixed_text.hpp"
 #include "fieldwork/error.hpp"
@@ -18,13 +20,36 @@ void check_measurement(const Measurement& m)
     }
 }
 
+namespace {
+
+// A value as given, in few characters however large or small (1e-300 is not
+// shown as 0.0000).
+std::string given(double x)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6g", x);
+    return text;
+}
+
+}  // namespace
+
 void check_intensity(const IntensityMeasurement& m)
 {
-    if (!(std::isfinite(m.f) && m.f > 0.0))
-        throw Error("the intensity --f must be a positive number of microtesla, got " + fixed(m.f, 4));
-    if (!(std::isfinite(m.f_error) && m.f_error > 0.0)) {
-        throw Error("the intensity error --f-error must be a positive number of microtesla (one sigma), got " +
-                    fixed(m.f_error, 4));
+    if (!(std::isfinite(m.f) && m.f > 0.0 && m.f <= INTENSITY_CEILING))
+        throw Error("the intensity --f must be a positive number of microtesla, at most " + given(INTENSITY_CEILING) +
+                    ", got " + given(m.f));
+    if (!(std::isfinite(m.f_error) && m.f_error >= INTENSITY_ERROR_FLOOR)) {
+        throw Error("the intensity error --f-error must be at least " + given(INTENSITY_ERROR_FLOOR) +
+                    " microtesla (one sigma), got " + given(m.f_error));
+    }
+}
+
+void check_global_measurement(const Measurement& m)
+{
+    check_measurement(m);
+    if (!(m.a95 >= GLOBAL_A95_FLOOR)) {
+        throw Error("--a95 must be at least " + given(GLOBAL_A95_FLOOR) +
+                    " degrees with a global model (which publishes no uncertainty of its own), got " + given(m.a95));
     }
 }
 

@@ -24,8 +24,28 @@ struct IntensityMeasurement {
     double f_error = 0.0;
 };
 
-// Throws arven::Error unless f and f_error are finite and positive.
+// The range of intensities a dating takes, microtesla: no archaeomagnetic
+// intensity comes near the ceiling, and no laboratory measures an intensity to
+// better than the floor of its error.  The bounds also keep the normalised
+// differences (f - F(t)) / sigma far inside double precision, so that the
+// densities never overflow or underflow into NaN.
+inline constexpr double INTENSITY_CEILING = 1000.0;
+inline constexpr double INTENSITY_ERROR_FLOOR = 0.01;
+
+// Throws arven::Error unless 0 < f <= INTENSITY_CEILING and
+// INTENSITY_ERROR_FLOOR <= f_error (finite).
 void check_intensity(const IntensityMeasurement& m);
+
+// Smallest alpha95 (degrees) of a direction dated against a global model.
+// Those models publish no uncertainty, so the measurement's error alone may
+// set the widths of the densities; a narrower alpha95 is no measurement, and
+// the normalised differences would overflow.  (The regional model adds its
+// own errors, so it takes any alpha95 check_measurement takes.)
+inline constexpr double GLOBAL_A95_FLOOR = 0.01;
+
+// Throws arven::Error as check_measurement does, and unless
+// a95 >= GLOBAL_A95_FLOOR.
+void check_global_measurement(const Measurement& m);
 
 // A stated one-sigma model uncertainty: declination and inclination in
 // degrees, intensity in microtesla; all zero means none.

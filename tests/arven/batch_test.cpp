@@ -175,7 +175,7 @@ TEST(BatchReader, BadRowsAreProblemsWithTheirLine)
         long_word +
         ";5;62;2.5\n"
         "d;48.85;2.35;;62;2.5\n"
-        "\"e;48.85;2.35;5;62;2.5\n"
+        "e\"e;48.85;2.35;5;62;2.5\n"
         "\"f\"x;48.85;2.35;5;62;2.5\n"
         "g;48.85;2.35;5;62;2.5;" +
         std::string(70000, '9') +
@@ -186,7 +186,9 @@ TEST(BatchReader, BadRowsAreProblemsWithTheirLine)
         std::string(400, '3') +
         "e-3;62;2.5\n"
         "tiny;48.85;2.35;1e-400;62;2.5\n"
-        "ok;48.85;2.35;5;62;2.5\n";
+        "ok;48.85;2.35;5;62;2.5\n"
+        "\"z;48.85;2.35;5;62;2.5\n"
+        "y;48.85;2.35;5;62;2.5\n";
     const Read read = read_all(text);
     struct Expected {
         std::size_t line;
@@ -197,7 +199,7 @@ TEST(BatchReader, BadRowsAreProblemsWithTheirLine)
         {3, "expected 6 fields as in the header, found 5"},
         {4, "lon '" + std::string(37, 'x') + "...' is not a number"},
         {5, "dec is empty"},
-        {6, "a quoted field is not closed on its line"},
+        {6, "a quote inside the unquoted field 'e\"e'"},
         {7, "text after the closing quote of \"f\""},
         {8, "the line is longer than 64 KiB (65536 bytes)"},
         {9, "the id is empty"},
@@ -207,6 +209,8 @@ TEST(BatchReader, BadRowsAreProblemsWithTheirLine)
         // Below the smallest double: zero, as the command line reads it.
         {12, ""},
         {13, ""},
+        // A quoted field goes on over line ends, here to the end of the file.
+        {14, "a quoted field opened on this line is not closed before the end of the file"},
     };
     ASSERT_EQ(read.records.size(), std::size(expected));
     for (std::size_t k = 0; k < std::size(expected); ++k) {

@@ -7,11 +7,17 @@
 // memory.  Each run is the real binary in a scratch working directory; its
 // exit status, its one error line and the files around it are checked.
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -40,6 +46,24 @@ public:
     Outcome run(const std::vector<std::string>& arguments, const std::string& output_device = "",
                 bool close_output = false, long file_size_bytes = -1) const
     {
+        const faults::Child child = child_of(arguments, output_device, close_output, file_size_bytes);
+        return faults::run(child);
+    }
+
+    // Starts arven with `arguments` in work/; finish() waits for it.
+    pid_t start(const std::vector<std::string>& arguments) const { return faults::spawn(child_of(arguments)); }
+    Outcome finish(pid_t pid) const { return faults::wait_for(pid, child_of({})); }
+
+    // The working directory's entries other than `expected`.
+    std::string unexpected(const std::vector<std::string>& expected) const
+    {
+        return faults::unexpected_entries(work(), expected);
+    }
+
+private:
+    faults::Child child_of(const std::vector<std::string>& arguments, const std::string& output_device = "",
+                           bool close_output = false, long file_size_bytes = -1) const
+    {
         faults::Child child;
         child.argv = {ARVEN_BINARY};
         child.argv.insert(child.argv.end(), arguments.begin(), arguments.end());
@@ -49,16 +73,9 @@ public:
         child.output_device = output_device;
         child.close_output = close_output;
         child.file_size_bytes = file_size_bytes;
-        return faults::run(child);
+        return child;
     }
 
-    // The working directory's entries other than `expected`.
-    std::string unexpected(const std::vector<std::string>& expected) const
-    {
-        return faults::unexpected_entries(work(), expected);
-    }
-
-private:
     test_support::ScratchDirectory directory_;
 };
 
@@ -347,6 +364,279 @@ TEST(ArvenFaults, HundredMegabyteBatchFieldIsSkippedInBoundedMemory)
     EXPECT_EQ(fs::file_size(samples), size);
     EXPECT_EQ(arven.unexpected({"samples.csv", "dated.csv"}), "");
     EXPECT_LT(outcome.peak_rss_kb, PEAK_RSS_KB);
+}
+
+// What stands under an output's name, made in work/: a named pipe, a socket
+// or (only for root) a device node like /dev/null's.  False when it cannot
+// be made here.
+bool make_special(const fs::path& path, const std::string& kind)
+{
+    if (kind == "fifo") return ::mkfifo(path.c_str(), 0600) == 0;
+    if (kind == "socket") {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        if (fd < 0 || path.string().size() >= sizeof address.sun_path) return false;
+        std::strcpy(address.sun_path, path.c_str());
+        const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+        ::close(fd);
+        return bound;
+    }
+    return ::mknod(path.c_str(), S_IFCHR | 0666, ::makedev(1, 3)) == 0;
+}
+
+fs::file_type type_of(const fs::path& path)
+{
+    return fs::symlink_status(path).type();
+}
+
+// An output's name held by a named pipe, a socket or a device is refused,
+// whoever runs the program, and what stands there is left as it was; "-"
+// as --out is standard output.
+TEST(ArvenFaults, OutputsOnlyReplaceRegularFiles)
+{
+    const std::vector<std::string> curve = {"curve", "--lat", "48.85", "--lon", "2.35", "--coef", BUNDLED};
+    for (const std::string kind : {"fifo", "socket", "device"}) {
+        for (const std::string option : {"--out", "--svg"}) {
+            SCOPED_TRACE(kind + " as " + option);
+            Arven arven;
+            if (!make_special(arven.work() / "result", kind)) {
+                EXPECT_EQ(kind, "device") << "cannot make a " << kind;
+                continue;  // a device node needs root; others cannot replace one anyway
+            }
+            const fs::file_type before = type_of(arven.work() / "result");
+            std::vector<std::string> arguments = curve;
+            arguments.insert(arguments.end(), {option, "result"});
+            expect_error_line(arven.run(arguments), "'result' is not a regular file");
+            EXPECT_EQ(type_of(arven.work() / "result"), before);
+            EXPECT_EQ(arven.unexpected({"result"}), "");
+        }
+    }
+    Arven arven;
+    const Outcome plain = arven.run(curve);
+    std::vector<std::string> arguments = curve;
+    arguments.insert(arguments.end(), {"--out", "-"});
+    const Outcome dash = arven.run(arguments);
+    EXPECT_EQ(dash.exit_status, 0) << dash.err;
+    // The same table; only the command recorded in its header differs.
+    ASSERT_NE(plain.out.find("epoch,dec"), std::string::npos);
+    EXPECT_EQ(dash.out.substr(dash.out.find("epoch,dec")), plain.out.substr(plain.out.find("epoch,dec")));
+    EXPECT_EQ(arven.unexpected({}), "");
+}
+
+// A run with several outputs replaces all of them or none: a failure on one
+// (the file-size limit between the sizes of the two, or a directory under
+// the name of the second reference curve) leaves every earlier file as it was
+// and nothing beside them.
+TEST(ArvenFaults, SeveralOutputsAreReplacedAllOrNone)
+{
+    const std::vector<std::string> both = {"curve", "--lat", "48.85", "--lon", "2.35", "--coef",
+                                           BUNDLED, "--out", "a.csv", "--svg", "a.svg"};
+    long limit = 0;
+    {
+        Arven sizes;
+        ASSERT_EQ(sizes.run(both).exit_status, 0);
+        const auto csv = fs::file_size(sizes.work() / "a.csv"), svg = fs::file_size(sizes.work() / "a.svg");
+        ASSERT_NE(csv, svg);
+        limit = static_cast<long>((csv + svg) / 2);
+    }
+    {
+        Arven arven;
+        write_file(arven.work() / "a.csv", "earlier csv\n");
+        write_file(arven.work() / "a.svg", "earlier svg\n");
+        expect_error_line(arven.run(both, "", false, limit), "File too large");
+        EXPECT_EQ(read_file(arven.work() / "a.csv"), "earlier csv\n");
+        EXPECT_EQ(read_file(arven.work() / "a.svg"), "earlier svg\n");
+        EXPECT_EQ(arven.unexpected({"a.csv", "a.svg"}), "");
+    }
+    for (const std::vector<std::string> model :
+         {std::vector<std::string>{"--coef", BUNDLED}, {"--model", "ARCH10k.1", "--model-sigma", "1,1,1"}}) {
+        SCOPED_TRACE(model[1]);
+        Arven arven;
+        write_file(arven.work() / "paris_dec.ref", "earlier dec\n");
+        fs::create_directory(arven.work() / "paris_inc.ref");
+        std::vector<std::string> arguments = {"curve",    "--lat",       "48.85", "--lon", "2.35",
+                                              "--format", "chronomodel", "--out", "paris"};
+        arguments.insert(arguments.end(), model.begin(), model.end());
+        const Outcome outcome = arven.run(arguments);
+        expect_error_line(outcome, "paris_inc.ref");
+        EXPECT_EQ(read_file(arven.work() / "paris_dec.ref"), "earlier dec\n");
+        EXPECT_EQ(arven.unexpected({"paris_dec.ref", "paris_inc.ref"}), "");
+    }
+}
+
+// A batch of `rows` samples, ten to a site.
+std::string batch_rows(int rows)
+{
+    std::string text = "id,lat,lon,dec,inc,a95\n";
+    for (int i = 0; i < rows; ++i) {
+        text += "s" + std::to_string(i) + "," + std::to_string(40 + (i / 10) % 15) + "," +
+                std::to_string((i / 10) % 20) + "," + std::to_string(i % 20 - 10) + ",60,2.5\n";
+    }
+    return text;
+}
+
+// SIGINT, SIGTERM or SIGHUP while a batch's table is being written removes the
+// file being written and leaves the earlier table; the run ends by the signal.
+TEST(ArvenFaults, InterruptWhileWritingRemovesTheNewFile)
+{
+    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal_number);
+        Arven arven;
+        write_file(arven.work() / "samples.csv", batch_rows(200000));
+        write_file(arven.work() / "dated.csv", "earlier table\n");
+        const pid_t pid = arven.start({"date", "--batch", "samples.csv", "--out", "dated.csv", "--coef", BUNDLED});
+        // The rows go out as they are dated: wait until the new file has some.
+        bool writing = false;
+        for (int wait = 0; wait < 2000 && !writing; ++wait) {
+            ::usleep(10000);
+            for (const auto& entry : fs::directory_iterator(arven.work()))
+                writing = writing || (entry.path().filename().string().rfind(".dated.csv.", 0) == 0 &&
+                                      fs::file_size(entry.path()) > 100000);
+        }
+        EXPECT_TRUE(writing) << "no new file appeared";
+        ::kill(pid, signal_number);
+        const Outcome outcome = arven.finish(pid);
+        EXPECT_EQ(outcome.signal, signal_number) << "exit " << outcome.exit_status << "; " << outcome.err;
+        EXPECT_EQ(read_file(arven.work() / "dated.csv"), "earlier table\n");
+        EXPECT_EQ(arven.unexpected({"samples.csv", "dated.csv"}), "");
+    }
+}
+
+// A batch's memory does not grow with its rows: the rows are dated and
+// written in a bounded window.  Ten times the rows take less than 10 MB more
+// (keeping every row until the end took about 0.7 kB a row).
+TEST(ArvenFaults, BatchMemoryDoesNotGrowWithTheRows)
+{
+    long peak[2] = {};
+    const int rows[2] = {5000, 50000};
+    for (int k = 0; k < 2; ++k) {
+        Arven arven;
+        write_file(arven.work() / "samples.csv", batch_rows(rows[k]));
+        const Outcome outcome =
+            arven.run({"date", "--batch", "samples.csv", "--out", "dated.csv", "--coef", BUNDLED, "--to", "1900"});
+        EXPECT_EQ(outcome.exit_status, 0) << outcome.err.substr(0, 300);
+        const std::string dated = read_file(arven.work() / "dated.csv");
+        EXPECT_EQ(std::count(dated.begin(), dated.end(), '\n') - std::count(dated.begin(), dated.end(), '#'),
+                  rows[k] + 1);
+        EXPECT_NE(dated.find("\ns" + std::to_string(rows[k] - 1) + ","), std::string::npos);
+        peak[k] = outcome.peak_rss_kb;
+    }
+    EXPECT_LT(peak[1] - peak[0], 10 * 1024) << peak[0] << " kB, then " << peak[1] << " kB";
+}
+
+// An empty value never stands for a default: every option that names a file
+// or a choice refuses one.
+TEST(ArvenFaults, EmptyOptionValuesAreErrors)
+{
+    const std::vector<std::string> curve = {"curve", "--lat", "48.85", "--lon", "2.35"};
+    for (const std::string option : {"--model", "--coef", "--out", "--svg", "--format"}) {
+        SCOPED_TRACE(option);
+        Arven arven;
+        std::vector<std::string> arguments = curve;
+        arguments.insert(arguments.end(), {option, ""});
+        const Outcome outcome = arven.run(arguments);
+        EXPECT_NE(outcome.exit_status, 0);
+        EXPECT_NE(outcome.err.find(option), std::string::npos) << outcome.err;
+        EXPECT_NE(outcome.err.find("empty"), std::string::npos) << outcome.err;
+        EXPECT_EQ(outcome.out, "");
+        EXPECT_EQ(arven.unexpected({}), "");
+    }
+}
+
+// A global model file that is a named pipe without a writer, a device or a
+// file of bytes that are not text is refused with one line, promptly, and
+// the line shows those bytes escaped.
+TEST(ArvenFaults, GlobalModelFilesThatAreNotModelsAreRefused)
+{
+    Arven arven;
+    ASSERT_EQ(::mkfifo((arven.work() / "pipe.model").c_str(), 0600), 0);
+    write_file(arven.work() / "bytes.model", "0 20 2\n1 0 3\n0 0 10 20 20\n1 2 3 \x1b]0;owned\x07\xff 5 6 7 8 9\n");
+    write_file(arven.work() / "zero.model", "0 20 2\n1 0 3\n0 0 10 20 20\n0 0 0 0 0 0 0 0 0\n");
+    const struct {
+        const char* model;
+        const char* message;
+    } cases[] = {
+        {"pipe.model", "pipe.model: line 1: the first line must begin with the first epoch"},
+        {"/dev/zero", "/dev/zero: is a device, not a model file"},
+        {"bytes.model", "a Gauss coefficient '\\x1B]0;owned\\x07\\xFF' is not a finite number"},
+        {"zero.model", "all 9 Gauss coefficients are zero: the model has no field"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.model);
+        const Outcome outcome =
+            arven.run({"curve", "--lat", "10", "--lon", "10", "--from", "5", "--to", "15", "--model", c.model});
+        EXPECT_FALSE(outcome.timed_out);
+        expect_error_line(outcome, c.message);
+        EXPECT_EQ(outcome.out, "");
+    }
+}
+
+// Dating with a global model at the extremes its options allow gives finite
+// densities and intervals; values beyond them (an error of 1e-200 microtesla
+// is no measurement) are refused with the bound, never dated into NaN.
+TEST(ArvenFaults, GlobalDatingAtTheExtremesNeverGivesNaN)
+{
+    const std::vector<std::string> site = {"date",  "--model", "ARCH10k.1", "--lat",      "48",
+                                           "--lon", "2",       "--out",     "density.csv"};
+    const struct {
+        std::vector<std::string> options;
+        const char* refusal;  // empty: dated
+    } cases[] = {
+        {{"--f", "60", "--f-error", "1e-200"}, "--f-error must be at least 0.01 microtesla"},
+        {{"--f", "1e200", "--f-error", "3"}, "--f must be a positive number of microtesla, at most 1000"},
+        {{"--f", "1e-300", "--f-error", "1e-300"}, "--f-error must be at least 0.01 microtesla"},
+        {{"--dec", "10", "--inc", "60", "--a95", "1e-300"}, "--a95 must be at least 0.01 degrees"},
+        {{"--f", "1000", "--f-error", "0.01"}, ""},
+        {{"--f", "1e-300", "--f-error", "0.01"}, ""},
+        {{"--f", "60", "--f-error", "1e300"}, ""},
+        {{"--dec", "10", "--inc", "89.999999", "--a95", "0.01", "--f", "1000", "--f-error", "0.01"}, ""},
+        {{"--dec", "10", "--inc", "60", "--a95", "0.01", "--model-sigma", "1e300,1e300,1e300"}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(joined(c.options));
+        Arven arven;
+        std::vector<std::string> arguments = site;
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        const Outcome outcome = arven.run(arguments);
+        if (*c.refusal != '\0') {
+            expect_error_line(outcome, c.refusal);
+            continue;
+        }
+        EXPECT_EQ(outcome.exit_status, 0) << outcome.err;
+        const std::string density = read_file(arven.work() / "density.csv");
+        for (const std::string& text : {outcome.out, density}) {
+            EXPECT_EQ(text.find("nan"), std::string::npos) << text.substr(0, 2000);
+            EXPECT_EQ(text.find("inf"), std::string::npos) << text.substr(0, 2000);
+        }
+        EXPECT_NE(outcome.out.find("combined:    "), std::string::npos);
+        EXPECT_EQ(outcome.out.find("combined:    \n"), std::string::npos) << outcome.out;
+    }
+}
+
+// Quoting as in RFC 4180: a quoted field holds separators, doubled quotes and
+// line breaks (each kept as a line feed, which the output's field shows as a
+// blank; the row is numbered by its first line, the next row by its own); a
+// quote inside an unquoted field skips the row naming its line.
+TEST(ArvenFaults, BatchQuotingFollowsTheStandard)
+{
+    Arven arven;
+    write_file(arven.work() / "samples.csv",
+               "id,lat,lon,dec,inc,a95,note\n"
+               "\"Paris,\nkiln 1\",48.85,2.35,5,62,2.5,\"said \"\"old\"\"\"\n"
+               "rome,41.9,12.5,-2,55,3,\"two\r\nlines\"\n"
+               "bad\"id,41.9,12.5,-2,55,3,x\n"
+               "lyon,45.76,4.84,2,60,2.5,plain\n");
+    const Outcome outcome = arven.run({"date", "--batch", "samples.csv", "--out", "dated.csv", "--coef", BUNDLED});
+    EXPECT_EQ(outcome.exit_status, 2) << outcome.err;
+    EXPECT_EQ(outcome.err, "arven: samples.csv:6: row skipped: a quote inside the unquoted field 'bad\"id'\n");
+    const std::string dated = read_file(arven.work() / "dated.csv");
+    EXPECT_NE(dated.find("\n\"Paris, kiln 1\",48.8500,2.3500,"), std::string::npos) << dated;
+    EXPECT_NE(dated.find(",\"said \"\"old\"\"\"\n"), std::string::npos) << dated;
+    EXPECT_NE(dated.find("\nrome,"), std::string::npos) << dated;
+    EXPECT_NE(dated.find(",two lines\n"), std::string::npos) << dated;
+    EXPECT_NE(dated.find("\nlyon,"), std::string::npos) << dated;
+    EXPECT_EQ(dated.find("\nkiln 1"), std::string::npos) << "a sample made of the second line";
 }
 
 }  // namespace

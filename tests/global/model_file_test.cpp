@@ -1,13 +1,21 @@
 // Reading global model files: a small valid file read exactly, and files whose
 // counts or values are wrong refused with one line naming the file and fault.
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "console_session.hpp"
 #include "global/global_model.hpp"
+#include "model/model.hpp"
 
 namespace {
 
@@ -68,6 +76,12 @@ TEST(GlobalModelFile, FilesThatDoNotAddUpAreRefused)
         {head + "1 2 3 4 5,6 7 8 9\n", "line 4: a Gauss coefficient '5,6' is not a finite number"},
         {head + "1 2 3 4 +-5 6 7 8 9\n", "line 4: a Gauss coefficient '+-5' is not a finite number"},
         {head + long_token + "\n", "line 4: a token longer than 64 characters, '" + long_token.substr(0, 40) + "...'"},
+        // A token is quoted as the file holds it (its exponent letter D not
+        // rewritten), with control bytes and other encodings' bytes escaped.
+        {head + "1 2 3 4 1.5Downed 6 7 8 9\n", "line 4: a Gauss coefficient '1.5Downed' is not a finite number"},
+        {head + "1 2 3 4 \x1b[31m\a\xff'\\ 6 7 8 9\n",
+         "line 4: a Gauss coefficient '\\x1B[31m\\x07\\xFF\\'\\\\' is not a finite number"},
+        {head + "0 0 0 0 0 0 0 0 0\n", "all 9 Gauss coefficients are zero: the model has no field"},
     };
     test_support::ScratchDirectory scratch;
     for (const auto& c : cases) {
@@ -82,6 +96,23 @@ TEST(GlobalModelFile, FilesThatDoNotAddUpAreRefused)
             EXPECT_NE(what.find(c.message), std::string::npos) << what;
             EXPECT_EQ(what.find('\n'), std::string::npos) << what;
         }
+    }
+}
+
+// Where only some splines are zero the field vanishes between their knots;
+// there it is refused, never given as a direction of 0 and 0 degrees.
+TEST(GlobalModelFile, VanishingFieldIsRefusedAtEvaluation)
+{
+    test_support::ScratchDirectory scratch;
+    scratch.write("zero.model", "0 20 2\n1 0 3\n0 0 10 20 20\n0 0 0 0 0 0 30000 0 0\n");
+    const global::GlobalModel model = global::GlobalModel::load((scratch / "zero.model").string());
+    EXPECT_GT(model.field(10.0, 10.0, 15.0).intensity, 0.0);
+    try {
+        model.field(10.0, 10.0, 5.0);
+        ADD_FAILURE() << "a vanishing field was returned";
+    } catch (const global::ModelError& error) {
+        EXPECT_NE(std::string(error.what()).find("zero.model: the field vanishes at epoch 5"), std::string::npos)
+            << error.what();
     }
 }
 
@@ -121,6 +152,55 @@ TEST(GlobalModelFile, MissingFilesAndDirectoriesAreRefused)
         }
     }
     EXPECT_FALSE(std::filesystem::exists(scratch / "absent.model"));
+}
+
+// Loads `path` on another thread; a load that takes longer than ten seconds
+// is a hang.
+std::string load_within_seconds(const std::string& path)
+{
+    auto load = std::async(std::launch::async, [path]() -> std::string {
+        try {
+            return "loaded " + global::GlobalModel::load(path).sha256();
+        } catch (const global::ModelError& error) {
+            return error.what();
+        }
+    });
+    if (load.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        ADD_FAILURE() << "loading " << path << " hangs";
+        std::abort();  // the blocked thread cannot be joined
+    }
+    return load.get();
+}
+
+// A device is refused before it is opened; a named pipe without a writer reads
+// at once as empty, and one with a writer is read until the writer closes it,
+// its bytes checksummed as they arrive (a second open would wait forever).
+TEST(GlobalModelFile, DevicesAreRefusedAndNamedPipesNeverHang)
+{
+    EXPECT_EQ(load_within_seconds("/dev/null"), "/dev/null: is a device, not a model file");
+    EXPECT_EQ(load_within_seconds("/dev/zero"), "/dev/zero: is a device, not a model file");
+
+    test_support::ScratchDirectory scratch;
+    const std::string pipe = (scratch / "model.fifo").string();
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    EXPECT_NE(load_within_seconds(pipe).find("line 1: the first line must begin with the first epoch"),
+              std::string::npos);
+
+    // The writer sends the model in two parts, the second after a pause.
+    std::thread writer([&] {
+        const int fd = ::open(pipe.c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        const std::size_t half = SMALL_MODEL.size() / 2;
+        EXPECT_EQ(::write(fd, SMALL_MODEL.data(), half), static_cast<ssize_t>(half));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        EXPECT_EQ(::write(fd, SMALL_MODEL.data() + half, SMALL_MODEL.size() - half),
+                  static_cast<ssize_t>(SMALL_MODEL.size() - half));
+        ::close(fd);
+    });
+    // The reader opens the pipe once the writer has it open.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(load_within_seconds(pipe), "loaded " + model::sha256_hex(SMALL_MODEL));
+    writer.join();
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 // field curves at a site, archaeomagnetic dating (one sample or a batch),
 // maps.  Parses the command line and calls the library; computes nothing.
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <utility>
 
@@ -84,6 +83,24 @@ void add_number_checks(CLI::App& app)
         if (option == nullptr) continue;
         const arven::NumberRange range = rule.range;
         option->check(CLI::Validator([range](std::string& text) { return arven::number_problem(text, range); }, ""));
+    }
+}
+
+// A file name or a choice given as an empty value names nothing; it is never
+// taken as the default.
+void add_text_checks(CLI::App& app)
+{
+    for (const char* name : {"--coef", "--model", "--out", "--svg", "--format", "--batch"}) {
+        CLI::Option* option = app.get_option_no_throw(name);
+        if (option == nullptr) continue;
+        option->check(CLI::Validator(
+            [](std::string& text) {
+                return text.empty() ? std::string(
+                                          "the value is empty; leave the option out "
+                                          "for its default")
+                                    : std::string();
+            },
+            ""));
     }
 }
 
@@ -226,18 +243,24 @@ int main(int argc, char** argv)
                                 "  arven map --epoch 1000 --spacing 1 --out grid1000.csv\n") +
                     CONVENTION_NOTE);
 
-    for (CLI::App* sub : {curve_app, date_app, map_app}) add_number_checks(*sub);
+    for (CLI::App* sub : {curve_app, date_app, map_app}) {
+        add_number_checks(*sub);
+        add_text_checks(*sub);
+    }
 
-    // Standard output is collected and written at the end with every byte
-    // checked, help and version included.
+    // Standard output is held and written at the end (a long table as it
+    // grows) with every byte checked, help and version included.
     arven::prepare_for_checked_writes();
-    std::ostringstream out;
+    arven::StandardOutput standard_output;
+    std::ostream out(&standard_output);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         const int status = app.exit(e, out, std::cerr);
-        return arven::deliver_standard_output(std::move(out).str(), status, std::cerr);
+        return standard_output.deliver(status, std::cerr);
     }
+    // "-" is standard output, where a result goes without --out.
+    if (common.out == "-") common.out.clear();
     int status = 0;
     if (curve_app->parsed()) {
         curve.step_given = curve_app->count("--step") > 0;
@@ -252,6 +275,5 @@ int main(int argc, char** argv)
         return 2;
     }
     // A failed command has said so in its one line and writes no result.
-    if (status == arven::EXIT_FAILURE_ONE_LINE) return status;
-    return arven::deliver_standard_output(std::move(out).str(), status, std::cerr);
+    return standard_output.deliver(status, std::cerr, status == arven::EXIT_FAILURE_ONE_LINE);
 }
