@@ -7,9 +7,6 @@
 #include "request/measurement.hpp"
 #include "request/names.hpp"
 #include "request/region.hpp"
-#include "decimal/fixed_text.hpp"
-#include "formats/curve_files.hpp"
-#include "formats/map_csv.hpp"
 #include "request/epoch_range.hpp"
 
 namespace arven {

@@ -12,13 +12,6 @@
 #include "fieldwork/error.hpp"
 #include "textio/layer.hpp"
 #include "textio/textio.hpp"
-#include "decimal/fixed_text.hpp"
-#include "formats/curve_files.hpp"
-#include "formats/dating_text.hpp"
-#include "formats/map_csv.hpp"
-#include "request/epoch_range.hpp"
-#include "request/measurement.hpp"
-#include "request/region.hpp"
 
 namespace arven {
 namespace {

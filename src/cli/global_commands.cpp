@@ -6,10 +6,7 @@
 
 #include "formats/provenance.hpp"
 #include "cli/file_output.hpp"
-#include "decimal/fixed_text.hpp"
 #include "formats/curve_files.hpp"
-#include "formats/dating_text.hpp"
-#include "formats/map_csv.hpp"
 #include "request/date_request.hpp"
 #include "request/epoch_range.hpp"
 #include "request/measurement.hpp"

@@ -6,8 +6,6 @@
 #include <filesystem>
 #include <system_error>
 
-#include "decimal/fixed_text.hpp"
-
 namespace arven {
 std::string resolve_coefficient_file(const std::string& given, const std::string& bundled)
 {

@@ -6,8 +6,6 @@
 #include <vector>
 
 #include "decimal/fixed_text.hpp"
-#include "formats/dating_text.hpp"
-#include "request/region.hpp"
 
 namespace arven {
 namespace {

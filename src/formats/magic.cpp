@@ -9,7 +9,6 @@
 #include "request/names.hpp"
 #include "decimal/fixed_text.hpp"
 #include "formats/dating_text.hpp"
-#include "request/region.hpp"
 
 namespace arven {
 namespace {

@@ -1,7 +1,6 @@
 // Provenance headers.
 #include "formats/provenance.hpp"
 
-#include "decimal/fixed_text.hpp"
 #include "request/region.hpp"
 
 #include <algorithm>

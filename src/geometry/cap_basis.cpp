@@ -2,8 +2,8 @@
 // Legendre value it is built from (LEGPNM).
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "geometry/constants.hpp"
@@ -14,12 +14,12 @@ namespace geometry {
 
 namespace {
 
-// The shortest decimal that reads back as `value`, for messages.
+// A decimal that reads back as `value`, for messages.
 std::string shortest(double value)
 {
     std::array<char, 32> text{};
-    const auto end = std::to_chars(text.data(), text.data() + text.size(), value).ptr;
-    return std::string(text.data(), end);
+    std::snprintf(text.data(), text.size(), "%.17g", value);
+    return text.data();
 }
 
 // The failure of the Legendre value of `degree` and order m at theta

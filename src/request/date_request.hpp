@@ -16,8 +16,8 @@ namespace arven {
 
 // What a dating request holds, as given: absent fields empty.
 struct DateInput {
-    std::optional<double> dec, inc, a95;  // degrees
-    std::optional<double> f, f_error;     // microtesla
+    std::optional<double> dec{}, inc{}, a95{};  // degrees
+    std::optional<double> f{}, f_error{};       // microtesla
 };
 
 // The fields of a dating request.
