@@ -7,15 +7,6 @@
 #include <string>
 
 #include "fieldwork/regional_model.hpp"
-#include "decimal/fixed_text.hpp"
-#include "formats/curve_files.hpp"
-#include "formats/dating_text.hpp"
-#include "formats/map_csv.hpp"
-#include "formats/coastline.hpp"
-#include "request/epoch_range.hpp"
-#include "request/measurement.hpp"
-#include "request/region.hpp"
-#include "cli/batch_run.hpp"
 
 namespace arven_bench {
 

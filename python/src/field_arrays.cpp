@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "formats/provenance.hpp"
+#include "decimal/fixed_text.hpp"
 
 namespace arven_python {
 namespace {

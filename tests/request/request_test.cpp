@@ -60,9 +60,11 @@ TEST(DateRequest, EachProblemIsNamedWithItsFieldInTheToolsOrder)
         {{10.0, std::nullopt, 3.0}, {DateField::Inc}, "a direction needs all of --dec, --inc and --a95"},
         {{10.0, 95.0, 3.0}, {DateField::Inc}, "inclination must lie strictly between -90 and 90 degrees, got 95.0000"},
         {{10.0, 60.0, 0.0}, {DateField::A95}, "a95 must lie strictly between 0 and 180 degrees, got 0.0000"},
-        {{std::nullopt, std::nullopt, std::nullopt, 50.0}, {DateField::FError},
+        {{std::nullopt, std::nullopt, std::nullopt, 50.0},
+         {DateField::FError},
          "an intensity needs both --f and --f-error"},
-        {{10.0, 95.0, 3.0, -1.0, 2.0}, {DateField::Inc, DateField::F},
+        {{10.0, 95.0, 3.0, -1.0, 2.0},
+         {DateField::Inc, DateField::F},
          "inclination must lie strictly between -90 and 90 degrees, got 95.0000"},
     };
     for (const auto& c : cases) {
