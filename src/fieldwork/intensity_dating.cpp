@@ -13,22 +13,29 @@ namespace {
 constexpr double DEGREE = geometry::DEGREE;                     // radians per degree
 constexpr double ALPHA95_PER_SIGMA = model::ALPHA95_PER_SIGMA;  // a95 = 2.448 sigma_I
 
-// The density of the squared normalised differences `chi2` over the epochs:
-// exp(-chi2 / 2) shifted by its maximum (so that it never underflows
-// everywhere), scaled to unit area with the trapezoidal weights `w`, and its
-// summaries.
-FieldDensity density_of(const std::vector<double>& chi2, int dof, const std::vector<double>& epochs,
-                        const std::vector<double>& w, double level)
+// The density of the squared normalised differences `chi2` over the epochs,
+// with `log_variance` the sum of the logarithms of the variances at each
+// epoch (empty when they are the same at every epoch, where the factor drops
+// out): exp(-(chi2 + log_variance) / 2) shifted by its maximum (so that it
+// never underflows everywhere), scaled to unit area with the trapezoidal
+// weights `w`, and its summaries.
+FieldDensity density_of(const std::vector<double>& chi2, const std::vector<double>& log_variance, int dof,
+                        const std::vector<double>& epochs, const std::vector<double>& w, double level)
 {
     FieldDensity d;
-    const auto best = std::min_element(chi2.begin(), chi2.end());
-    d.min_chi2 = *best;
+    std::vector<double> exponent = chi2;
+    if (!log_variance.empty()) {
+        for (std::size_t k = 0; k < exponent.size(); ++k) exponent[k] += log_variance[k];
+    }
+    const auto best = std::min_element(exponent.begin(), exponent.end());
+    const double lowest = *best;
+    d.min_chi2 = *std::min_element(chi2.begin(), chi2.end());
     d.p_value = chi_square_tail(d.min_chi2, dof);
-    d.mode = epochs[static_cast<std::size_t>(best - chi2.begin())];
+    d.mode = epochs[static_cast<std::size_t>(best - exponent.begin())];
     d.value.resize(chi2.size());
     double area = 0.0;
     for (std::size_t k = 0; k < chi2.size(); ++k) {
-        d.value[k] = std::exp(-0.5 * (chi2[k] - d.min_chi2));
+        d.value[k] = std::exp(-0.5 * (exponent[k] - lowest));
         area += w[k] * d.value[k];
     }
     for (double& v : d.value) v /= area;
@@ -69,33 +76,46 @@ IntensityDatingResult date_with_intensity(const std::vector<FieldPoint>& curve,
         w[k + 1] += half;
     }
 
-    // The model's sigma is the same at every epoch, so the likelihood's
-    // normalising factor 1 / sqrt(variance) is a constant and drops out.
+    // With the model's own errors the variance changes from epoch to epoch
+    // and the likelihood's normalising factor 1 / sqrt(variance) is kept;
+    // without them it is a constant and drops out.
+    const bool own_errors = std::any_of(curve.begin(), curve.end(), [](const FieldPoint& p) {
+        return p.sigma_dec != 0.0 || p.sigma_inc != 0.0 || p.sigma_f != 0.0;
+    });
     std::vector<double> total(n, 0.0);
+    std::vector<double> total_log_variance(own_errors ? n : 0, 0.0);
     int components = 0;
-    const auto add = [&](const auto& difference, double variance) {
+    const auto add = [&](const auto& difference, double fixed_variance, const auto& own_sigma) {
         std::vector<double> chi2(n);
+        std::vector<double> log_variance(own_errors ? n : 0);
         for (std::size_t k = 0; k < n; ++k) {
             const double d = difference(curve[k]);
+            const double own = own_sigma(curve[k]);
+            const double variance = fixed_variance + own * own;
             chi2[k] = d * d / variance;
             total[k] += chi2[k];
+            if (own_errors) {
+                log_variance[k] = std::log(variance);
+                total_log_variance[k] += log_variance[k];
+            }
         }
         ++components;
-        return density_of(chi2, 1, r.epochs, w, level);
+        return density_of(chi2, log_variance, 1, r.epochs, w, level);
     };
     if (direction) {
         const double sigma_i = direction->a95 / ALPHA95_PER_SIGMA;
         const double sigma_d = sigma_i / std::cos(direction->inc * DEGREE);
         r.dec = add([&](const FieldPoint& p) { return wrapped_declination(direction->dec - p.dec); },
-                    sigma_d * sigma_d + sigma.dec * sigma.dec);
-        r.inc =
-            add([&](const FieldPoint& p) { return direction->inc - p.inc; }, sigma_i * sigma_i + sigma.inc * sigma.inc);
+                    sigma_d * sigma_d + sigma.dec * sigma.dec, [](const FieldPoint& p) { return p.sigma_dec; });
+        r.inc = add([&](const FieldPoint& p) { return direction->inc - p.inc; },
+                    sigma_i * sigma_i + sigma.inc * sigma.inc, [](const FieldPoint& p) { return p.sigma_inc; });
     }
     if (intensity) {
         r.f = add([&](const FieldPoint& p) { return intensity->f - p.f; },
-                  intensity->f_error * intensity->f_error + sigma.f * sigma.f);
+                  intensity->f_error * intensity->f_error + sigma.f * sigma.f,
+                  [](const FieldPoint& p) { return p.sigma_f; });
     }
-    r.combined = density_of(total, components, r.epochs, w, level);
+    r.combined = density_of(total, total_log_variance, components, r.epochs, w, level);
     return r;
 }
 
