@@ -89,7 +89,7 @@ py::tuple field(const arven::Model& regional, const InputArray& lat, const Input
     FieldOutput out(lat_values.size());
     {
         py::gil_scoped_release unlocked;
-        field_at_points(coefficients, lat_values, lon_values, epoch_values, out.columns);
+        field_at_points(regional, lat_values, lon_values, epoch_values, out.columns);
     }
     return out.release();
 }
@@ -101,7 +101,7 @@ py::tuple curve(const arven::Model& regional, double lat, double lon, const Inpu
     FieldOutput out(epoch_values.size());
     {
         py::gil_scoped_release unlocked;
-        curve_at_site(coefficients, lat, lon, epoch_values, out.columns);
+        curve_at_site(regional, lat, lon, epoch_values, out.columns);
     }
     return out.release();
 }
@@ -114,7 +114,7 @@ py::tuple grid(const arven::Model& regional, double epoch)
                               a[3].mutable_data(), a[4].mutable_data(), a[5].mutable_data()};
     {
         py::gil_scoped_release unlocked;
-        grid_at_epoch(coefficients, epoch, columns);
+        grid_at_epoch(regional, epoch, columns);
     }
     return py::make_tuple(a[0], a[1], a[2], a[3], a[4], a[5]);
 }

@@ -123,6 +123,12 @@ def field(model, latitude, longitude, epoch):
         order, lmax, knots, coefficients = model
         gauss = BSpline(knots, coefficients, order - 1, extrapolate=False)(epoch)
     assert not np.isnan(gauss).any()
+    return field_of_gauss(gauss, lmax, latitude, longitude)
+
+
+def field_of_gauss(gauss, lmax, latitude, longitude):
+    """(north, east, down) in nT at a geodetic site, height 0, of the Gauss
+    coefficients `gauss` (nT, degree 1 to lmax)."""
 
     phi = math.radians(latitude)
     lam = math.radians(longitude)
