@@ -239,8 +239,8 @@ void bind_global_model(py::module_& m, py::object file_error)
 
     m.def(
         "compare",
-        [](const std::vector<arven::GlobalSource*>& sources, double lat, double lon,
-           std::optional<InputArray> epochs, double step, const std::string& command) {
+        [](const std::vector<arven::GlobalSource*>& sources, double lat, double lon, std::optional<InputArray> epochs,
+           double step, const std::string& command) {
             std::vector<const global::GlobalModel*> models;
             std::vector<const arven::GlobalSource*> list;
             std::vector<std::string> names;

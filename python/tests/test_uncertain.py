@@ -3,6 +3,7 @@ Monte-Carlo estimate from coefficients drawn from their distributions, the
 calibration of their datings, the warning of datings without model error,
 and the comparison of several models."""
 
+import csv
 import importlib.util
 import math
 
@@ -100,18 +101,25 @@ def test_propagated_errors_match_draws_of_the_coefficients(name, lat, lon, epoch
                               (np.std(f), curve.sigma_f[0])):
         worst = max(worst, abs(propagated / drawn - 1.0))
     record_property("worst_relative_difference", worst)
-    assert worst < 0.05, (name, lat, lon, epoch, worst)
+    print(f"{name} at {lat}, {lon}, {epoch}: worst relative difference {worst:.4f}")
+    # First order is exact for the components, an approximation for D, I
+    # and F: it holds to a few percent while the errors are small against
+    # the field, and loosens where they are not (ArchKalmag14k.r before 2000
+    # BC: sigma_F above a fifth of F, sigma_D about 14 degrees).
+    limit = 0.03 if curve.sigma_f[0] < 0.1 * curve.f[0] else 0.06
+    assert worst < limit, (name, lat, lon, epoch, worst)
 
 
 def test_field_agrees_with_the_reference_table():
-    rows = np.genfromtxt(SOURCE / "tests" / "global" / "reference" / "field_reference.csv", delimiter=",",
-                         comments="#", names=True, dtype=None, encoding="utf-8")
+    with open(SOURCE / "tests" / "global" / "reference" / "field_reference.csv") as f:
+        rows = [row for row in csv.reader(line for line in f if not line.startswith("#"))][1:]
     for name in STEMS:
-        table = rows[rows["model"] == name]
+        table = np.array([[float(v) for v in row[1:]] for row in rows if row[0] == name])
         assert len(table) > 100
-        r = arven.Model(name).field(table["latitude"], table["longitude"], table["epoch"])
-        for got, want in ((r.north, table["north"]), (r.east, table["east"]), (r.down, table["down"])):
-            assert np.all(np.abs(got - want) <= 1e-9 * np.maximum(np.abs(want), 0.01 * table["intensity"]))
+        r = arven.Model(name).field(table[:, 0], table[:, 1], table[:, 2])
+        for k, got in enumerate((r.north, r.east, r.down)):
+            want = table[:, 3 + k]
+            assert np.all(np.abs(got - want) <= 1e-9 * np.maximum(np.abs(want), 0.01 * table[:, 8]))
 
 
 def test_dating_without_model_error_says_its_intervals_are_too_narrow(run_arven, tmp_path):
@@ -157,7 +165,8 @@ def test_comparison_from_the_tool_and_from_python_agree(run_arven, tmp_path):
                      "--step", 50, "--out", table, "--svg", picture)
     assert done.returncode == 0, done.stderr
     ours = arven.compare(models, 40.42, -3.7, step=50.0, svg=tmp_path / "python.svg")
-    strip = lambda text: [line for line in text.splitlines() if not line.startswith("# command")]
+    # The same but for the command and the installed files' directory.
+    strip = lambda text: [line for line in text.splitlines() if not line.startswith(("# command", "# model"))]
     assert strip(ours.csv) == strip(table.read_text())
     assert ours.epochs[0] == -100.0 and ours.epochs[-1] == 1900.0
     header = [line for line in ours.csv.splitlines() if line.startswith("epoch,")][0].split(",")

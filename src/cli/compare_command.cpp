@@ -8,8 +8,7 @@
 
 namespace arven {
 
-int compare_command(const CommonOptions& common, const CompareOptions& options, std::ostream& out,
-                    std::ostream& err)
+int compare_command(const CommonOptions& common, const CompareOptions& options, std::ostream& out, std::ostream& err)
 {
     try {
         if (options.models.size() < 2) {

@@ -20,7 +20,6 @@ struct CompareOptions {
 
 // Writes the side-by-side CSV to --out or `out`, and the picture to --svg.
 // Failures become one line on `err`; returns the exit status.
-int compare_command(const CommonOptions& common, const CompareOptions& options, std::ostream& out,
-                    std::ostream& err);
+int compare_command(const CommonOptions& common, const CompareOptions& options, std::ostream& out, std::ostream& err);
 
 }  // namespace arven

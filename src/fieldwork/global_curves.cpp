@@ -23,7 +23,9 @@ std::vector<FieldPoint> global_curve(const global::GlobalModel& model, const glo
         global::FieldErrors e;
         const global::Field f = model.field(site, epoch, design, e);
         curve.push_back({epoch, f.declination, f.inclination, f.intensity / NANOTESLA_PER_MICROTESLA, f.north, f.east,
-                         f.down, e.declination, e.inclination, e.intensity / NANOTESLA_PER_MICROTESLA});
+                         f.down, e.declination, e.inclination, e.intensity / NANOTESLA_PER_MICROTESLA,
+                         e.declination_inclination, e.declination_intensity / NANOTESLA_PER_MICROTESLA,
+                         e.inclination_intensity / NANOTESLA_PER_MICROTESLA});
     }
     return curve;
 }

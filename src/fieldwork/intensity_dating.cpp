@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "request/number_values.hpp"
 
@@ -50,6 +51,42 @@ FieldDensity density_of(const std::vector<double>& chi2, const std::vector<doubl
     }
     d.hpd = hpd_intervals(epochs, d.value, level);
     return d;
+}
+
+// The squared Mahalanobis distance d^T S^-1 d and log det S of the m x m
+// (m <= 3) covariance S, by Cholesky's factorisation; S is the sum of
+// positive measurement variances on the diagonal and a model covariance, so
+// positive definite.
+struct JointNormal {
+    double chi2 = 0.0;
+    double log_determinant = 0.0;
+};
+
+JointNormal joint_normal(const double (&s)[3][3], const double* d, std::size_t m)
+{
+    double l[3][3] = {};
+    JointNormal out;
+    for (std::size_t i = 0; i < m; ++i) {
+        for (std::size_t j = 0; j <= i; ++j) {
+            double sum = s[i][j];
+            for (std::size_t k = 0; k < j; ++k) sum -= l[i][k] * l[j][k];
+            if (i == j) {
+                if (!(sum > 0.0)) throw Error("the model's error covariance is not positive definite");
+                l[i][i] = std::sqrt(sum);
+                out.log_determinant += 2.0 * std::log(l[i][i]);
+            } else {
+                l[i][j] = sum / l[j][j];
+            }
+        }
+    }
+    double y[3];
+    for (std::size_t i = 0; i < m; ++i) {
+        double sum = d[i];
+        for (std::size_t k = 0; k < i; ++k) sum -= l[i][k] * y[k];
+        y[i] = sum / l[i][i];
+        out.chi2 += y[i] * y[i];
+    }
+    return out;
 }
 
 }  // namespace
@@ -102,18 +139,52 @@ IntensityDatingResult date_with_intensity(const std::vector<FieldPoint>& curve,
         ++components;
         return density_of(chi2, log_variance, 1, r.epochs, w, level);
     };
+    // The components given: their differences, fixed variances and the
+    // model's own covariance, for the joint density.
+    struct Given {
+        std::function<double(const FieldPoint&)> difference;
+        double fixed_variance;
+        int index;  // 0 dec, 1 inc, 2 f
+    };
+    std::vector<Given> given;
     if (direction) {
         const double sigma_i = direction->a95 / ALPHA95_PER_SIGMA;
         const double sigma_d = sigma_i / std::cos(direction->inc * DEGREE);
+        given.push_back({[&](const FieldPoint& p) { return wrapped_declination(direction->dec - p.dec); },
+                         sigma_d * sigma_d + sigma.dec * sigma.dec, 0});
+        given.push_back({[&](const FieldPoint& p) { return direction->inc - p.inc; },
+                         sigma_i * sigma_i + sigma.inc * sigma.inc, 1});
         r.dec = add([&](const FieldPoint& p) { return wrapped_declination(direction->dec - p.dec); },
                     sigma_d * sigma_d + sigma.dec * sigma.dec, [](const FieldPoint& p) { return p.sigma_dec; });
         r.inc = add([&](const FieldPoint& p) { return direction->inc - p.inc; },
                     sigma_i * sigma_i + sigma.inc * sigma.inc, [](const FieldPoint& p) { return p.sigma_inc; });
     }
     if (intensity) {
+        given.push_back({[&](const FieldPoint& p) { return intensity->f - p.f; },
+                         intensity->f_error * intensity->f_error + sigma.f * sigma.f, 2});
         r.f = add([&](const FieldPoint& p) { return intensity->f - p.f; },
                   intensity->f_error * intensity->f_error + sigma.f * sigma.f,
                   [](const FieldPoint& p) { return p.sigma_f; });
+    }
+    if (own_errors && given.size() > 1) {
+        for (std::size_t k = 0; k < n; ++k) {
+            const FieldPoint& p = curve[k];
+            const double own[3][3] = {{p.sigma_dec * p.sigma_dec, p.cov_dec_inc, p.cov_dec_f},
+                                      {p.cov_dec_inc, p.sigma_inc * p.sigma_inc, p.cov_inc_f},
+                                      {p.cov_dec_f, p.cov_inc_f, p.sigma_f * p.sigma_f}};
+            double d[3];
+            double s[3][3];
+            const std::size_t m = given.size();
+            for (std::size_t i = 0; i < m; ++i) {
+                d[i] = given[i].difference(p);
+                for (std::size_t j = 0; j < m; ++j) {
+                    s[i][j] = own[given[i].index][given[j].index] + (i == j ? given[i].fixed_variance : 0.0);
+                }
+            }
+            const JointNormal joint = joint_normal(s, d, m);
+            total[k] = joint.chi2;
+            total_log_variance[k] = joint.log_determinant;
+        }
     }
     r.combined = density_of(total, total_log_variance, components, r.epochs, w, level);
     return r;

@@ -12,7 +12,13 @@
 //   v_c(t) = sigma_c^2 + s_c(t)^2
 // (declination differences wrapped into (-180, 180]), and the combined
 // density is the product of the components given; each density has unit area
-// over the epochs (trapezoidal rule; unit: per year).
+// over the epochs (trapezoidal rule; unit: per year).  With a model that
+// gives its own errors, the errors of D, I and F are correlated (they come
+// from the same coefficients): each component's density uses its own
+// variance as above, and the combined density is the joint normal density of
+// the components given, with covariance diag(sigma_c^2 + stated_c^2) plus the
+// model's own covariance at t (its chi-square d^T S^-1 d, its normalising
+// factor 1 / sqrt(det S)).
 #pragma once
 
 #include <optional>
@@ -38,6 +44,10 @@ struct FieldPoint {
     double sigma_dec = 0.0;  // degrees
     double sigma_inc = 0.0;  // degrees
     double sigma_f = 0.0;    // microtesla
+    // Covariances of the model's own errors (they share the coefficients).
+    double cov_dec_inc = 0.0;  // degrees^2
+    double cov_dec_f = 0.0;    // degrees microtesla
+    double cov_inc_f = 0.0;    // degrees microtesla
 };
 
 // One density over the epochs with its summaries.

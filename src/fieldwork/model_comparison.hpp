@@ -11,8 +11,8 @@ namespace arven {
 
 // One model's curve in a comparison.
 struct ComparedCurve {
-    std::string name;              // the model's name as the person gave it
-    bool has_errors = false;       // the model gives its own errors (sigma_* of the points)
+    std::string name;                // the model's name as the person gave it
+    bool has_errors = false;         // the model gives its own errors (sigma_* of the points)
     std::vector<FieldPoint> points;  // at the comparison's epochs
 };
 

@@ -35,11 +35,16 @@ std::string escaped(const std::string& text)
 {
     std::string out;
     for (const char c : text) {
-        if (c == '&') out += "&amp;";
-        else if (c == '<') out += "&lt;";
-        else if (c == '>') out += "&gt;";
-        else if (c == '"') out += "&quot;";
-        else out += c;
+        if (c == '&')
+            out += "&amp;";
+        else if (c == '<')
+            out += "&lt;";
+        else if (c == '>')
+            out += "&gt;";
+        else if (c == '"')
+            out += "&quot;";
+        else
+            out += c;
     }
     return out;
 }
@@ -70,8 +75,8 @@ struct Panel {
 
     std::string axes(const std::string& xlabel, const std::string& ylabel, const std::string& title) const
     {
-        std::string s = "<rect x=\"" + num(left) + "\" y=\"" + num(top) + "\" width=\"" + num(width) +
-                        "\" height=\"" + num(height) + "\" fill=\"none\" stroke=\"#333\"/>\n";
+        std::string s = "<rect x=\"" + num(left) + "\" y=\"" + num(top) + "\" width=\"" + num(width) + "\" height=\"" +
+                        num(height) + "\" fill=\"none\" stroke=\"#333\"/>\n";
         const double xs = nice_step(xmax - xmin, 8);
         for (double x = std::ceil(xmin / xs) * xs; x <= xmax + 1e-9 * xs; x += xs) {
             s += "<line x1=\"" + num(px(x)) + "\" y1=\"" + num(top) + "\" x2=\"" + num(px(x)) + "\" y2=\"" +
@@ -85,9 +90,9 @@ struct Panel {
             s += text(left - 6, py(y) + 4, fixed(y, ys < 1 ? 1 : 0), "text-anchor=\"end\"");
         }
         if (!xlabel.empty()) s += text(left + width / 2, top + height + 34, xlabel, "text-anchor=\"middle\"");
-        s += text(left - 52, top + height / 2, ylabel,
-                  "text-anchor=\"middle\" transform=\"rotate(-90 " + num(left - 52) + " " + num(top + height / 2) +
-                      ")\"");
+        s += text(
+            left - 52, top + height / 2, ylabel,
+            "text-anchor=\"middle\" transform=\"rotate(-90 " + num(left - 52) + " " + num(top + height / 2) + ")\"");
         s += text(left, top - 8, title, "font-weight=\"bold\"");
         return s;
     }
@@ -139,9 +144,8 @@ Component component(const std::vector<ComparedCurve>& curves, int which)
 
 }  // namespace
 
-std::vector<std::string> comparison_header(const std::vector<const GlobalSource*>& sources,
-                                           const std::string& command, const global::Site& site,
-                                           const std::string& comment)
+std::vector<std::string> comparison_header(const std::vector<const GlobalSource*>& sources, const std::string& command,
+                                           const global::Site& site, const std::string& comment)
 {
     const std::string c = comment + " ";
     std::vector<std::string> lines;
@@ -151,8 +155,7 @@ std::vector<std::string> comparison_header(const std::vector<const GlobalSource*
     lines.push_back(c + "site: " + site_text(site.latitude, site.longitude) +
                     " (degrees north and east, west negative; geodetic, WGS84, height 0)");
     for (const GlobalSource* source : sources) {
-        lines.push_back(c + "model " + source->name + ": file " + source->model.path() + ", sha256 " +
-                        source->sha256);
+        lines.push_back(c + "model " + source->name + ": file " + source->model.path() + ", sha256 " + source->sha256);
         if (source->bundled) lines.push_back(c + "  source: " + bundled_model(source->name).attribution);
         lines.push_back(c + (source->model.has_uncertainty()
                                  ? "  errors: the model's own, from its coefficients' published one-sigma "
@@ -237,8 +240,9 @@ std::string comparison_svg(const std::vector<const GlobalSource*>& sources, cons
             }
         }
         for (std::size_t k = 0; k < curves.size(); ++k) {
-            s += p.polyline(t, c.value[k], std::string("stroke=\"") + colour(k) + "\" stroke-width=\"1.8\"" +
-                                               (curves[k].has_errors ? "" : " stroke-dasharray=\"7,4\""));
+            s += p.polyline(t, c.value[k],
+                            std::string("stroke=\"") + colour(k) + "\" stroke-width=\"1.8\"" +
+                                (curves[k].has_errors ? "" : " stroke-dasharray=\"7,4\""));
         }
     }
     for (std::size_t k = 0; k < curves.size(); ++k) {

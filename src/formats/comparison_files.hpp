@@ -13,9 +13,8 @@ namespace arven {
 // The provenance lines of a comparison, each beginning with `comment` and a
 // blank: the program and version, the command, the site, each model with its
 // file, checksum and source, the conventions and what the errors are.
-std::vector<std::string> comparison_header(const std::vector<const GlobalSource*>& sources,
-                                           const std::string& command, const global::Site& site,
-                                           const std::string& comment);
+std::vector<std::string> comparison_header(const std::vector<const GlobalSource*>& sources, const std::string& command,
+                                           const global::Site& site, const std::string& comment);
 
 // The curves side by side: epoch, then per model NAME_dec, NAME_inc, NAME_f
 // (microtesla) and NAME_sigma_dec, NAME_sigma_inc, NAME_sigma_f (the model's

@@ -100,10 +100,10 @@ std::string global_curve_csv(const GlobalSource& source, const std::string& comm
     const bool errors = source.model.has_uncertainty();
     lines.push_back(std::string("epoch,dec,inc,f,north,east,down") + (errors ? ",sigma_dec,sigma_inc,sigma_f" : ""));
     for (const FieldPoint& p : curve) {
-        lines.push_back(fixed(p.epoch, 2) + "," + fixed(p.dec, 2) + "," + fixed(p.inc, 2) + "," + fixed(p.f, 3) + "," +
-                        fixed(p.north, 1) + "," + fixed(p.east, 1) + "," + fixed(p.down, 1) +
-                        (errors ? "," + fixed(p.sigma_dec, 3) + "," + fixed(p.sigma_inc, 3) + "," + fixed(p.sigma_f, 3)
-                                : ""));
+        lines.push_back(
+            fixed(p.epoch, 2) + "," + fixed(p.dec, 2) + "," + fixed(p.inc, 2) + "," + fixed(p.f, 3) + "," +
+            fixed(p.north, 1) + "," + fixed(p.east, 1) + "," + fixed(p.down, 1) +
+            (errors ? "," + fixed(p.sigma_dec, 3) + "," + fixed(p.sigma_inc, 3) + "," + fixed(p.sigma_f, 3) : ""));
     }
     return joined(lines);
 }
@@ -168,10 +168,9 @@ std::string global_curve_magic(const GlobalSource& source, const std::string& co
         source.model.has_uncertainty()
             ? std::string("the model's own one-sigma errors") + (sigma ? " with the stated model uncertainty" : "") +
                   "; dir_alpha95 = 2.448 sigma of the inclination"
-        : sigma ? "stated model uncertainty, one sigma: dec " + fixed(sigma->dec, 2) +
-                                                ", inc " + fixed(sigma->inc, 2) + " degrees, F " + fixed(sigma->f, 2) +
-                                                " microtesla; dir_alpha95 = 2.448 sigma of the inclination"
-                                          : std::string("no model uncertainty (the model publishes none)");
+        : sigma ? "stated model uncertainty, one sigma: dec " + fixed(sigma->dec, 2) + ", inc " + fixed(sigma->inc, 2) +
+                      " degrees, F " + fixed(sigma->f, 2) + " microtesla; dir_alpha95 = 2.448 sigma of the inclination"
+                : std::string("no model uncertainty (the model publishes none)");
     for (const FieldPoint& p : curve) {
         char tesla[32];
         std::snprintf(tesla, sizeof tesla, "%.5e", p.f * 1e-6);

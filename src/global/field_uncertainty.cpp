@@ -39,8 +39,10 @@ FieldErrors field_errors(const SiteDesign& design, const Field& field, const dou
         nd += v * n * d;
         ed += v * e * d;
     }
-    const auto quadratic = [&](double a, double b, double c) {
-        return a * a * nn + b * b * ee + c * c * dd + 2.0 * (a * b * ne + a * c * nd + b * c * ed);
+    // J_x C J_y^T for gradients a and b in (north, east, down).
+    const auto bilinear = [&](const double* a, const double* b) {
+        return a[0] * b[0] * nn + a[1] * b[1] * ee + a[2] * b[2] * dd + (a[0] * b[1] + a[1] * b[0]) * ne +
+               (a[0] * b[2] + a[2] * b[0]) * nd + (a[1] * b[2] + a[2] * b[1]) * ed;
     };
     const double x = field.north, y = field.east, z = field.down;
     const double h2 = x * x + y * y;
@@ -52,16 +54,23 @@ FieldErrors field_errors(const SiteDesign& design, const Field& field, const dou
     errors.north = std::sqrt(nn);
     errors.east = std::sqrt(ee);
     errors.down = std::sqrt(dd);
-    // D = atan2(east, north): dD = (north dE - east dN) / H^2.
-    errors.declination = h > 0.0 ? std::sqrt(std::max(0.0, quadratic(-y / h2, x / h2, 0.0))) / geometry::DEGREE
+    // Gradients: D = atan2(east, north) gives dD = (north dE - east dN) / H^2;
+    // I = atan2(down, H) gives dI = (H dZ - Z dH) / F^2 with
+    // dH = (north dN + east dE) / H; dF = (north dN + east dE + down dZ) / F.
+    // Where the horizontal field vanishes D is undefined and I's gradient is
+    // taken along the direction of north.
+    const double dec_gradient[3] = {h > 0.0 ? -y / h2 : 0.0, h > 0.0 ? x / h2 : 0.0, 0.0};
+    const double inc_gradient[3] = {h > 0.0 ? -z * x / (h * f2) : (f > 0.0 ? -1.0 / f : 0.0),
+                                    h > 0.0 ? -z * y / (h * f2) : 0.0, f > 0.0 ? h / f2 : 0.0};
+    const double f_gradient[3] = {f > 0.0 ? x / f : 0.0, f > 0.0 ? y / f : 0.0, f > 0.0 ? z / f : 0.0};
+    const double radian = 1.0 / geometry::DEGREE;  // degrees per radian
+    errors.declination = h > 0.0 ? std::sqrt(std::max(0.0, bilinear(dec_gradient, dec_gradient))) * radian
                                  : std::numeric_limits<double>::infinity();
-    // I = atan2(down, H): dI = (H dZ - Z dH) / F^2, dH = (north dN + east dE) / H.
-    errors.inclination =
-        h > 0.0 ? std::sqrt(std::max(0.0, quadratic(-z * x / (h * f2), -z * y / (h * f2), h / f2))) / geometry::DEGREE
-                : std::sqrt(std::max(0.0, (nn + ee) / 2.0)) / std::max(f, std::numeric_limits<double>::min()) /
-                      geometry::DEGREE;
-    // F: dF = (north dN + east dE + down dZ) / F.
-    errors.intensity = f > 0.0 ? std::sqrt(std::max(0.0, quadratic(x / f, y / f, z / f))) : 0.0;
+    errors.inclination = std::sqrt(std::max(0.0, bilinear(inc_gradient, inc_gradient))) * radian;
+    errors.intensity = std::sqrt(std::max(0.0, bilinear(f_gradient, f_gradient)));
+    errors.declination_inclination = bilinear(dec_gradient, inc_gradient) * radian * radian;
+    errors.declination_intensity = bilinear(dec_gradient, f_gradient) * radian;
+    errors.inclination_intensity = bilinear(inc_gradient, f_gradient) * radian;
     return errors;
 }
 

@@ -7,7 +7,8 @@
 // components' covariance is C = G diag(s^2) G^T (their variances and the
 // covariances between them, which come from the same coefficients).  The
 // declination, inclination and intensity errors follow to first order,
-// sigma_x^2 = J_x C J_x^T with J_x the gradient of x in (north, east, down).
+// sigma_x^2 = J_x C J_x^T with J_x the gradient of x in (north, east, down),
+// and their covariances J_x C J_y^T.
 #pragma once
 
 #include <vector>
@@ -35,6 +36,11 @@ struct FieldErrors {
     double declination = 0.0;  // degrees
     double inclination = 0.0;  // degrees
     double intensity = 0.0;    // nT
+    // Covariances between the errors of the angles and the intensity, which
+    // come from the same coefficients.
+    double declination_inclination = 0.0;  // degrees^2
+    double declination_intensity = 0.0;    // degrees nT
+    double inclination_intensity = 0.0;    // degrees nT
 };
 
 // The errors of `field` (the field the design's coefficients give) from the

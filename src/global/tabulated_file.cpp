@@ -26,7 +26,8 @@ constexpr std::size_t LINE_LIMIT = 1 << 20;
 std::vector<std::vector<double>> number_lines(const std::string& path)
 {
     std::error_code status_error;
-    if (std::filesystem::is_directory(path, status_error)) throw ModelError(path + ": is a directory, not a model file");
+    if (std::filesystem::is_directory(path, status_error))
+        throw ModelError(path + ": is a directory, not a model file");
     std::ifstream file(path, std::ios::binary);
     if (!file) throw ModelError(path + ": cannot open the model file: " + std::strerror(errno));
     std::vector<std::vector<double>> lines;
@@ -70,8 +71,8 @@ int degree_of(std::size_t count)
 
 // The coefficient blocks of the `lines` of `path`, one per epoch, each
 // `terms` values, scaled by `scale`.
-std::vector<double> blocks(const std::string& path, const std::vector<std::vector<double>>& lines,
-                           std::size_t epochs, std::size_t terms, double scale, bool sigmas)
+std::vector<double> blocks(const std::string& path, const std::vector<std::vector<double>>& lines, std::size_t epochs,
+                           std::size_t terms, double scale, bool sigmas)
 {
     if (lines.size() != epochs)
         throw ModelError(path + ": " + std::to_string(lines.size()) + " lines of coefficients for " +
@@ -113,7 +114,8 @@ TabulatedModel read_tabulated_model(const TabulatedFiles& files, double nanotesl
     model.max_degree = degree;
     const auto terms = static_cast<std::size_t>(degree * (degree + 2));
     model.gauss = blocks(files.coefficients, coefficients, model.epochs.size(), terms, nanotesla_per_unit, false);
-    model.sigma = blocks(files.sigmas, number_lines(files.sigmas), model.epochs.size(), terms, nanotesla_per_unit, true);
+    model.sigma =
+        blocks(files.sigmas, number_lines(files.sigmas), model.epochs.size(), terms, nanotesla_per_unit, true);
     return model;
 }
 

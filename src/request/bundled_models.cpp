@@ -13,9 +13,13 @@ const char* const CONSTABLE_2016 =
 const std::vector<BundledModel>& models()
 {
     static const std::vector<BundledModel> all = {
-        {"ARCH10k.1", {{"ARCH10k.1", "c4ad7ffae15fbea56eb532ac052b5f661824f480a1d6b85535ab1c03765aa6c3"}}, false,
+        {"ARCH10k.1",
+         {{"ARCH10k.1", "c4ad7ffae15fbea56eb532ac052b5f661824f480a1d6b85535ab1c03765aa6c3"}},
+         false,
          CONSTABLE_2016},
-        {"CALS10k.2", {{"CALS10k.2", "2696265282f68a7cbc05436b11fa79523c629d3611edc4cad157e95c02475608"}}, false,
+        {"CALS10k.2",
+         {{"CALS10k.2", "2696265282f68a7cbc05436b11fa79523c629d3611edc4cad157e95c02475608"}},
+         false,
          CONSTABLE_2016},
         {"ArchKalmag14k.r",
          {{"archkalmag14k_t.dat", "4f502b3f7e6d0f3f85d68f458f07991ce304249f4a20a007fb421568a8dec5f6"},

@@ -59,7 +59,7 @@ TEST(TabulatedModel, CoefficientsAndUncertaintiesAreLinearBetweenEpochsInNanotes
         double epoch;
         double g10, g11, h11, s10, s11, t11;
     } cases[] = {
-        {-100.0, -30000, -2000, 5000, 1000, 500, 500},  // first epoch
+        {-100.0, -30000, -2000, 5000, 1000, 500, 500},   // first epoch
         {-75.0, -30250, -1750, 4750, 1250, 437.5, 625},  // a quarter of the way
         {0.0, -31000, -1000, 4000, 2000, 250, 1000},     // a tabulated epoch
         {25.0, -30000, -500, 5000, 1500, 250, 1000},     // half way
@@ -117,8 +117,7 @@ TEST(TabulatedModel, FilesWhoseCountsOrValuesAreWrongAreRefused)
 TEST(TabulatedModel, ComponentErrorsAreTheSumOverTheCoefficients)
 {
     const Scratch scratch;
-    const global::GlobalModel model =
-        global::GlobalModel::load_tabulated(scratch.write(EPOCHS, COEFFICIENTS, SIGMAS));
+    const global::GlobalModel model = global::GlobalModel::load_tabulated(scratch.write(EPOCHS, COEFFICIENTS, SIGMAS));
     const global::Site site = global::make_site(37.0, -20.0);
     const global::SiteDesign design = global::site_design(site, 1);
     global::FieldErrors errors;
