@@ -218,3 +218,31 @@ def test_intervals_hold_the_true_epoch_95_percent_of_the_time(name, record_prope
     record_property("mean_interval_width_years", float(np.mean(widths)))
     print(f"{name}: coverage {coverage:.3f}, mean width {np.mean(widths):.0f} years")
     assert abs(coverage - 0.95) < 0.03, coverage
+
+
+def test_exports_take_the_model_errors(run_arven, tmp_path):
+    done = run_arven("curve", "--model", "BIGMUDI4k.1", "--lat", 41.9, "--lon", 12.5, "--from", 1000, "--to", 1002,
+                     "--format", "chronomodel", "--out", tmp_path / "rome")
+    assert done.returncode == 0, done.stderr
+    curve = arven.Model("BIGMUDI4k.1").curve(41.9, 12.5, [1000.0, 1001.0, 1002.0])
+    rows = [line.split(",") for line in (tmp_path / "rome_F.ref").read_text().splitlines() if line[0] != "#"]
+    assert [row[2] for row in rows] == [f"{s:.3f}" for s in curve.sigma_f]
+    stated = run_arven("curve", "--model", "BIGMUDI4k.1", "--lat", 41.9, "--lon", 12.5, "--from", 1000, "--to", 1000,
+                       "--model-sigma", "0,4,0", "--format", "chronomodel", "--out", tmp_path / "stated")
+    assert stated.returncode == 0, stated.stderr
+    row = [line for line in (tmp_path / "stated_inc.ref").read_text().splitlines() if line[0] != "#"][0]
+    assert row.split(",")[2] == f"{math.hypot(curve.sigma_inc[0], 4.0):.3f}"
+    refused = run_arven("curve", "--model", "ARCH10k.1", "--lat", 41.9, "--lon", 12.5, "--format", "chronomodel",
+                        "--out", tmp_path / "arch")
+    assert refused.returncode == 1 and "publishes none" in refused.stderr
+
+
+def test_a_changed_bundled_file_is_refused(tmp_path):
+    for part in ("t", "c", "ec"):
+        (tmp_path / f"shawq2k_{part}.dat").write_bytes((DATA / f"shawq2k_{part}.dat").read_bytes())
+    assert arven._arven.GlobalModel(str(tmp_path), "SHAWQ2k", True).has_uncertainty
+    damaged = bytearray((DATA / "shawq2k_ec.dat").read_bytes())
+    damaged[20] = ord("9") if damaged[20] != ord("9") else ord("8")
+    (tmp_path / "shawq2k_ec.dat").write_bytes(bytes(damaged))
+    with pytest.raises(arven.ModelFileError, match="shawq2k_ec.dat: the file of the bundled model SHAWQ2k was changed"):
+        arven._arven.GlobalModel(str(tmp_path), "SHAWQ2k", True)
