@@ -18,7 +18,9 @@ from setuptools.command.build_py import build_py
 ROOT = Path(__file__).resolve().parent
 BUILD = ROOT / "build" / "python"
 BUNDLED_COEFFICIENTS = ROOT / "data" / "ARV_coeff_00.inp"
-GLOBAL_MODELS = (ROOT / "data" / "ARCH10k.1", ROOT / "data" / "CALS10k.2")
+GLOBAL_MODELS = (ROOT / "data" / "ARCH10k.1", ROOT / "data" / "CALS10k.2",
+                 *(ROOT / "data" / f"{stem}_{part}.dat" for stem in ("archkalmag14k", "shadif14k", "bigmudi4k1",
+                                                                     "shawq2k") for part in ("t", "c", "ec")))
 
 
 def project_version():
@@ -64,8 +66,8 @@ class CMakeBuild(build_ext):
 
 
 class BuildPyWithData(build_py):
-    """Adds the bundled demonstration coefficient file and the two global
-    models to the package."""
+    """Adds the bundled demonstration coefficient file and the global models
+    to the package."""
 
     def run(self):
         super().run()

@@ -7,7 +7,8 @@
 (function () {
   const BUNDLED_FILE = 'ARV_coeff_00.inp';
   const MAX_FILE_BYTES = 64 * 1024 * 1024;   // a coefficient file is about 150 kB
-  const GLOBAL_MODELS = ['ARCH10k.1', 'CALS10k.2'];   // bundled beside the page
+  // Bundled beside the page; the last four publish their coefficients' uncertainties.
+  const GLOBAL_MODELS = ['ARCH10k.1', 'CALS10k.2', 'ArchKalmag14k.r', 'SHA.DIF.14k', 'BIGMUDI4k.1', 'SHAWQ2k'];
   const FIELDS = ['lat', 'lon', 'dec', 'inc', 'a95', 'from', 'to', 'step'];
   const GLOBAL_FIELDS = ['f', 'fError', 'sigmaDec', 'sigmaInc', 'sigmaF'];
   const ERROR_SLOTS = ['coef', 'lat', 'lon', 'site', 'dec', 'inc', 'a95', 'f', 'fError', 'sigma', 'range'];
@@ -226,11 +227,14 @@
     const name = active.name;
     $('date-button').disabled = true;
     setStatus(`Reading the global model ${name}\u2026`);
-    fetch(name).then((response) => {
-      if (!response.ok) throw new Error(`cannot fetch the model file ${name} (${response.status})`);
+    // Every file of the model (one, or the epochs, coefficients and
+    // uncertainties of a tabulated model); the module checks their checksums.
+    const files = module.bundledFiles(name);
+    Promise.all(files.map((file) => fetch(file).then((response) => {
+      if (!response.ok) throw new Error(`cannot fetch the model file ${file} (${response.status})`);
       return response.arrayBuffer();
-    }).then((buffer) => {
-      const loaded = module.loadGlobalModel(name, new Uint8Array(buffer), true);
+    }))).then((buffers) => {
+      const loaded = module.loadBundledModel(name, buffers.map((buffer) => new Uint8Array(buffer)));
       if (loaded.error) throw new Error(loaded.error);
       globals[name] = loaded.model;
       setStatus(`Ready: global model ${name}.`);

@@ -1,5 +1,6 @@
 """The regional archaeomagnetic field model ARVEN.MA.3 over Europe, and the
-global models ARCH10k.1 and CALS10k.2 with intensity, from Python.
+global models (ARCH10k.1, CALS10k.2, and ArchKalmag14k.r, SHA.DIF.14k, BIGMUDI4k.1
+and SHAWQ2k with their published uncertainties) with intensity, from Python.
 
 The numbers are those of the programs ``gridrun`` and ``arven``: the package
 calls the same C++ routines.
@@ -35,8 +36,9 @@ from __future__ import annotations
 
 import functools
 import os
+import tempfile
 from importlib import resources
-from typing import Any, Dict, List, Optional, Tuple, Union
+from typing import Any, Dict, List, Optional, Sequence, Tuple, Union
 
 import numpy as np
 import numpy.typing as npt
@@ -46,8 +48,11 @@ from ._arven import ModelFileError
 
 ModelFileError.__module__ = __name__
 
-__all__ = ["Model", "GlobalModel", "Field", "GlobalField", "Grid", "Dating", "date", "ModelFileError",
-           "__version__"]
+__all__ = ["Model", "GlobalModel", "Field", "GlobalField", "Grid", "Dating", "date", "compare", "Comparison",
+           "ModelFileError", "UNCERTAIN_MODELS", "__version__"]
+
+#: The bundled global models that publish their coefficients' uncertainties.
+UNCERTAIN_MODELS = ("ArchKalmag14k.r", "SHA.DIF.14k", "BIGMUDI4k.1", "SHAWQ2k")
 
 try:
     from importlib.metadata import version as _distribution_version
@@ -62,6 +67,7 @@ _BUNDLED_NAME = "ARV_coeff_00.inp"
 _FIELD_NAMES = ("dec", "inc", "edec", "einc", "north", "east", "down")
 _GRID_NAMES = ("lat", "lon", "dec", "inc", "edec", "einc")
 _GLOBAL_FIELD_NAMES = ("dec", "inc", "f", "north", "east", "down")
+_GLOBAL_ERROR_NAMES = ("sigma_dec", "sigma_inc", "sigma_f")
 
 
 def _bundled_path(name: str = _BUNDLED_NAME) -> str:
@@ -139,8 +145,9 @@ class Field(_Columns):
 class GlobalField(Field):
     """The field of a global model at points or over epochs; every attribute
     has the broadcast shape of the call's arguments (floats when all were
-    scalars).  The global models publish no uncertainty, so there are no
-    errors.
+    scalars).  A curve of a model that publishes its coefficients'
+    uncertainties also has the model's one-sigma errors ``sigma_dec``,
+    ``sigma_inc`` (degrees) and ``sigma_f`` (microtesla).
 
     Attributes
     ----------
@@ -154,6 +161,12 @@ class GlobalField(Field):
     _names = _GLOBAL_FIELD_NAMES
 
     f: Any
+
+    def _with_errors(self, errors: Tuple[np.ndarray, ...]) -> "GlobalField":
+        for name, column in zip(_GLOBAL_ERROR_NAMES, errors):
+            setattr(self, name, column)
+        self._names = self._names + _GLOBAL_ERROR_NAMES
+        return self
 
 
 class Grid(_Columns):
@@ -408,14 +421,17 @@ class Model:
 
 
 class GlobalModel:
-    """A global field model: ``"ARCH10k.1"`` or ``"CALS10k.2"`` (the two
-    published models bundled with the package, Constable, Korte and Panovska
-    2016, CC-BY 4.0), or the path of a model file in their format.  Also made
-    by ``Model("ARCH10k.1")``.
+    """A global field model: ``"ARCH10k.1"`` or ``"CALS10k.2"`` (Constable,
+    Korte and Panovska 2016, CC-BY 4.0, who publish no uncertainty), one of
+    the models bundled with their coefficients' one-sigma uncertainties
+    (``"ArchKalmag14k.r"``, ``"SHA.DIF.14k"``, ``"BIGMUDI4k.1"``,
+    ``"SHAWQ2k"``; coefficients and uncertainties interpolated linearly
+    between their epochs), or the path of a model file in the spline format.
+    Also made by ``Model("ARCH10k.1")``.
 
-    Global models cover the whole Earth over their span (-8000 to 1990 for
-    the bundled ones; negative years are before 1 AD, year 0 = 1 BC) and give
-    the total intensity F; they publish no uncertainty.
+    Global models cover the whole Earth over their span (see
+    :attr:`epoch_range`; negative years are before 1 AD, year 0 = 1 BC) and
+    give the total intensity F.
 
     Raises
     ------
@@ -432,7 +448,7 @@ class GlobalModel:
     def __init__(self, path: PathLike) -> None:
         named = _arven.model_by_name(path) if isinstance(path, str) else None
         if named is not None and named[0] == "global":
-            self._core = _arven.GlobalModel(_bundled_path(named[1]), named[1], True)
+            self._core = _arven.GlobalModel(_bundled_path(""), named[1], True)
         else:
             name = _checked_path(path, "model file")
             self._core = _arven.GlobalModel(name, name, False)
@@ -457,6 +473,12 @@ class GlobalModel:
         """The valid epochs, (first, last) in years AD."""
         return (self._core.first_epoch, self._core.last_epoch)
 
+    @property
+    def has_uncertainty(self) -> bool:
+        """True when the model publishes its coefficients' uncertainties
+        (its curves then carry errors and its datings include them)."""
+        return bool(self._core.has_uncertainty)
+
     def field(self, lat: npt.ArrayLike, lon: npt.ArrayLike, epoch: npt.ArrayLike) -> GlobalField:
         """The field at sites anywhere on Earth and epochs in the model's span.
 
@@ -479,10 +501,14 @@ class GlobalModel:
     def curve(self, lat: float, lon: float, epochs: Optional[npt.ArrayLike] = None) -> GlobalField:
         """The field at one site through time, as ``arven curve --model``
         computes it; ``epochs`` (years AD) defaults to every year of the
-        model's span."""
+        model's span.  For a model with uncertainties the result also has
+        ``sigma_dec``, ``sigma_inc`` and ``sigma_f``."""
         first, last = self.epoch_range
         values = _as_epochs(epochs, np.arange(first, last + 1.0))
-        return GlobalField(self._core.curve(float(lat), float(lon), values), values.shape, epochs=values)
+        curve = GlobalField(self._core.curve(float(lat), float(lon), values), values.shape, epochs=values)
+        if self.has_uncertainty:
+            curve._with_errors(self._core.curve_errors(float(lat), float(lon), values))
+        return curve
 
     def __repr__(self) -> str:
         return f"<arven.GlobalModel {self.name!r} sha256 {self.sha256[:12]}...>"
@@ -509,9 +535,11 @@ def date(model: Union[Model, GlobalModel], lat: float, lon: float, dec: Optional
     f, f_error : a measured intensity and its one-sigma error, microtesla
         (global models only); with or without a direction
     model_sigma : (dec, inc, f), a stated one-sigma model uncertainty in
-        degrees, degrees and microtesla (global models only; the global
-        models publish none, so by default only the measurement's errors are
-        used, and the summary says so)
+        degrees, degrees and microtesla (global models only).  A model with
+        published uncertainties adds its own errors at each epoch, in
+        quadrature with this; for ARCH10k.1 and CALS10k.2, which publish
+        none, only the measurement's errors are used by default and the
+        summary warns that the intervals are too narrow
 
     Returns
     -------
@@ -550,6 +578,67 @@ def date(model: Union[Model, GlobalModel], lat: float, lon: float, dec: Optional
         raise ValueError("dating with the regional model needs dec, inc and a95")
     values = _as_epochs(epochs, np.arange(_arven.FIRST_EPOCH, _arven.LAST_EPOCH + 1.0))
     return Dating(model._core.date(float(lat), float(lon), float(dec), float(inc), float(a95), values))
+
+
+class Comparison:
+    """Several global models' curves at one site, as ``arven compare`` gives them.
+
+    Attributes
+    ----------
+    epochs : the epochs, years AD
+    curves : dict of model name to its :class:`GlobalField` curve (with
+        ``sigma_dec``, ``sigma_inc``, ``sigma_f`` for models with uncertainties)
+    csv : the side-by-side table, text
+    svg : the picture of the curves with each model's 95 % band, text
+    """
+
+    def __init__(self, epochs: np.ndarray, curves: Dict[str, GlobalField], csv: str, svg: str) -> None:
+        self.epochs = epochs
+        self.curves = curves
+        self.csv = csv
+        self.svg = svg
+
+    def __repr__(self) -> str:
+        return f"<arven.Comparison {', '.join(self.curves)}; {len(self.epochs)} epochs>"
+
+
+def _replace_file(path: PathLike, text: str) -> None:
+    """Writes `text` to a new file beside `path` and renames it over `path`."""
+    target = os.path.abspath(_checked_path(path, "output file"))
+    handle, scratch = tempfile.mkstemp(dir=os.path.dirname(target), prefix=".arven-")
+    try:
+        with os.fdopen(handle, "w", encoding="utf-8") as out:
+            out.write(text)
+        os.replace(scratch, target)
+    except BaseException:
+        if os.path.exists(scratch):
+            os.unlink(scratch)
+        raise
+
+
+def compare(models: Sequence[Union[str, GlobalModel]], lat: float, lon: float,
+            epochs: Optional[npt.ArrayLike] = None, *, step: float = 10.0, csv: Optional[PathLike] = None,
+            svg: Optional[PathLike] = None) -> Comparison:
+    """The curves of several global models (names or :class:`GlobalModel`,
+    at least two) at one site, as ``arven compare`` draws them: ``epochs``
+    (years AD, ascending) default to the span the models share every
+    ``step`` years.  With ``csv`` and ``svg`` the table and the picture are
+    also written to those files (each replaced whole).  Raises ValueError
+    for fewer than two models, spans that do not overlap, or epochs outside
+    the shared span."""
+    loaded = [m if isinstance(m, GlobalModel) else GlobalModel(m) for m in models]
+    if len(loaded) < 2:
+        raise ValueError("a comparison needs at least two models")
+    values = None if epochs is None else _as_float_array(epochs, "epochs").reshape(-1)
+    command = "arven.compare(" + ", ".join(repr(m.name) for m in loaded) + f", lat={lat!r}, lon={lon!r})"
+    result = _arven.compare([m._core for m in loaded], float(lat), float(lon), values, float(step), command)
+    curves = {m.name: m.curve(lat, lon, result["epochs"]) for m in loaded}
+    comparison = Comparison(result["epochs"], curves, result["csv"], result["svg"])
+    if csv is not None:
+        _replace_file(csv, comparison.csv)
+    if svg is not None:
+        _replace_file(svg, comparison.svg)
+    return comparison
 
 
 @functools.lru_cache(maxsize=None)

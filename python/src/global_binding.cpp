@@ -15,6 +15,9 @@
 #include <vector>
 
 #include "formats/global_text.hpp"
+#include "fieldwork/bundled_model.hpp"
+#include "fieldwork/model_comparison.hpp"
+#include "formats/comparison_files.hpp"
 #include "fieldwork/intensity_dating.hpp"
 #include "decimal/fixed_text.hpp"
 #include "request/measurement.hpp"
@@ -107,26 +110,59 @@ void bind_global_model(py::module_& m)
                  py::gil_scoped_release unlocked;
                  try {
                      arven::GlobalSource source;
-                     source.model = global::GlobalModel::load(path);
                      source.name = name;
+                     source.bundled = bundled;
+                     if (bundled) {
+                         arven::LoadedModel loaded = arven::load_bundled_model(name, path);
+                         source.model = std::move(loaded.model);
+                         source.sha256 = std::move(loaded.sha256);
+                         return source;
+                     }
+                     source.model = global::GlobalModel::load(path);
                      // The checksum of the bytes read: a named pipe cannot be
                      // read a second time.
                      source.sha256 = source.model.sha256();
-                     source.bundled = bundled;
                      return source;
                  } catch (const std::runtime_error& e) {
                      throw FileError(e.what());
                  }
              }),
              py::arg("path"), py::arg("name"), py::arg("bundled"),
-             "Reads the model file `path` (`name` stands for it in summaries); raises ModelFileError (an "
-             "OSError) with a one-line message when it cannot be read or its counts do not add up.")
+             "Reads the model file `path` (`name` stands for it in summaries), or with `bundled` the bundled "
+             "model `name` from the data directory `path` (its files' checksums checked); raises ModelFileError "
+             "(an OSError) with a one-line message when it cannot be read or its counts do not add up.")
         .def_property_readonly("path", [](const arven::GlobalSource& s) { return s.model.path(); })
         .def_property_readonly("name", [](const arven::GlobalSource& s) { return s.name; })
         .def_property_readonly("sha256", [](const arven::GlobalSource& s) { return s.sha256; })
         .def_property_readonly("first_epoch", [](const arven::GlobalSource& s) { return s.model.first_epoch(); })
         .def_property_readonly("last_epoch", [](const arven::GlobalSource& s) { return s.model.last_epoch(); })
         .def_property_readonly("max_degree", [](const arven::GlobalSource& s) { return s.model.max_degree(); })
+        .def_property_readonly("has_uncertainty",
+                               [](const arven::GlobalSource& s) { return s.model.has_uncertainty(); })
+        .def(
+            "curve_errors",
+            [](const arven::GlobalSource& s, double lat, double lon, const InputArray& epochs) {
+                if (epochs.ndim() != 1) throw std::invalid_argument("epochs must be a one-dimensional array");
+                if (!s.model.has_uncertainty())
+                    throw std::invalid_argument(s.name + " publishes no uncertainty of its coefficients");
+                const auto t = span_of(epochs);
+                std::vector<arven::FieldPoint> curve;
+                {
+                    py::gil_scoped_release unlocked;
+                    curve = arven::global_curve(s.model, global::make_site(lat, lon),
+                                                std::vector<double>(t.begin(), t.end()));
+                }
+                std::vector<double> d, i, f;
+                for (const arven::FieldPoint& p : curve) {
+                    d.push_back(p.sigma_dec);
+                    i.push_back(p.sigma_inc);
+                    f.push_back(p.sigma_f);
+                }
+                return py::make_tuple(to_array(d), to_array(i), to_array(f));
+            },
+            py::arg("lat"), py::arg("lon"), py::arg("epochs"),
+            "The model's own one-sigma errors at one site over epochs: (sigma_dec, sigma_inc in degrees, "
+            "sigma_f in microtesla); ValueError for a model without uncertainty.")
         .def(
             "field",
             [](const arven::GlobalSource& s, const InputArray& lat, const InputArray& lon, const InputArray& epoch) {
@@ -217,6 +253,49 @@ void bind_global_model(py::module_& m)
             py::arg("model_sigma"),
             "Dates a direction (dec, inc, a95) and/or an intensity (f, f_error, microtesla) with the model "
             "sigma (dec, inc, f); returns a dict of the dating's results.");
+
+    m.def(
+        "compare",
+        [](const std::vector<arven::GlobalSource*>& sources, double lat, double lon, std::optional<InputArray> epochs,
+           double step, const std::string& command) {
+            std::vector<const global::GlobalModel*> models;
+            std::vector<const arven::GlobalSource*> list;
+            std::vector<std::string> names;
+            for (const arven::GlobalSource* source : sources) {
+                models.push_back(&source->model);
+                list.push_back(source);
+                names.push_back(source->name);
+            }
+            std::vector<double> t;
+            std::string csv, svg;
+            std::vector<arven::ComparedCurve> curves;
+            {
+                py::gil_scoped_release unlocked;
+                const auto [first, last] = arven::shared_span(models, names);
+                if (epochs) {
+                    const auto given = span_of(*epochs);
+                    t.assign(given.begin(), given.end());
+                    arven::check_ascending_epochs(t);
+                    if (t.size() < 2 || t.front() < first || t.back() > last)
+                        throw arven::Error("a comparison needs at least two epochs within the span the models share, " +
+                                           arven::fixed(first, 0) + " to " + arven::fixed(last, 0) + " (years AD)");
+                } else {
+                    t = arven::epochs_of(arven::EpochRange{first, last, step}, first, last);
+                }
+                const global::Site site = global::make_site(lat, lon);
+                curves = arven::compare_curves(models, names, site, t);
+                csv = arven::comparison_csv(list, command, site, curves);
+                svg = arven::comparison_svg(list, command, site, curves);
+            }
+            py::dict out;
+            out["epochs"] = to_array(t);
+            out["csv"] = csv;
+            out["svg"] = svg;
+            return out;
+        },
+        py::arg("models"), py::arg("lat"), py::arg("lon"), py::arg("epochs"), py::arg("step"), py::arg("command"),
+        "The curves of global models at one site: the side-by-side CSV and the SVG picture (dict with epochs, "
+        "csv, svg); epochs default to the span the models share every `step` years.");
 }
 
 }  // namespace arven_python

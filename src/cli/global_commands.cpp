@@ -10,6 +10,8 @@
 #include "request/date_request.hpp"
 #include "request/epoch_range.hpp"
 #include "request/measurement.hpp"
+#include "fieldwork/bundled_model.hpp"
+#include "request/bundled_models.hpp"
 #include "request/model_choice.hpp"
 #include "request/region.hpp"
 
@@ -83,7 +85,9 @@ std::string global_model_path(const CommonOptions& common)
 {
     const ModelChoice choice = choose_model(common.model);
     if (choice.kind != ModelKind::BundledGlobal) return choice.name;
-    return (std::filesystem::path(common.bundled_coef).parent_path() / choice.name).string();
+    const BundledModel& bundle = bundled_model(choice.name);
+    const std::string& file = bundle.files[bundle.tabulated ? 1 : 0].name;
+    return (std::filesystem::path(common.bundled_coef).parent_path() / file).string();
 }
 
 GlobalSource load_global_source(const CommonOptions& common)
@@ -92,10 +96,17 @@ GlobalSource load_global_source(const CommonOptions& common)
         throw Error("--coef gives the regional model's coefficient file; it does not go with --model " + common.model);
     }
     GlobalSource source;
-    const std::string path = global_model_path(common);
-    source.bundled = is_bundled_global_model(common.model);
-    source.model = global::GlobalModel::load(path);
-    source.name = choose_model(common.model).name;
+    const ModelChoice choice = choose_model(common.model);
+    source.bundled = choice.kind == ModelKind::BundledGlobal;
+    source.name = choice.name;
+    if (source.bundled) {
+        LoadedModel loaded =
+            load_bundled_model(choice.name, std::filesystem::path(common.bundled_coef).parent_path().string());
+        source.model = std::move(loaded.model);
+        source.sha256 = std::move(loaded.sha256);
+        return source;
+    }
+    source.model = global::GlobalModel::load(choice.name);
     // The checksum of the bytes read: a named pipe cannot be read twice.
     source.sha256 = source.model.sha256();
     return source;
@@ -113,15 +124,16 @@ int global_curve_command(const CommonOptions& common, const CurveOptions& option
                 "--format chronomodel writes one reference-curve file per component (BASE_dec.ref, "
                 "BASE_inc.ref, BASE_F.ref); give their base name with --out BASE");
         }
-        if (!sigma) {
-            throw Error(
-                "a reference curve gives each value's error, and the global models publish none: "
-                "state the model's uncertainty with --model-sigma DEC,INC,F");
-        }
         if (!options.step_given) range.step = 1.0;
         check_whole_year_epochs(range);
     }
     const GlobalSource source = load_global_source(common);
+    if (format == CurveFormat::Chronomodel && !sigma && !source.model.has_uncertainty()) {
+        throw Error("a reference curve gives each value's error, and " + source.name +
+                    " publishes none: state the model's uncertainty with --model-sigma DEC,INC,F or use a model "
+                    "that carries uncertainties (" +
+                    uncertain_model_names() + ")");
+    }
     const std::vector<double> epochs = epochs_of(range, source.model.first_epoch(), source.model.last_epoch());
     const global::Site site = global::make_site(options.lat, options.lon);
     const std::vector<FieldPoint> curve = global_curve(source.model, site, epochs);
@@ -136,7 +148,8 @@ int global_curve_command(const CommonOptions& common, const CurveOptions& option
         case CurveFormat::Chronomodel:
             for (const GlobalComponent component : {GlobalComponent::Dec, GlobalComponent::Inc, GlobalComponent::F}) {
                 files.add(global_reference_file_name(common.out, component),
-                          global_curve_reference(source, common.command_line, site, curve, component, *sigma));
+                          global_curve_reference(source, common.command_line, site, curve, component,
+                                                 sigma.value_or(ModelSigma{})));
             }
             break;
     }

@@ -1,6 +1,7 @@
-// The subcommands on a global model (--model ARCH10k.1, CALS10k.2 or a model
-// file): curves and maps anywhere on Earth with the intensity F, and dating
-// with a direction, an intensity or both.
+// The subcommands on a global model (--model ARCH10k.1, CALS10k.2, one of the
+// bundled models with uncertainties, or a model file): curves and maps
+// anywhere on Earth with the intensity F, and dating with a direction, an
+// intensity or both.
 #pragma once
 
 #include <ostream>

@@ -10,10 +10,22 @@ std::vector<FieldPoint> global_curve(const global::GlobalModel& model, const glo
 {
     std::vector<FieldPoint> curve;
     curve.reserve(epochs.size());
+    if (!model.has_uncertainty()) {
+        for (const double epoch : epochs) {
+            const global::Field f = model.field(site, epoch);
+            curve.push_back(
+                {epoch, f.declination, f.inclination, f.intensity / NANOTESLA_PER_MICROTESLA, f.north, f.east, f.down});
+        }
+        return curve;
+    }
+    const global::SiteDesign design = global::site_design(site, model.max_degree());
     for (const double epoch : epochs) {
-        const global::Field f = model.field(site, epoch);
-        curve.push_back(
-            {epoch, f.declination, f.inclination, f.intensity / NANOTESLA_PER_MICROTESLA, f.north, f.east, f.down});
+        global::FieldErrors e;
+        const global::Field f = model.field(site, epoch, design, e);
+        curve.push_back({epoch, f.declination, f.inclination, f.intensity / NANOTESLA_PER_MICROTESLA, f.north, f.east,
+                         f.down, e.declination, e.inclination, e.intensity / NANOTESLA_PER_MICROTESLA,
+                         e.declination_inclination, e.declination_intensity / NANOTESLA_PER_MICROTESLA,
+                         e.inclination_intensity / NANOTESLA_PER_MICROTESLA});
     }
     return curve;
 }
@@ -28,7 +40,16 @@ GlobalMap global_map(const global::GlobalModel& model, const Region& region, dou
     map.lons = std::move(lattice.lons);
     map.nodes.reserve(map.lats.size() * map.lons.size());
     for (const double lat : map.lats) {
-        for (const double lon : map.lons) map.nodes.push_back(model.field(global::make_site(lat, lon), epoch));
+        for (const double lon : map.lons) {
+            const global::Site site = global::make_site(lat, lon);
+            if (!model.has_uncertainty()) {
+                map.nodes.push_back(model.field(site, epoch));
+                continue;
+            }
+            global::FieldErrors e;
+            map.nodes.push_back(model.field(site, epoch, global::site_design(site, model.max_degree()), e));
+            map.errors.push_back(e);
+        }
     }
     return map;
 }

@@ -5,12 +5,14 @@
 #include <vector>
 
 #include "fieldwork/intensity_dating.hpp"
+#include "global/field_uncertainty.hpp"
 #include "global/global_model.hpp"
 #include "request/region.hpp"
 
 namespace arven {
 
-// The field at a site along a curve of epochs.
+// The field at a site along a curve of epochs, with the model's own errors
+// when it gives its coefficients' uncertainties.
 std::vector<FieldPoint> global_curve(const global::GlobalModel& model, const global::Site& site,
                                      const std::vector<double>& epochs);
 
@@ -21,6 +23,9 @@ struct GlobalMap {
     std::vector<double> lats;          // ascending, degrees north
     std::vector<double> lons;          // ascending, degrees east
     std::vector<global::Field> nodes;  // (i, j) at i * lons.size() + j
+    // The one-sigma errors at the nodes, same order; empty for a model that
+    // gives no uncertainty.
+    std::vector<global::FieldErrors> errors;
 };
 
 // The field over `region` at `epoch` with nodes `spacing` degrees apart

@@ -1,15 +1,24 @@
 // Archaeomagnetic dating against a global model's curve at a site, with a
 // measured intensity, a measured direction, or both.
 //
-// For each epoch t the model gives D(t), I(t) and F(t); the global models
-// publish no uncertainty, so the model's sigmas are those the user states
-// (ModelSigma, zero when none is stated).  The measurement's sigma_I =
+// For each epoch t the model gives D(t), I(t) and F(t) and, for a model that
+// gives its coefficients' uncertainties, its own one-sigma errors m_c(t)
+// (zero for a model without).  The model's sigma s_c(t) combines them with
+// the uncertainty the user states (ModelSigma, zero when none is stated) in
+// quadrature: s_c(t)^2 = m_c(t)^2 + stated_c^2.  The measurement's sigma_I =
 // A95 / 2.448, sigma_D = A95 / (2.448 cos I), and sigma_F is the stated one
 // sigma of F.  For each component c given,
-//   p_c(t) ~ exp(-(c - c(t))^2 / (2 (sigma_c^2 + s_c^2)))
+//   p_c(t) ~ exp(-(c - c(t))^2 / (2 v_c(t))) / sqrt(v_c(t)),
+//   v_c(t) = sigma_c^2 + s_c(t)^2
 // (declination differences wrapped into (-180, 180]), and the combined
 // density is the product of the components given; each density has unit area
-// over the epochs (trapezoidal rule; unit: per year).
+// over the epochs (trapezoidal rule; unit: per year).  With a model that
+// gives its own errors, the errors of D, I and F are correlated (they come
+// from the same coefficients): each component's density uses its own
+// variance as above, and the combined density is the joint normal density of
+// the components given, with covariance diag(sigma_c^2 + stated_c^2) plus the
+// model's own covariance at t (its chi-square d^T S^-1 d, its normalising
+// factor 1 / sqrt(det S)).
 #pragma once
 
 #include <optional>
@@ -31,6 +40,14 @@ struct FieldPoint {
     double north = 0.0;  // components, nT (geodetic north, east, down)
     double east = 0.0;
     double down = 0.0;
+    // The model's own one-sigma errors, zero for a model that gives none.
+    double sigma_dec = 0.0;  // degrees
+    double sigma_inc = 0.0;  // degrees
+    double sigma_f = 0.0;    // microtesla
+    // Covariances of the model's own errors (they share the coefficients).
+    double cov_dec_inc = 0.0;  // degrees^2
+    double cov_dec_f = 0.0;    // degrees microtesla
+    double cov_inc_f = 0.0;    // degrees microtesla
 };
 
 // One density over the epochs with its summaries.

@@ -8,23 +8,35 @@
 #include "formats/provenance.hpp"
 #include "decimal/fixed_text.hpp"
 #include "formats/dating_text.hpp"
+#include "request/bundled_models.hpp"
 #include "request/region.hpp"
 
 namespace arven {
 namespace {
-
-const char* const ATTRIBUTION =
-    "model source: Constable, C., Korte, M. and Panovska, S. (2016), Earth and Planetary Science "
-    "Letters 453, 78-86, doi:10.1016/j.epsl.2016.08.015; model data licensed CC-BY 4.0";
 
 const char* const CONVENTIONS[] = {
     "conventions: declination = atan2(east, north), degrees east of north in (-180, 180];",
     "  inclination in degrees, positive downwards; F = total intensity in microtesla;",
     "  north, east, down = the field in nT in the local geodetic frame;",
     "  epochs in years AD, negative years before 1 AD (year 0 = 1 BC, -1000 = 1001 BC);",
-    "  sites geodetic (WGS84), height 0; the model publishes no uncertainty: errors, where given,",
-    "  are the model uncertainty stated with --model-sigma.",
+    "  sites geodetic (WGS84), height 0.",
 };
+
+// What the errors of an output are, by whether the model gives its own.
+const char* const OWN_ERRORS =
+    "errors: the model's own one-sigma errors, carried to first order from its coefficients' published "
+    "uncertainties (coefficients and uncertainties interpolated linearly between the model's epochs), "
+    "combined in quadrature with any uncertainty stated with --model-sigma";
+const char* const STATED_ERRORS =
+    "errors: the model publishes no uncertainty; errors, where given, are the model uncertainty stated "
+    "with --model-sigma";
+
+// The model's one-sigma error of a component at a point combined with the
+// stated one.
+double combined(double own, double stated)
+{
+    return std::sqrt(own * own + stated * stated);
+}
 
 // A model file's first line as it may appear in a comment: printable ASCII
 // only, at most 200 characters.
@@ -68,7 +80,7 @@ std::vector<std::string> global_provenance_header(const GlobalSource& source, co
     lines.push_back(c + "model file: " + source.model.path());
     lines.push_back(c + "model file sha256: " + source.sha256);
     if (source.bundled) {
-        lines.push_back(c + ATTRIBUTION);
+        lines.push_back(c + "model source: " + bundled_model(source.name).attribution);
     } else {
         lines.push_back(c + "model file's first line: " + printable(source.model.header()));
     }
@@ -77,6 +89,7 @@ std::vector<std::string> global_provenance_header(const GlobalSource& source, co
                         " (degrees north and east, west negative)");
     }
     for (const char* line : CONVENTIONS) lines.push_back(c + line);
+    lines.push_back(c + (source.model.has_uncertainty() ? OWN_ERRORS : STATED_ERRORS));
     return lines;
 }
 
@@ -84,10 +97,13 @@ std::string global_curve_csv(const GlobalSource& source, const std::string& comm
                              const std::vector<FieldPoint>& curve)
 {
     std::vector<std::string> lines = global_provenance_header(source, command, "field curve at a site", &site, "#");
-    lines.push_back("epoch,dec,inc,f,north,east,down");
+    const bool errors = source.model.has_uncertainty();
+    lines.push_back(std::string("epoch,dec,inc,f,north,east,down") + (errors ? ",sigma_dec,sigma_inc,sigma_f" : ""));
     for (const FieldPoint& p : curve) {
-        lines.push_back(fixed(p.epoch, 2) + "," + fixed(p.dec, 2) + "," + fixed(p.inc, 2) + "," + fixed(p.f, 3) + "," +
-                        fixed(p.north, 1) + "," + fixed(p.east, 1) + "," + fixed(p.down, 1));
+        lines.push_back(
+            fixed(p.epoch, 2) + "," + fixed(p.dec, 2) + "," + fixed(p.inc, 2) + "," + fixed(p.f, 3) + "," +
+            fixed(p.north, 1) + "," + fixed(p.east, 1) + "," + fixed(p.down, 1) +
+            (errors ? "," + fixed(p.sigma_dec, 3) + "," + fixed(p.sigma_inc, 3) + "," + fixed(p.sigma_f, 3) : ""));
     }
     return joined(lines);
 }
@@ -102,14 +118,16 @@ std::string global_curve_reference(const GlobalSource& source, const std::string
     std::vector<std::string> lines =
         global_provenance_header(source, command, std::string(description) + " reference curve", &site, "#");
     lines.push_back(std::string("# columns: epoch (calendar years AD, negative before 1 AD), ") + description +
-                    ", error (one sigma: the model uncertainty stated with --model-sigma)");
-    const double error = component == GlobalComponent::Dec   ? sigma.dec
-                         : component == GlobalComponent::Inc ? sigma.inc
-                                                             : sigma.f;
+                    (source.model.has_uncertainty()
+                         ? ", error (one sigma: the model's own error with any stated with --model-sigma)"
+                         : ", error (one sigma: the model uncertainty stated with --model-sigma)"));
     for (const FieldPoint& p : curve) {
         const double value = component == GlobalComponent::Dec   ? p.dec
                              : component == GlobalComponent::Inc ? p.inc
                                                                  : p.f;
+        const double error = component == GlobalComponent::Dec   ? combined(p.sigma_dec, sigma.dec)
+                             : component == GlobalComponent::Inc ? combined(p.sigma_inc, sigma.inc)
+                                                                 : combined(p.sigma_f, sigma.f);
         lines.push_back(fixed(p.epoch, 0) + "," + fixed(value, 3) + "," + fixed(error, 3));
     }
     return joined(lines);
@@ -129,10 +147,12 @@ std::string global_reference_file_name(const std::string& out, GlobalComponent c
 std::string global_curve_magic(const GlobalSource& source, const std::string& command, const global::Site& site,
                                const std::vector<FieldPoint>& curve, const std::optional<ModelSigma>& sigma)
 {
+    const bool errors = sigma || source.model.has_uncertainty();
+    const ModelSigma stated = sigma.value_or(ModelSigma{});
     std::vector<std::string> columns = {"site", "location", "lat", "lon", "age", "age_unit", "dir_dec", "dir_inc"};
-    if (sigma) columns.push_back("dir_alpha95");
+    if (errors) columns.push_back("dir_alpha95");
     columns.push_back("int_abs");
-    if (sigma) columns.push_back("int_abs_sigma");
+    if (errors) columns.push_back("int_abs_sigma");
     for (const char* name : {"method_codes", "citations", "geologic_classes", "geologic_types", "lithologies",
                              "software_packages", "description"}) {
         columns.push_back(name);
@@ -144,10 +164,13 @@ std::string global_curve_magic(const GlobalSource& source, const std::string& co
         if (!provenance.empty()) provenance += ' ';
         provenance.append(line, line.find_first_not_of(' '));
     }
-    const std::string uncertainty = sigma ? "stated model uncertainty, one sigma: dec " + fixed(sigma->dec, 2) +
-                                                ", inc " + fixed(sigma->inc, 2) + " degrees, F " + fixed(sigma->f, 2) +
-                                                " microtesla; dir_alpha95 = 2.448 sigma of the inclination"
-                                          : std::string("no model uncertainty (the model publishes none)");
+    const std::string uncertainty =
+        source.model.has_uncertainty()
+            ? std::string("the model's own one-sigma errors") + (sigma ? " with the stated model uncertainty" : "") +
+                  "; dir_alpha95 = 2.448 sigma of the inclination"
+        : sigma ? "stated model uncertainty, one sigma: dec " + fixed(sigma->dec, 2) + ", inc " + fixed(sigma->inc, 2) +
+                      " degrees, F " + fixed(sigma->f, 2) + " microtesla; dir_alpha95 = 2.448 sigma of the inclination"
+                : std::string("no model uncertainty (the model publishes none)");
     for (const FieldPoint& p : curve) {
         char tesla[32];
         std::snprintf(tesla, sizeof tesla, "%.5e", p.f * 1e-6);
@@ -163,10 +186,10 @@ std::string global_curve_magic(const GlobalSource& source, const std::string& co
                          {"software_packages", "arven " + version()},
                          {"description", "model curve of arven " + version() + ", global model " + source.name + "; " +
                                              uncertainty + "; " + provenance}};
-        if (sigma) {
+        if (errors) {
             char sigma_tesla[32];
-            std::snprintf(sigma_tesla, sizeof sigma_tesla, "%.5e", sigma->f * 1e-6);
-            v.emplace_back("dir_alpha95", fixed(model::ALPHA95_PER_SIGMA * sigma->inc, 2));
+            std::snprintf(sigma_tesla, sizeof sigma_tesla, "%.5e", combined(p.sigma_f, stated.f) * 1e-6);
+            v.emplace_back("dir_alpha95", fixed(model::ALPHA95_PER_SIGMA * combined(p.sigma_inc, stated.inc), 2));
             v.emplace_back("int_abs_sigma", sigma_tesla);
         }
         for (const std::string& column : columns) {
@@ -181,12 +204,22 @@ std::string global_map_csv(const GlobalSource& source, const std::string& comman
 {
     std::vector<std::string> lines = global_provenance_header(
         source, command, "field over a region at epoch " + epoch_text(map.epoch) + " AD", nullptr, "#");
-    lines.push_back("lat,lon,dec,inc,f");
+    const bool errors = !map.errors.empty();
+    lines.push_back(std::string("lat,lon,dec,inc,f") + (errors ? ",sigma_dec,sigma_inc,sigma_f" : ""));
     for (std::size_t i = 0; i < map.lats.size(); ++i) {
         for (std::size_t j = 0; j < map.lons.size(); ++j) {
-            const global::Field& f = map.nodes[i * map.lons.size() + j];
-            lines.push_back(fixed(map.lats[i], 2) + "," + fixed(map.lons[j], 2) + "," + fixed(f.declination, 2) + "," +
-                            fixed(f.inclination, 2) + "," + fixed(f.intensity / NANOTESLA_PER_MICROTESLA, 3));
+            const std::size_t at = i * map.lons.size() + j;
+            const global::Field& f = map.nodes[at];
+            std::string row = fixed(map.lats[i], 2) + "," + fixed(map.lons[j], 2) + "," + fixed(f.declination, 2) +
+                              "," + fixed(f.inclination, 2) + "," + fixed(f.intensity / NANOTESLA_PER_MICROTESLA, 3);
+            if (errors) {
+                const global::FieldErrors& e = map.errors[at];
+                // Where the horizontal field vanishes the declination and
+                // its error are undefined.
+                row += "," + (std::isfinite(e.declination) ? fixed(e.declination, 3) : std::string("")) + "," +
+                       fixed(e.inclination, 3) + "," + fixed(e.intensity / NANOTESLA_PER_MICROTESLA, 3);
+            }
+            lines.push_back(row);
         }
     }
     return joined(lines);
@@ -220,11 +253,20 @@ std::string global_dating_summary(const GlobalSource& source, const global::Site
     s += "\nepochs " + epoch_text(result.epochs.front()) + " to " + epoch_text(result.epochs.back()) +
          " AD (negative years are before 1 AD; year 0 = 1 BC)\n";
     s += "model " + source.name + "; ";
-    if (sigma.stated()) {
-        s += "model uncertainty as stated with --model-sigma, one sigma: dec " + fixed(sigma.dec, 2) + ", inc " +
-             fixed(sigma.inc, 2) + " degrees, F " + fixed(sigma.f, 2) + " microtesla\n";
+    const std::string stated = "dec " + fixed(sigma.dec, 2) + ", inc " + fixed(sigma.inc, 2) + " degrees, F " +
+                               fixed(sigma.f, 2) + " microtesla";
+    if (source.model.has_uncertainty()) {
+        s += "model uncertainty: the model's own one-sigma errors at each epoch, from its coefficients' published "
+             "uncertainties";
+        s += sigma.stated() ? ", combined in quadrature with the stated --model-sigma (" + stated + ")\n" : "\n";
+    } else if (sigma.stated()) {
+        s += "model uncertainty as stated with --model-sigma, one sigma: " + stated +
+             " (the model publishes none of its own)\n";
     } else {
         s += "no model uncertainty included (the model publishes none): only the measurement's errors are used\n";
+        s += "warning: these intervals ignore the model's own error and are too narrow; date with a model that "
+             "carries uncertainties (" +
+             uncertain_model_names() + ") or state one with --model-sigma\n";
     }
     char percent[16];
     std::snprintf(percent, sizeof percent, "%g", 100.0 * result.level);

@@ -1,7 +1,6 @@
 #include "global/global_model.hpp"
 
 #include <GeographicLib/Geocentric.hpp>
-#include <GeographicLib/SphericalHarmonic.hpp>
 
 #include <array>
 #include <cmath>
@@ -9,7 +8,10 @@
 
 #include "geometry/geometry.hpp"
 #include "global/bspline.hpp"
+#include "global/field_uncertainty.hpp"
+#include "global/harmonic_sum.hpp"
 #include "global/model_file.hpp"
+#include "global/tabulated_file.hpp"
 
 namespace global {
 namespace {
@@ -21,14 +23,6 @@ std::string value_text(double value)
     char text[40];
     std::snprintf(text, sizeof text, "%.17g", value);
     return text;
-}
-
-// Index of the (n, m) term in GeographicLib's column-major layout of the
-// cosine coefficients for maximum degree `degree`; the sine layout is the
-// same less the m = 0 column.
-std::size_t cosine_index(int degree, int n, int m)
-{
-    return static_cast<std::size_t>(m * degree - m * (m - 1) / 2 + n);
 }
 
 }  // namespace
@@ -70,7 +64,31 @@ void GlobalModel::check_epoch(double epoch) const
                          value_text(first_epoch_) + " to " + value_text(last_epoch_) + " (years AD)");
 }
 
-void GlobalModel::coefficients_into(double epoch, double* c) const
+GlobalModel GlobalModel::load_tabulated(const TabulatedFiles& files)
+{
+    constexpr double NANOTESLA_PER_MICROTESLA = 1000.0;
+    TabulatedModel table = read_tabulated_model(files, NANOTESLA_PER_MICROTESLA);
+    GlobalModel model;
+    model.path_ = files.coefficients;
+    model.header_ = "tabulated model: epochs " + files.epochs + ", coefficients " + files.coefficients +
+                    ", uncertainties " + files.sigmas + " (microtesla), interpolated linearly";
+    model.first_epoch_ = table.epochs.front();
+    model.last_epoch_ = table.epochs.back();
+    // Linear interpolation is the spline of order 2 whose knots are the
+    // epochs, the first and last doubled; its i-th coefficient block is the
+    // i-th epoch's.
+    model.order_ = 2;
+    model.max_degree_ = table.max_degree;
+    model.knots_.reserve(table.epochs.size() + 2);
+    model.knots_.push_back(table.epochs.front());
+    model.knots_.insert(model.knots_.end(), table.epochs.begin(), table.epochs.end());
+    model.knots_.push_back(table.epochs.back());
+    model.gauss_ = std::move(table.gauss);
+    model.sigma_ = std::move(table.sigma);
+    return model;
+}
+
+void GlobalModel::interpolate_into(const std::vector<double>& blocks, double epoch, double* c) const
 {
     std::array<double, 2 * ORDER_LIMIT> scratch{};
     std::array<double, ORDER_LIMIT> basis{};
@@ -79,9 +97,29 @@ void GlobalModel::coefficients_into(double epoch, double* c) const
     std::fill(c, c + per_spline, 0.0);
     for (int j = 0; j < order_; ++j) {
         const double weight = basis[static_cast<std::size_t>(j)];
-        const double* block = gauss_.data() + (first + static_cast<std::size_t>(j)) * per_spline;
+        const double* block = blocks.data() + (first + static_cast<std::size_t>(j)) * per_spline;
         for (std::size_t i = 0; i < per_spline; ++i) c[i] += weight * block[i];
     }
+}
+
+std::vector<double> GlobalModel::coefficient_sigmas(double epoch) const
+{
+    if (sigma_.empty()) throw ModelError(path_ + ": the model gives no uncertainty of its coefficients");
+    check_epoch(epoch);
+    std::vector<double> s(static_cast<std::size_t>(max_degree_) * static_cast<std::size_t>(max_degree_ + 2));
+    interpolate_into(sigma_, epoch, s.data());
+    return s;
+}
+
+Field GlobalModel::field(const Site& site, double epoch, const SiteDesign& design, FieldErrors& errors) const
+{
+    const std::vector<double> sigmas = coefficient_sigmas(epoch);
+    if (design.max_degree != max_degree_)
+        throw ModelError(path_ + ": the site's design is for degree " + std::to_string(design.max_degree) +
+                         ", the model's degree is " + std::to_string(max_degree_));
+    const Field result = field(site, epoch);
+    errors = field_errors(design, result, sigmas.data());
+    return result;
 }
 
 std::vector<double> GlobalModel::coefficients(double epoch) const
@@ -98,39 +136,13 @@ Field GlobalModel::field(const Site& site, double epoch) const
     const int degree = max_degree_;
     const std::vector<double> gauss = coefficients(epoch);
 
-    // Cosine (g) and sine (h) coefficients in GeographicLib's layout; the
-    // degree 0 term stays zero.
-    std::vector<double> cosine(static_cast<std::size_t>((degree + 1) * (degree + 2) / 2), 0.0);
-    std::vector<double> sine(static_cast<std::size_t>(degree * (degree + 1) / 2), 0.0);
-    std::size_t at = 0;
-    for (int n = 1; n <= degree; ++n) {
-        cosine[cosine_index(degree, n, 0)] = gauss[at++];
-        for (int m = 1; m <= n; ++m) {
-            cosine[cosine_index(degree, n, m)] = gauss[at++];
-            sine[cosine_index(degree, n, m) - static_cast<std::size_t>(degree + 1)] = gauss[at++];
-        }
-    }
-
-    // The sum is a^-1 times the potential V = a sum (a/r)^(n+1) (g cos + h sin) P;
-    // the field is -grad V.
-    const GeographicLib::SphericalHarmonic harmonic(cosine, sine, degree, REFERENCE_RADIUS,
-                                                    GeographicLib::SphericalHarmonic::SCHMIDT);
-    double gx = 0.0, gy = 0.0, gz = 0.0;
-    harmonic(site.x, site.y, site.z, gx, gy, gz);
-    const double bx = -REFERENCE_RADIUS * gx;
-    const double by = -REFERENCE_RADIUS * gy;
-    const double bz = -REFERENCE_RADIUS * gz;
-
-    // Geocentric to local east, north, up: the transpose of the site's rotation.
-    const double* m = site.rotation;
-    const double east = m[0] * bx + m[3] * by + m[6] * bz;
-    const double north = m[1] * bx + m[4] * by + m[7] * bz;
-    const double up = m[2] * bx + m[5] * by + m[8] * bz;
+    double north = 0.0, east = 0.0, down = 0.0;
+    field_components(site, degree, gauss.data(), north, east, down);
 
     Field field;
     field.north = north;
     field.east = east;
-    field.down = -up;
+    field.down = down;
     field.declination = std::atan2(east, north) / DEGREE;
     if (field.declination == -180.0) field.declination = 180.0;  // the range is (-180, 180]
     field.inclination = std::atan2(field.down, std::hypot(north, east)) / DEGREE;

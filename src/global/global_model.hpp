@@ -19,6 +19,11 @@
 // total intensity in nT.  Epochs are years AD, negative before year 1 AD
 // (the astronomical count: year 0 is 1 BC).
 //
+// A tabulated model (global/tabulated_file.hpp) gives the coefficients and
+// their one-sigma uncertainties at a list of epochs; between them both are
+// interpolated linearly (a spline of order 2 on the epochs), and the span is
+// the first to the last epoch.
+//
 // Loading reads the whole model into the object; evaluation is a const call
 // that neither prints nor keeps state, so one model may serve many threads.
 #pragma once
@@ -29,6 +34,10 @@
 #include <vector>
 
 namespace global {
+
+struct TabulatedFiles;
+struct SiteDesign;
+struct FieldErrors;
 
 // Reference radius of the spherical harmonic expansion, metres.
 inline constexpr double REFERENCE_RADIUS = 6371200.0;
@@ -76,6 +85,11 @@ public:
     // named pipe is read until its writer closes it).
     static GlobalModel load(const std::string& path);
 
+    // Reads a tabulated model (layout and errors in global/tabulated_file.hpp)
+    // whose files hold microtesla.  path() is then the coefficients file and
+    // header() names the three files.
+    static GlobalModel load_tabulated(const TabulatedFiles& files);
+
     // The field at `site` and `epoch` (years AD).  Throws ModelError when the
     // epoch is not finite or lies outside [first_epoch(), last_epoch()], or
     // when the file's values overflow the sums or the field vanishes there (the
@@ -90,6 +104,19 @@ public:
     // The Gauss coefficients at `epoch` (nT), in the file's block order
     // g10, g11, h11, g20, ...; same domain and errors as field().
     std::vector<double> coefficients(double epoch) const;
+
+    // True when the model gives its coefficients' uncertainties.
+    bool has_uncertainty() const { return !sigma_.empty(); }
+
+    // The coefficients' one-sigma uncertainties at `epoch` (nT, same order as
+    // coefficients()), interpolated like the coefficients.  Throws ModelError
+    // when the model has none, and as field() does.
+    std::vector<double> coefficient_sigmas(double epoch) const;
+
+    // The field at `epoch` with its one-sigma errors at the site whose design
+    // is `design` (global/field_uncertainty.hpp) and is `site`.  Throws as
+    // coefficient_sigmas() does.
+    Field field(const Site& site, double epoch, const SiteDesign& design, FieldErrors& errors) const;
 
     const std::string& path() const { return path_; }
     // SHA-256 of the bytes the model was read from, 64 lower-case hexadecimal
@@ -107,7 +134,9 @@ public:
 private:
     // Fills `c` (max_degree()(max_degree()+2) values) with the coefficients at
     // `epoch`, which must lie in the span.
-    void coefficients_into(double epoch, double* c) const;
+    void coefficients_into(double epoch, double* c) const { interpolate_into(gauss_, epoch, c); }
+    // The same for any blocks laid out like the coefficients.
+    void interpolate_into(const std::vector<double>& blocks, double epoch, double* c) const;
     void check_epoch(double epoch) const;
 
     std::string path_;
@@ -119,6 +148,7 @@ private:
     int max_degree_ = 0;
     std::vector<double> knots_;
     std::vector<double> gauss_;  // spline_count() blocks of max_degree()(max_degree()+2)
+    std::vector<double> sigma_;  // the same blocks of one-sigma uncertainties, or empty
 };
 
 }  // namespace global

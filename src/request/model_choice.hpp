@@ -10,7 +10,10 @@
 namespace arven {
 
 inline constexpr char REGIONAL_MODEL_NAME[] = "ARVEN.MA.3";
-inline constexpr const char* BUNDLED_GLOBAL_MODELS[] = {"ARCH10k.1", "CALS10k.2"};
+// The global models shipped with the tool; the last four give their
+// coefficients' uncertainties (request/bundled_models.hpp).
+inline constexpr const char* BUNDLED_GLOBAL_MODELS[] = {"ARCH10k.1",   "CALS10k.2",   "ArchKalmag14k.r",
+                                                        "SHA.DIF.14k", "BIGMUDI4k.1", "SHAWQ2k"};
 
 enum class ModelKind { Regional, BundledGlobal, GlobalFile };
 
@@ -29,7 +32,7 @@ std::optional<ModelChoice> model_by_name(const std::string& name);
 // the list of the models there are.
 ModelChoice choose_model(const std::string& name);
 
-// "ARVEN.MA.3, ARCH10k.1, CALS10k.2": the models a name may choose.
+// "ARVEN.MA.3, ARCH10k.1, CALS10k.2, ...": the models a name may choose.
 std::string model_names();
 
 }  // namespace arven

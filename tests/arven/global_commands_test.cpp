@@ -178,7 +178,12 @@ TEST(GlobalCommands, DatingWithIntensityStatesTheModelUncertainty)
         << alone.out;
     EXPECT_NE(alone.out.find("  intensity:   "), std::string::npos);
     EXPECT_EQ(alone.out.find("declination:"), std::string::npos);
-    EXPECT_EQ(alone.out.find("warning:"), std::string::npos) << alone.out;
+    EXPECT_EQ(alone.out.find("far from the model"), std::string::npos) << alone.out;
+    // Without any model error the intervals are too narrow, and the summary
+    // (and so the density file's comments) says so.
+    EXPECT_NE(alone.out.find("warning: these intervals ignore the model's own error and are too narrow"),
+              std::string::npos)
+        << alone.out;
     const auto intensity_rows = csv_rows(dir.read("densities.csv"));
     EXPECT_EQ(intensity_rows[0], (std::vector<std::string>{"epoch", "dec", "inc", "f", "p_f", "p"}));
 

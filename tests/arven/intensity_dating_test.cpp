@@ -72,6 +72,43 @@ TEST(IntensityDating, DirectionAndIntensityCombine)
     EXPECT_NEAR(r.combined.hpd[0].to, 1000.0 + 1.96 * sigma, 1.0);
 }
 
+// A model's own errors join the measurement's and the stated ones in
+// quadrature, and the combined density keeps their correlation: with D and
+// F both off by 0.01 t years from the truth at 1000 AD, the joint variance
+// of t is 1e4 / (u^T S^-1 u) with u = (1, 1) over (D, F) and S the sum of
+// the measurement's variances (4 degrees^2, 1 microtesla^2) and the model's
+// covariance [[1, rho], [rho, 1]]: a positive correlation widens the
+// interval, since the two components then share part of their error.
+TEST(IntensityDating, ModelErrorsJoinInQuadratureAndKeepTheirCorrelation)
+{
+    const struct {
+        double own_f, stated_f, rho;
+        bool direction;
+        double sigma_years;
+    } cases[] = {
+        {1.0, 0.0, 0.0, false, 100.0 * std::sqrt(2.0)},
+        {1.0, 1.0, 0.0, false, 100.0 * std::sqrt(3.0)},
+        {1.0, 0.0, 0.0, true, 100.0 / std::sqrt(7.0 / 10.0)},
+        {1.0, 0.0, 0.9, true, 100.0 / std::sqrt((7.0 - 1.8) / (10.0 - 0.81))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rho);
+        std::vector<arven::FieldPoint> curve = linear_curve();
+        for (arven::FieldPoint& p : curve) {
+            p.sigma_f = c.own_f;
+            p.sigma_dec = 1.0;
+            p.sigma_inc = 1.0;
+            p.cov_dec_f = c.rho;
+        }
+        const arven::IntensityDatingResult r = arven::date_with_intensity(
+            curve, c.direction ? std::optional(arven::Measurement{0.0, 60.0, 2.448}) : std::nullopt,
+            arven::IntensityMeasurement{50.0, 1.0}, arven::ModelSigma{0.0, 0.0, c.stated_f});
+        ASSERT_EQ(r.combined.hpd.size(), 1u);
+        EXPECT_NEAR(r.combined.hpd[0].from, 1000.0 - 1.96 * c.sigma_years, 1.0);
+        EXPECT_NEAR(r.combined.hpd[0].to, 1000.0 + 1.96 * c.sigma_years, 1.0);
+    }
+}
+
 TEST(IntensityDating, FarMeasurementsStillGetIntervalsAndAPoorFit)
 {
     // Each component fits somewhere, but never at the same epoch: the

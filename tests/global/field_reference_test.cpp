@@ -1,5 +1,5 @@
-// The field of the bundled global models against the independent numpy/scipy
-// computation in reference/ (sites on every continent, near both poles, at
+// The field of the bundled global models (spline and tabulated) against the
+// independent numpy/scipy computation in reference/ (sites on every continent, near both poles, at
 // the date line; epochs across the span including both ends).
 
 #include <gtest/gtest.h>
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "global/global_model.hpp"
+#include "global/tabulated_file.hpp"
 
 namespace {
 
@@ -44,11 +45,21 @@ std::vector<Row> reference_rows()
     return rows;
 }
 
+global::GlobalModel tabulated(const std::string& stem)
+{
+    const std::string base = std::string(GLOBAL_DATA_DIR) + "/" + stem;
+    return global::GlobalModel::load_tabulated({base + "_t.dat", base + "_c.dat", base + "_ec.dat"});
+}
+
 const global::GlobalModel& bundled(const std::string& name)
 {
     static const std::map<std::string, global::GlobalModel> models = {
         {"ARCH10k.1", global::GlobalModel::load(GLOBAL_DATA_DIR "/ARCH10k.1")},
         {"CALS10k.2", global::GlobalModel::load(GLOBAL_DATA_DIR "/CALS10k.2")},
+        {"ArchKalmag14k.r", tabulated("archkalmag14k")},
+        {"SHA.DIF.14k", tabulated("shadif14k")},
+        {"BIGMUDI4k.1", tabulated("bigmudi4k1")},
+        {"SHAWQ2k", tabulated("shawq2k")},
     };
     return models.at(name);
 }
@@ -56,7 +67,7 @@ const global::GlobalModel& bundled(const std::string& name)
 TEST(GlobalFieldReference, ComponentsAgreeToOnePartInABillion)
 {
     const std::vector<Row> rows = reference_rows();
-    ASSERT_GE(rows.size(), 600u);
+    ASSERT_GE(rows.size(), 1350u);
     double worst = 0.0;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.model + " at " + std::to_string(row.latitude) + ", " + std::to_string(row.longitude) +

@@ -8,6 +8,7 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/commands.hpp"
+#include "cli/compare_command.hpp"
 #include "cli/file_output.hpp"
 #include "request/number_values.hpp"
 #include "formats/coastline.hpp"
@@ -23,7 +24,10 @@ const char* const CONVENTION_NOTE =
     "degrees of 45 N, 8 E and is meant for latitudes 35 to 60 and longitudes -15 to 30.\n"
     "With --model ARCH10k.1 or CALS10k.2 (global models): any site on Earth, epochs -8000 to 1990\n"
     "(negative years are before 1 AD; year 0 = 1 BC), the intensity F in microtesla, and no model\n"
-    "errors unless stated with date --model-sigma.\n";
+    "errors unless stated with date --model-sigma. The global models ArchKalmag14k.r (-12000 to\n"
+    "1950), SHA.DIF.14k (-12000 to 1900), BIGMUDI4k.1 (-2000 to 2000) and SHAWQ2k (-100 to 1900)\n"
+    "publish their coefficients' uncertainties: their curves, maps and datings carry the model's\n"
+    "own one-sigma errors.\n";
 
 // The options every subcommand shares, with the same names everywhere.
 void add_common(CLI::App& app, arven::CommonOptions& common, const std::string& out_help,
@@ -34,9 +38,10 @@ void add_common(CLI::App& app, arven::CommonOptions& common, const std::string& 
                    "else the bundled file)")
         ->type_name("FILE");
     app.add_option("--model", common.model,
-                   "Field model: ARVEN.MA.3 (the regional model, default), ARCH10k.1 or CALS10k.2 (global "
-                   "models, anywhere on Earth, -8000 to 1990, with the intensity F), or the path of a global "
-                   "model file")
+                   "Field model: ARVEN.MA.3 (the regional model, default); a global model, anywhere on Earth "
+                   "with the intensity F: ARCH10k.1 or CALS10k.2 (-8000 to 1990, no published uncertainty), "
+                   "ArchKalmag14k.r, SHA.DIF.14k, BIGMUDI4k.1 or SHAWQ2k (with their own errors); or the path "
+                   "of a global model file")
         ->type_name("NAME|FILE");
     app.add_option("--out", common.out, out_help)->type_name("FILE");
     app.add_option("--svg", common.svg, svg_help)->type_name("FILE");
@@ -236,7 +241,35 @@ int main(int argc, char** argv)
                                 "  arven map --epoch 1000 --spacing 1 --out grid1000.csv\n") +
                     CONVENTION_NOTE);
 
-    for (CLI::App* sub : {curve_app, date_app, map_app}) {
+    arven::CompareOptions compare;
+    CLI::App* compare_app = app.add_subcommand(
+        "compare",
+        "The curves of several global models at one site: declination, inclination and intensity with each "
+        "model's one-sigma errors side by side as CSV, and with --svg one picture with their 95 % bands.");
+    compare_app
+        ->add_option("--model", compare.models,
+                     "A global model to compare, given twice or more: ARCH10k.1, CALS10k.2, ArchKalmag14k.r, "
+                     "SHA.DIF.14k, BIGMUDI4k.1, SHAWQ2k or the path of a global model file")
+        ->type_name("NAME|FILE")
+        ->required();
+    compare_app->add_option("--lat", compare.lat, "Site latitude, degrees north (geodetic)")->required();
+    compare_app->add_option("--lon", compare.lon, "Site longitude, signed degrees east (west negative)")->required();
+    compare_app->add_option_function<double>(
+        "--from", [&](const double& v) { compare.from = v; },
+        "First epoch, years AD (default: the first the models share)");
+    compare_app->add_option_function<double>(
+        "--to", [&](const double& v) { compare.to = v; }, "Last epoch, years AD (default: the last the models share)");
+    compare_app->add_option("--step", compare.step, "Epoch step, years")->capture_default_str();
+    compare_app->add_option("--out", common.out, "Write the table to this file instead of standard output")
+        ->type_name("FILE");
+    compare_app->add_option("--svg", common.svg, "Also draw the curves and bands as an SVG picture in this file")
+        ->type_name("FILE");
+    compare_app->footer(std::string("\nExamples:\n"
+                                    "  arven compare --model ArchKalmag14k.r --model SHA.DIF.14k --model ARCH10k.1 "
+                                    "--lat 40.42 --lon -3.70 --from -1000 --to 1900 --svg madrid.svg\n") +
+                        CONVENTION_NOTE);
+
+    for (CLI::App* sub : {curve_app, date_app, map_app, compare_app}) {
         add_number_checks(*sub);
         add_text_checks(*sub);
     }
@@ -262,6 +295,8 @@ int main(int argc, char** argv)
         status = arven::date_command(common, date, out, std::cerr);
     } else if (map_app->parsed()) {
         status = arven::map_command(common, map, out, std::cerr);
+    } else if (compare_app->parsed()) {
+        status = arven::compare_command(common, compare, out, std::cerr);
     } else {
         // No subcommand: the usage, as for any other mistake on the command line.
         std::cerr << app.help();

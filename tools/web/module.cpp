@@ -32,8 +32,10 @@
 #include "request/epoch_range.hpp"
 #include "request/measurement.hpp"
 #include "request/region.hpp"
+#include "fieldwork/bundled_model.hpp"
 #include "global/global_model.hpp"
 #include "model/model.hpp"
+#include "request/bundled_models.hpp"
 
 namespace {
 
@@ -425,6 +427,53 @@ const char* date_field_key(arven::DateField field)
     return "dec";
 }
 
+// The file names of the bundled global model `name`, in the order
+// loadBundledModel takes their bytes.
+val bundled_files(const std::string& name)
+{
+    val out = val::array();
+    try {
+        for (const arven::BundledFile& file : arven::bundled_model(name).files) out.call<void>("push", file.name);
+    } catch (const std::exception&) {
+        // Not a bundled model: no files.
+    }
+    return out;
+}
+
+// Load the bundled global model `name` from its files' bytes (`contents`, in
+// the order of bundled_files), each file's checksum checked.  Returns
+// {model, sha256, first, last, uncertain} or {error}.
+val load_bundled_model(const std::string& name, val contents)
+{
+    val out = val::object();
+    std::vector<std::string> held;
+    try {
+        const arven::BundledModel& bundle = arven::bundled_model(name);
+        if (contents["length"].as<std::size_t>() != bundle.files.size())
+            throw arven::Error(name + " needs " + std::to_string(bundle.files.size()) + " files");
+        for (std::size_t k = 0; k < bundle.files.size(); ++k) {
+            const std::string trouble = hold_file(bundle.files[k].name, contents[k].as<std::string>(), "model file");
+            if (!trouble.empty()) throw arven::Error(trouble);
+            held.push_back(bundle.files[k].name);
+        }
+        arven::LoadedModel loaded = arven::load_bundled_model(name, ".");
+        PageGlobalModel page;
+        page.source.model = std::move(loaded.model);
+        page.source.name = name;
+        page.source.sha256 = std::move(loaded.sha256);
+        page.source.bundled = true;
+        out.set("sha256", page.source.sha256);
+        out.set("first", page.source.model.first_epoch());
+        out.set("last", page.source.model.last_epoch());
+        out.set("uncertain", page.source.model.has_uncertainty());
+        out.set("model", val(std::move(page)));
+    } catch (const std::exception& e) {
+        out.set("error", std::string(e.what()));
+    }
+    for (const std::string& file : held) std::remove(file.c_str());
+    return out;
+}
+
 // Dates the form's fields against a global model: a direction (dec, inc,
 // a95), an intensity (f, fError, microtesla) or both, the site (lat, lon),
 // optionally the epochs (from, to, step) and the model's one-sigma
@@ -619,6 +668,8 @@ EMSCRIPTEN_BINDINGS(arven_page)
     emscripten::class_<PageGlobalModel>("PageGlobalModel");
     emscripten::function("loadModel", &load_model);
     emscripten::function("loadGlobalModel", &load_global_model);
+    emscripten::function("bundledFiles", &bundled_files);
+    emscripten::function("loadBundledModel", &load_bundled_model);
     emscripten::function("dateGlobal", &date_global);
     emscripten::function("date", &date);
     emscripten::function("datingFiles", &dating_files);

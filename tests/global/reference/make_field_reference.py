@@ -1,7 +1,9 @@
 #!/usr/bin/python3
 """Writes field_reference.csv: the field of the bundled global models at sites
 on every continent, near both poles and at the date line, at epochs across the
-models' span including both ends.
+models' span including both ends.  The tabulated models (coefficients in
+microtesla at listed epochs) are interpolated linearly between their epochs
+with numpy.interp.
 
 It is an independent computation of what the global library evaluates: the
 B-splines come from scipy.interpolate, the associated Legendre functions from
@@ -56,6 +58,15 @@ EPOCHS = [-8000.0, -7970.0, -6123.25, -5000.0, -3500.0, -2000.0, -1000.75, -1.0,
           0.0, 250.5, 1000.0, 1500.0, 1899.9, 1950.0, 1990.0]
 CALS_EPOCHS = [-8000.0, -4321.5, 0.0, 1000.0, 1990.0]
 
+# The tabulated models: their file stem and epochs at both ends, on a
+# tabulated epoch and between two.
+TABULATED = [
+    ("ArchKalmag14k.r", "archkalmag14k", [-12000.0, -11987.5, -5000.25, 0.0, 1234.5, 1950.0]),
+    ("SHA.DIF.14k", "shadif14k", [-12000.0, -7777.7, 1.0, 1899.3, 1900.0]),
+    ("BIGMUDI4k.1", "bigmudi4k1", [-2000.0, -1995.5, 0.0, 1001.0, 2000.0]),
+    ("SHAWQ2k", "shawq2k", [-100.0, -87.5, 0.0, 1012.3, 1900.0]),
+]
+
 
 def read_model(path):
     """(order, lmax, knots, coefficients[spline, term]) of a model file."""
@@ -70,6 +81,21 @@ def read_model(path):
     coefficients = np.array(numbers[3 + splines + order:]).reshape(splines, terms)
     assert coefficients.shape == (splines, terms)
     return order, lmax, knots, coefficients
+
+
+class Tabulated:
+    """A tabulated model: coefficients (nT) interpolated linearly in time."""
+
+    def __init__(self, stem):
+        self.epochs = np.loadtxt(os.path.join(DATA, stem + "_t.dat"))
+        self.coefficients = 1000.0 * np.loadtxt(os.path.join(DATA, stem + "_c.dat"))
+        terms = self.coefficients.shape[1]
+        self.lmax = int(round(math.sqrt(terms + 1))) - 1
+        assert self.lmax * (self.lmax + 2) == terms
+
+    def gauss(self, epoch):
+        assert self.epochs[0] <= epoch <= self.epochs[-1]
+        return np.array([np.interp(epoch, self.epochs, column) for column in self.coefficients.T])
 
 
 def schmidt_legendre(lmax, theta):
@@ -91,9 +117,18 @@ def schmidt_legendre(lmax, theta):
 
 def field(model, latitude, longitude, epoch):
     """(north, east, down) in nT at a geodetic site, height 0."""
-    order, lmax, knots, coefficients = model
-    gauss = BSpline(knots, coefficients, order - 1, extrapolate=False)(epoch)
+    if isinstance(model, Tabulated):
+        lmax, gauss = model.lmax, model.gauss(epoch)
+    else:
+        order, lmax, knots, coefficients = model
+        gauss = BSpline(knots, coefficients, order - 1, extrapolate=False)(epoch)
     assert not np.isnan(gauss).any()
+    return field_of_gauss(gauss, lmax, latitude, longitude)
+
+
+def field_of_gauss(gauss, lmax, latitude, longitude):
+    """(north, east, down) in nT at a geodetic site, height 0, of the Gauss
+    coefficients `gauss` (nT, degree 1 to lmax)."""
 
     phi = math.radians(latitude)
     lam = math.radians(longitude)
@@ -136,8 +171,10 @@ def field(model, latitude, longitude, epoch):
 
 def main():
     rows = []
-    for name, epochs in (("ARCH10k.1", EPOCHS), ("CALS10k.2", CALS_EPOCHS)):
-        model = read_model(os.path.join(DATA, name))
+    models = [(name, read_model(os.path.join(DATA, name)), epochs)
+              for name, epochs in (("ARCH10k.1", EPOCHS), ("CALS10k.2", CALS_EPOCHS))]
+    models += [(name, Tabulated(stem), epochs) for name, stem, epochs in TABULATED]
+    for name, model, epochs in models:
         for latitude, longitude in SITES:
             for epoch in epochs:
                 north, east, down = field(model, latitude, longitude, epoch)
