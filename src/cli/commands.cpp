@@ -32,33 +32,13 @@
 namespace arven {
 namespace {
 
-// A message as the error stream shows it: control bytes (a file name or a
-// file's bytes quoted in it may hold any) as \xHH, so that the message stays
-// one line and cannot act on the terminal; everything else as it is.
-std::string shown(const std::string& message)
-{
-    static const char HEX[] = "0123456789ABCDEF";
-    std::string text;
-    for (const char byte : message) {
-        const auto c = static_cast<unsigned char>(byte);
-        if (c < 0x20 || c == 0x7F) {
-            text += "\\x";
-            text.push_back(HEX[c >> 4]);
-            text.push_back(HEX[c & 0xF]);
-        } else {
-            text.push_back(byte);
-        }
-    }
-    return text;
-}
-
 // Runs one command body; whatever escapes it becomes one line on `err`.
 int guarded(std::ostream& err, const std::function<int()>& body)
 {
     try {
         return body();
     } catch (const std::exception& e) {
-        err << "arven: error: " << shown(e.what()) << "\n";
+        err << "arven: error: " << model::shown_text(e.what()) << "\n";
     }
     return EXIT_FAILURE_ONE_LINE;
 }
@@ -243,9 +223,9 @@ int date_command(const CommonOptions& common, const DateOptions& options, std::o
                                      }
                                  },
                                  [&](const BatchNotice& notice) {
-                                     err << "arven: " << shown(options.batch) << ":" << notice.line
+                                     err << "arven: " << model::shown_text(options.batch) << ":" << notice.line
                                          << (notice.skipped ? ": row skipped: " : ": warning: ")
-                                         << shown(notice.message) << "\n";
+                                         << model::shown_text(notice.message) << "\n";
                                  }};
             const BatchCounts result = stream_batch(model, options.range, options.level, reader,
                                                     provenance_of(model, common.command_line), format, sink);

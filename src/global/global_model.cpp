@@ -11,6 +11,7 @@
 #include "global/field_uncertainty.hpp"
 #include "global/harmonic_sum.hpp"
 #include "global/model_file.hpp"
+#include "model/model.hpp"
 #include "global/tabulated_file.hpp"
 
 namespace global {
@@ -60,7 +61,7 @@ GlobalModel GlobalModel::load(const std::string& path)
 void GlobalModel::check_epoch(double epoch) const
 {
     if (!std::isfinite(epoch) || epoch < first_epoch_ || epoch > last_epoch_)
-        throw ModelError("epoch " + value_text(epoch) + " is outside the span of " + shown_path(path_) + ", " +
+        throw ModelError("epoch " + value_text(epoch) + " is outside the span of " + model::shown_text(path_) + ", " +
                          value_text(first_epoch_) + " to " + value_text(last_epoch_) + " (years AD)");
 }
 
@@ -150,10 +151,10 @@ Field GlobalModel::field(const Site& site, double epoch) const
     // Coefficients or knots near the limits of double precision can overflow
     // the sums; such a result is refused rather than handed on.
     if (!std::isfinite(field.intensity) || !std::isfinite(field.declination) || !std::isfinite(field.inclination))
-        throw ModelError(shown_path(path_) + ": the field at epoch " + value_text(epoch) +
+        throw ModelError(model::shown_text(path_) + ": the field at epoch " + value_text(epoch) +
                          " is not finite: the file's coefficients or knots are out of range");
     if (field.intensity == 0.0)
-        throw ModelError(shown_path(path_) + ": the field vanishes at epoch " + value_text(epoch) +
+        throw ModelError(model::shown_text(path_) + ": the field vanishes at epoch " + value_text(epoch) +
                          ": the file's coefficients are all zero there, so it has no direction");
     return field;
 }

@@ -17,6 +17,7 @@
 
 #include "global/global_model.hpp"
 #include "model/checksum.hpp"
+#include "model/model.hpp"
 
 namespace global {
 namespace {
@@ -56,27 +57,6 @@ std::string excerpt(const std::string& token)
     return text + "'";
 }
 
-}  // namespace
-
-std::string shown_path(const std::string& path)
-{
-    static const char HEX[] = "0123456789ABCDEF";
-    std::string text;
-    for (const char byte : path) {
-        const auto c = static_cast<unsigned char>(byte);
-        if (c < 0x20 || c == 0x7F) {
-            text += "\\x";
-            text.push_back(HEX[c >> 4]);
-            text.push_back(HEX[c & 0xF]);
-        } else {
-            text.push_back(byte);
-        }
-    }
-    return text;
-}
-
-namespace {
-
 // The model file as a stream of bytes, read through its descriptor.  A
 // device is refused before it is opened (opening one may already act, and
 // one may never end or wait for a person); a named pipe is opened without
@@ -89,7 +69,7 @@ public:
     explicit FileBytes(const std::string& path) : path_(path), buffer_(new char[CHUNK_BYTES])
     {
         const auto device = [](const struct stat& info) { return S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode); };
-        const auto refuse = [&](const std::string& what) { throw ModelError(shown_path(path) + ": " + what); };
+        const auto refuse = [&](const std::string& what) { throw ModelError(model::shown_text(path) + ": " + what); };
         if (path.find('\0') != std::string::npos) refuse("the model file's name holds a NUL byte");
         struct stat info {};
         if (::stat(path.c_str(), &info) == 0 && device(info)) refuse("is a device, not a model file");
@@ -116,7 +96,8 @@ protected:
         ssize_t n = 0;
         do n = ::read(fd_, buffer_.get(), CHUNK_BYTES);
         while (n < 0 && errno == EINTR);
-        if (n < 0) throw ModelError(shown_path(path_) + ": reading the model file failed: " + std::strerror(errno));
+        if (n < 0)
+            throw ModelError(model::shown_text(path_) + ": reading the model file failed: " + std::strerror(errno));
         if (n == 0) return traits_type::eof();
         checksum_.add(std::string_view(buffer_.get(), static_cast<std::size_t>(n)));
         setg(buffer_.get(), buffer_.get(), buffer_.get() + n);
@@ -174,7 +155,7 @@ public:
 
     [[noreturn]] void fail(long line, const std::string& what) const
     {
-        throw ModelError(shown_path(path_) + ": line " + std::to_string(line) + ": " + what);
+        throw ModelError(model::shown_text(path_) + ": line " + std::to_string(line) + ": " + what);
     }
 
 private:
@@ -232,7 +213,7 @@ ModelFile read_model_file(const std::string& path)
     FileBytes file(path);
     Tokens tokens(file, path);
     ModelFile model;
-    const std::string name = shown_path(path);
+    const std::string name = model::shown_text(path);
 
     // Line 1: span and spline order, then free text.
     model.header = tokens.header_line();

@@ -36,8 +36,4 @@ inline constexpr long COEFFICIENT_LIMIT = 10000000;
 // that is not printable ASCII, as \xHH.
 ModelFile read_model_file(const std::string& path);
 
-// A file's name as the messages show it: control bytes as \xHH (a name may
-// hold any byte but NUL), everything else as given.
-std::string shown_path(const std::string& path);
-
 }  // namespace global

@@ -86,6 +86,11 @@ public:
     explicit Error(const std::string& message) : std::runtime_error(message) {}
 };
 
+// A text as a message shows it: control bytes (a file name or a file's bytes
+// quoted in the message may hold any) as \xHH, so that the message stays one
+// line and cannot act on a terminal; every other byte as it is.
+std::string shown_text(const std::string& text);
+
 // A coefficient file that could not be read as a history.  what(): the
 // failure for a person, e.g. "cannot read coefficient file 'a.inp': \"1.2x\"
 // is not a number (file 'a.inp', line 3, value 40 of 6858)"; kind() says

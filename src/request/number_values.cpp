@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "decimal/fixed_text.hpp"
+#include "model/model.hpp"
 
 namespace arven {
 namespace {
@@ -13,19 +14,8 @@ constexpr std::size_t SHOWN_CHARS = 40;
 // The text as given, quoted, cut and with control bytes escaped.
 std::string quoted(const std::string& text)
 {
-    std::string shown = "'";
-    for (std::size_t i = 0; i < text.size() && i < SHOWN_CHARS; ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c < 0x20 || c == 0x7F) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\x%02X", c);
-            shown += escape;
-        } else {
-            shown.push_back(static_cast<char>(c));
-        }
-    }
-    if (text.size() > SHOWN_CHARS) shown += "...";
-    return shown + "'";
+    const std::string shown = model::shown_text(text.substr(0, SHOWN_CHARS));
+    return "'" + shown + (text.size() > SHOWN_CHARS ? "..." : "") + "'";
 }
 
 // A bound as a person writes it: 90, -360, 0.
