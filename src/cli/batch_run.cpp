@@ -50,8 +50,9 @@ BatchOutput run_batch(const Model& model, const EpochRange& range, double level,
             out.text += line + "\n";
         }
         out.text +=
-            "# combined, declination, inclination: the highest-density intervals; mode, median: of the "
-            "combined density; chi2, p: its minimum chi-square (2 degrees of freedom) and p-value\n";
+            "# combined, declination, inclination: the highest-density intervals, each with its probability; "
+            "mode, median: of the combined density, signed astronomical years (0 = 1 BC); chi2, p: its minimum "
+            "chi-square (2 degrees of freedom) and p-value\n";
         out.text += batch_header(names) + "\n";
     }
     std::string row_buffer;

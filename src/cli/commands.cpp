@@ -153,8 +153,8 @@ int curve_command(const CommonOptions& common, const CurveOptions& options, std:
         if (format == CurveFormat::Chronomodel) {
             if (common.out.empty()) {
                 throw Error(
-                    "--format chronomodel writes one reference-curve file per component (BASE_dec.ref, "
-                    "BASE_inc.ref); give their base name with --out BASE");
+                    "--format chronomodel writes one reference-curve file per component (BASE_D.ref, "
+                    "BASE_I.ref); give their base name with --out BASE");
             }
             if (!options.step_given) range.step = 1.0;
             check_whole_year_epochs(range);

@@ -111,8 +111,8 @@ int global_curve_command(const CommonOptions& common, const CurveOptions& option
     if (format == CurveFormat::Chronomodel) {
         if (common.out.empty()) {
             throw Error(
-                "--format chronomodel writes one reference-curve file per component (BASE_dec.ref, "
-                "BASE_inc.ref, BASE_F.ref); give their base name with --out BASE");
+                "--format chronomodel writes one reference-curve file per component (BASE_D.ref, "
+                "BASE_I.ref, BASE_F.ref); give their base name with --out BASE");
         }
         if (!sigma) {
             throw Error(

@@ -17,6 +17,8 @@
 
 #include "decimal/fixed_text.hpp"
 #include "formats/dating_text.hpp"
+#include "formats/text_encoding.hpp"
+#include "request/number_values.hpp"
 
 #include "request/names.hpp"
 
@@ -36,19 +38,31 @@ const char* const EXPECTED_HEADER =
     "expected a header row such as id,lat,lon,dec,inc,a95 (columns in any order; also accepted: "
     "site/sample/name, latitude, long/longitude, dir_dec/D, dir_inc/I, alpha95/dir_alpha95)";
 
+bool blank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+// A header name without a unit after it in parentheses or brackets, as in
+// "Lat (°N)" or "Dec [deg]".
+std::string without_unit(const std::string& name)
+{
+    if (name.empty() || (name.back() != ')' && name.back() != ']')) return name;
+    const std::size_t open = name.find_last_of(name.back() == ')' ? '(' : '[');
+    if (open == std::string::npos || open == 0) return name;
+    std::size_t end = open;
+    while (end > 0 && blank(name[end - 1])) --end;
+    return end > 0 ? name.substr(0, end) : name;
+}
+
 // The column (0 to 5) a header name stands for, or FIELDS when none.
 std::size_t column_of(const std::string& name)
 {
-    const std::string key = lower_case(name);
+    const std::string key = lower_case(without_unit(name));
     for (std::size_t f = 0; f < FIELDS; ++f) {
         if (std::find(ALIASES[f].begin(), ALIASES[f].end(), key) != ALIASES[f].end()) return f;
     }
     return FIELDS;
-}
-
-bool blank(char c)
-{
-    return c == ' ' || c == '\t';
 }
 
 // The whole of `text` as a finite number; false if any part of it is not.
@@ -230,6 +244,8 @@ BatchReader::BatchReader(std::istream& in, std::string name) : in_(in), name_(st
         if (state == LineState::TooLong) throw Error(where() + "the line is longer than 64 KiB (65536 bytes)");
         const std::size_t first = line_.find_first_not_of(" \t");
         if (first == std::string::npos || line_[first] == '#') continue;
+        const std::string encoding = to_utf8(line_);
+        if (!encoding.empty()) throw Error(where() + encoding);
         split_fields(line_, '\t', fields);
         if (!magic && fields.size() >= 2 && fields[0] == "tab") {
             if (lower_case(fields[1]) != "sites") {
@@ -256,6 +272,7 @@ BatchReader::BatchReader(std::istream& in, std::string name) : in_(in), name_(st
         throw Error(where() + "the first line \"" + excerpt(line_) + "\" is not a header row; " + EXPECTED_HEADER);
     }
     split_fields(line_, separator_, fields);
+    while (fields.size() > 1 && fields.back().empty()) fields.pop_back();
     columns_ = fields.size();
     bool found[FIELDS] = {};
     for (std::size_t c = 0; c < fields.size(); ++c) {
@@ -354,6 +371,9 @@ std::string BatchReader::problem_of(std::vector<std::string>& fields, BatchSampl
     // when only carried columns are missing.
     const std::size_t needed = *std::max_element(std::begin(index_), std::end(index_)) + 1;
     if (fields.size() < columns_ && fields.size() >= needed) fields.resize(columns_);
+    // and they leave separators after the last field: empty fields beyond
+    // the header's are passed over.
+    while (fields.size() > columns_ && fields.back().empty()) fields.pop_back();
     if (fields.size() != columns_) {
         std::string p =
             "expected " + std::to_string(columns_) + " fields as in the header, found " + std::to_string(fields.size());
@@ -372,10 +392,21 @@ std::string BatchReader::problem_of(std::vector<std::string>& fields, BatchSampl
         const std::string name = excerpt(names_[f]);
         if (text.empty()) return name + " is empty";
         if (decimal_comma(text)) {
-            return name + " '" + excerpt(text) + "' has a decimal comma; write numbers with a decimal point";
+            // With a semicolon or a tab between fields a comma inside a
+            // number can only be a decimal comma.
+            if (separator_ != ',') {
+                std::string point = text;
+                point[point.find(',')] = '.';
+                parse_number(point, *targets[f]);
+                continue;
+            }
+            return name + " '" + excerpt(text) +
+                   "' has a decimal comma; write numbers with a decimal point (or separate the fields with ';')";
         }
         return name + " '" + excerpt(text) + "' is not a number";
     }
+    // A MagIC table's longitudes lie in [0, 360).
+    sample.lon = east_longitude(sample.lon);
     sample.extra.clear();
     for (std::size_t c : extra_index_) sample.extra.push_back(fields[c]);
     return {};
@@ -396,6 +427,8 @@ bool BatchReader::next(BatchRecord& record)
         }
         const std::size_t first = line_.find_first_not_of(" \t");
         if (first == std::string::npos || line_[first] == '#') continue;
+        record.problem = to_utf8(line_);
+        if (!record.problem.empty()) return true;
         record.problem = split_fields(line_, separator_, fields);
         if (!record.problem.empty()) return true;
         if (std::all_of(fields.begin(), fields.end(), [](const std::string& f) { return f.empty(); })) continue;

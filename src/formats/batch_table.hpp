@@ -30,13 +30,21 @@ struct BatchRecord {
 // The first line that is not blank and not a `#` comment is the header: it
 // names the columns, case-insensitively, in any order, with the aliases
 // id/site/sample/name, lat/latitude, lon/long/longitude, dec/dir_dec/D,
-// inc/dir_inc/I and a95/alpha95/dir_alpha95; other columns are carried
-// along.  The separator (comma, tab or semicolon) is the one that splits the
+// inc/dir_inc/I and a95/alpha95/dir_alpha95, each possibly followed by a
+// unit in parentheses or brackets ("Lat (°N)", "Dec [deg]"); other columns
+// are carried along.  The separator (comma, tab or semicolon) is the one that splits the
 // header into those names.  A MagIC sites table (first line "tab", TAB,
 // "sites", then tab-separated column names) is read the same way.  A UTF-8
 // byte-order mark is skipped; lines end in LF, CR LF or CR; fields may be
 // quoted as in standard CSV ("a, ""b""" is a, "b").  Numbers take a decimal
-// point; a decimal comma is refused with a message saying so.
+// point; with ';' or a tab between fields they may take a decimal comma
+// instead, which with ',' between fields is refused with a message saying
+// so.  Empty fields after the header's last are passed over, as are
+// missing carried fields at a row's end.  Longitudes in (180, 360) (MagIC's
+// [0, 360) convention) are read as the same longitude less 360.  A line that
+// is not UTF-8 is decoded as Windows-1252 (which holds Latin-1's printable
+// characters), or refused naming its line when it holds a byte that
+// encoding leaves undefined: no other encoding's bytes reach the output.
 class BatchReader {
 public:
     // Reads up to the header.  Throws arven::Error, naming `name` and the

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "formats/curve_files.hpp"
 #include "formats/magic.hpp"
 #include "formats/provenance.hpp"
 #include "decimal/fixed_text.hpp"
@@ -21,7 +22,7 @@ const char* const CONVENTIONS[] = {
     "conventions: declination = atan2(east, north), degrees east of north in (-180, 180];",
     "  inclination in degrees, positive downwards; F = total intensity in microtesla;",
     "  north, east, down = the field in nT in the local geodetic frame;",
-    "  epochs in years AD, negative years before 1 AD (year 0 = 1 BC, -1000 = 1001 BC);",
+    "  epochs in signed astronomical years (year 0 = 1 BC, -1000 = 1001 BC); text writes them as AD or BC;",
     "  sites geodetic (WGS84), height 0; the model publishes no uncertainty: errors, where given,",
     "  are the model uncertainty stated with --model-sigma.",
 };
@@ -99,31 +100,31 @@ std::string global_curve_reference(const GlobalSource& source, const std::string
     const char* description = component == GlobalComponent::Dec   ? "declination (degrees)"
                               : component == GlobalComponent::Inc ? "inclination (degrees)"
                                                                   : "intensity F (microtesla)";
-    std::vector<std::string> lines =
-        global_provenance_header(source, command, std::string(description) + " reference curve", &site, "#");
-    lines.push_back(std::string("# columns: epoch (calendar years AD, negative before 1 AD), ") + description +
-                    ", error (one sigma: the model uncertainty stated with --model-sigma)");
+    std::vector<std::string> lines = reference_header(
+        global_provenance_header(source, command, std::string(description) + " reference curve", &site, "#"));
+    lines.push_back(
+        std::string("# columns: epoch (signed astronomical year: 0 = 1 BC), ") + description +
+        ", error (one sigma: the model uncertainty stated with --model-sigma)" +
+        (component == GlobalComponent::Dec ? "; declination unwrapped (continuous, may leave (-180, 180])" : ""));
     const double error = component == GlobalComponent::Dec   ? sigma.dec
                          : component == GlobalComponent::Inc ? sigma.inc
                                                              : sigma.f;
+    std::vector<double> values;
     for (const FieldPoint& p : curve) {
-        const double value = component == GlobalComponent::Dec   ? p.dec
-                             : component == GlobalComponent::Inc ? p.inc
-                                                                 : p.f;
-        lines.push_back(fixed(p.epoch, 0) + "," + fixed(value, 3) + "," + fixed(error, 3));
+        values.push_back(component == GlobalComponent::Dec ? p.dec : component == GlobalComponent::Inc ? p.inc : p.f);
+    }
+    if (component == GlobalComponent::Dec) values = unwrapped_degrees(values);
+    for (std::size_t k = 0; k < curve.size(); ++k) {
+        lines.push_back(fixed(curve[k].epoch, 0) + "," + fixed(values[k], 3) + "," + fixed(error, 3));
     }
     return joined(lines);
 }
 
 std::string global_reference_file_name(const std::string& out, GlobalComponent component)
 {
-    std::string base = out;
-    for (const char* suffix : {".ref", ".csv"}) {
-        if (base.size() > 4 && base.compare(base.size() - 4, 4, suffix) == 0) base.resize(base.size() - 4);
-    }
-    return base + (component == GlobalComponent::Dec   ? "_dec.ref"
-                   : component == GlobalComponent::Inc ? "_inc.ref"
-                                                       : "_F.ref");
+    return reference_file_name(out, component == GlobalComponent::Dec   ? "D"
+                                    : component == GlobalComponent::Inc ? "I"
+                                                                        : "F");
 }
 
 std::string global_curve_magic(const GlobalSource& source, const std::string& command, const global::Site& site,
@@ -194,13 +195,7 @@ std::string global_map_csv(const GlobalSource& source, const std::string& comman
 
 std::string global_intervals_text(const FieldDensity& density, const std::vector<double>& epochs)
 {
-    std::string text;
-    for (const Interval& iv : density.hpd) {
-        if (!text.empty()) text += ", ";
-        text += epoch_text(iv.from) + (iv.from == epochs.front() ? " (range start)" : "") + " to " + epoch_text(iv.to) +
-                " AD" + (iv.to == epochs.back() ? " (range end)" : "");
-    }
-    return text;
+    return intervals_text(density.hpd, epoch_decimals(epochs.front(), epochs[1] - epochs[0]));
 }
 
 std::string global_dating_summary(const GlobalSource& source, const global::Site& site,
@@ -217,8 +212,9 @@ std::string global_dating_summary(const GlobalSource& source, const global::Site
     if (intensity) {
         s += " F " + fixed(intensity->f, 2) + " +/- " + fixed(intensity->f_error, 2) + " microtesla (one sigma)";
     }
-    s += "\nepochs " + epoch_text(result.epochs.front()) + " to " + epoch_text(result.epochs.back()) +
-         " AD (negative years are before 1 AD; year 0 = 1 BC)\n";
+    const int decimals = epoch_decimals(result.epochs.front(), result.epochs[1] - result.epochs[0]);
+    s += "\nepochs " + year_text(result.epochs.front(), decimals) + " to " + year_text(result.epochs.back(), decimals) +
+         " (BC year = 1 - astronomical year: astronomical 0 = 1 BC)\n";
     s += "model " + source.name + "; ";
     if (sigma.stated()) {
         s += "model uncertainty as stated with --model-sigma, one sigma: dec " + fixed(sigma.dec, 2) + ", inc " +
@@ -240,8 +236,8 @@ std::string global_dating_summary(const GlobalSource& source, const global::Site
     if (result.dec) line("declination: ", "declination", *result.dec);
     if (result.inc) line("inclination: ", "inclination", *result.inc);
     if (result.f) line("intensity:   ", "intensity", *result.f);
-    s += "combined density: mode " + epoch_text(result.combined.mode) + " AD, median " +
-         epoch_text(result.combined.median) + " AD\n";
+    s += "combined density: mode " + year_text(result.combined.mode, decimals) + ", median " +
+         year_text(result.combined.median, decimals) + "\n";
     s += fit + "\n";
     if (result.combined.p_value < POOR_FIT_P_VALUE) {
         s += "warning: the measurement is far from the model at every epoch (p < 0.05 at the best epoch)\n";

@@ -43,7 +43,7 @@ std::string global_curve_reference(const GlobalSource& source, const std::string
                                    const ModelSigma& sigma);
 
 // The reference-curve file name of `component` for the base name `out` (a
-// trailing ".ref" or ".csv" removed): base_dec.ref, base_inc.ref, base_F.ref.
+// trailing ".ref" or ".csv" removed): base_D.ref, base_I.ref, base_F.ref.
 std::string global_reference_file_name(const std::string& out, GlobalComponent component);
 
 // The curve as a MagIC sites table: one row per epoch with the age (negative

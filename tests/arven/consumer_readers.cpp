@@ -1,3 +1,4 @@
+#include <cctype>
 #include "consumer_readers.hpp"
 
 #include <gtest/gtest.h>
@@ -51,6 +52,10 @@ std::vector<ReferencePoint> read_reference_curve(const std::filesystem::path& pa
     std::vector<ReferencePoint> points;
     for (std::string line; std::getline(lines, line);) {
         if (line.empty()) continue;
+        // A line naming both words ends the curve, wherever it stands.
+        std::string lower = line;
+        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (lower.find("reference") != std::string::npos && lower.find("point") != std::string::npos) break;
         if (line[0] == '#' || line[0] == '!' || line.rfind("//", 0) == 0 || line.rfind("/*", 0) == 0) continue;
         const std::vector<std::string> f = split(line, ',');
         EXPECT_EQ(f.size(), 3u) << line;
@@ -58,6 +63,22 @@ std::vector<ReferencePoint> read_reference_curve(const std::filesystem::path& pa
         points.push_back({whole_number(f[0]), number(f[1], "value"), number(f[2], "error")});
     }
     return points;
+}
+
+std::vector<std::string> offered_reference_files(const std::filesystem::path& directory)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+        const std::string name = entry.path().filename().string();
+        for (const char* tag : {"_I.ref", "_D.ref", "_F.ref"}) {
+            if (name.find(tag) != std::string::npos) {
+                names.push_back(name);
+                break;
+            }
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 MagicTable read_magic(const std::string& text)

@@ -67,7 +67,7 @@ TEST(GlobalCommands, CurveAnywhereWithIntensityAndProvenance)
              "# model file: " + DATA_DIR + "/ARCH10k.1\n",
              std::string("# model file sha256: c4ad7ffae15fbea56eb532ac052b5f661824f480a1d6b85535ab1c03765aa6c3\n"),
              std::string("doi:10.1016/j.epsl.2016.08.015; model data licensed CC-BY 4.0\n"),
-             std::string("negative years before 1 AD"),
+             std::string("signed astronomical years (year 0 = 1 BC, -1000 = 1001 BC)"),
          }) {
         EXPECT_NE(run.out.find(line), std::string::npos) << line << run.out;
     }
@@ -108,7 +108,9 @@ TEST(GlobalCommands, ExportsCarryTheIntensity)
     const struct {
         const char* file;
         double error;
-    } components[] = {{"cape_dec.ref", 2.0}, {"cape_inc.ref", 1.5}, {"cape_F.ref", 3.0}};
+    } components[] = {{"cape_D.ref", 2.0}, {"cape_I.ref", 1.5}, {"cape_F.ref", 3.0}};
+    EXPECT_EQ(arven_test::offered_reference_files(dir.path()),
+              (std::vector<std::string>{"cape_D.ref", "cape_F.ref", "cape_I.ref"}));
     for (const auto& c : components) {
         const std::vector<arven_test::ReferencePoint> points = arven_test::read_reference_curve(dir / c.file);
         ASSERT_EQ(points.size(), 40u) << c.file;
@@ -213,7 +215,7 @@ TEST(GlobalCommands, DatingWithIntensityStatesTheModelUncertainty)
     far.f = 3.0 * truth.intensity / 1000.0;
     const Outcome poor = arven_test::run_date(common, far);
     ASSERT_EQ(poor.status, 0) << poor.err;
-    EXPECT_NE(poor.out.find("\n  combined:    -"), std::string::npos) << poor.out;
+    EXPECT_NE(poor.out.find(" BC"), std::string::npos) << "the intervals reach before 1 AD: " << poor.out;
     EXPECT_NE(poor.out.find("warning: the measurement is far from the model at every epoch"), std::string::npos)
         << poor.out;
 

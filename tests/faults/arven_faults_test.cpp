@@ -169,7 +169,7 @@ TEST(ArvenFaults, OutputNamingAnInputIsRefused)
         write_file(arven.work() / "coef.inp", coefficients);
         write_file(arven.work() / COEFFICIENTS, coefficients);
         // The chronomodel pair's first file is a link to an input.
-        fs::create_symlink("coef.inp", arven.work() / "ARV_dec.ref");
+        fs::create_symlink("coef.inp", arven.work() / "ARV_D.ref");
         fs::create_symlink("coef.inp", arven.work() / "link.inp");
         fs::create_directory(arven.work() / "sub");
         write_file(arven.work() / "samples.csv", "id,lat,lon,dec,inc,a95\n");
@@ -179,7 +179,7 @@ TEST(ArvenFaults, OutputNamingAnInputIsRefused)
         EXPECT_EQ(read_file(arven.work() / COEFFICIENTS), coefficients);
         EXPECT_EQ(read_file(arven.work() / "samples.csv"), "id,lat,lon,dec,inc,a95\n");
         EXPECT_TRUE(fs::is_symlink(arven.work() / "link.inp"));
-        EXPECT_EQ(arven.unexpected({"coef.inp", COEFFICIENTS, "ARV_dec.ref", "link.inp", "sub", "samples.csv"}), "");
+        EXPECT_EQ(arven.unexpected({"coef.inp", COEFFICIENTS, "ARV_D.ref", "link.inp", "sub", "samples.csv"}), "");
         EXPECT_EQ(outcome.out, "");
     }
 }
