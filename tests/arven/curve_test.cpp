@@ -202,6 +202,28 @@ TEST(Curve, ZeroThreeSixtyWrapsAfterRounding)
 
 // Every failure is one line on the error stream, non-zero status, nothing on
 // the output, and a missing coefficient file is not created.
+// Declinations of a reference curve are continuous across +-180 degrees, so
+// that a reader interpolating linearly between rows goes the short way.
+TEST(Curve, ReferenceDeclinationsAreUnwrapped)
+{
+    struct Case {
+        std::vector<double> in, out;
+    };
+    const Case cases[] = {
+        {{170, 179, -179, -170, 175}, {170, 179, 181, 190, 175}},
+        {{170, -170, -150, -110, -70, -30, 10}, {170, 190, 210, 250, 290, 330, 370}},
+        {{0}, {0}},
+        {{-170, 180, 170}, {-170, -180, -190}},
+        {{10, 20, 30}, {10, 20, 30}},
+        {{}, {}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<double> got = arven::unwrapped_degrees(c.in);
+        ASSERT_EQ(got.size(), c.out.size());
+        for (std::size_t k = 0; k < got.size(); ++k) EXPECT_DOUBLE_EQ(got[k], c.out[k]) << k;
+    }
+}
+
 TEST(Curve, FailuresAreOneClearLine)
 {
     Scratch dir;

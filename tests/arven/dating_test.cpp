@@ -317,6 +317,33 @@ TEST(Dating, LevelModeMedianAndCutEnds)
     EXPECT_EQ(arven::intervals_text(cut.combined.hpd, cut.epoch_decimals).substr(4), " - 1105 AD (range end) (95.4 %)");
 }
 
+// A density so narrow that one epoch holds the level: its interval is the
+// step around the epoch (never zero width), with the epoch's probability;
+// at the range's first epoch the step is cut by the range.
+TEST(Dating, ASingleEpochStandsForTheStepAroundIt)
+{
+    for (const double truth : {1100.0, 1000.0}) {
+        SCOPED_TRACE(truth);
+        std::vector<arven::Direction> curve;
+        for (int t = 1000; t <= 1200; t += 5) {
+            arven::Direction d;
+            d.epoch = t;
+            d.dec = 3.0;
+            d.inc = 60.0 + 2.0 * (t - truth);  // ten degrees a step: a measurement fits one epoch only
+            curve.push_back(d);
+        }
+        const arven::DatingResult r = arven::date_measurement(curve, {3.0, 60.0, 0.5});
+        ASSERT_EQ(r.combined.hpd.size(), 1u);
+        const arven::Interval& iv = r.combined.hpd[0];
+        EXPECT_EQ(iv.from, truth == 1000.0 ? 1000.0 : truth - 2.5);
+        EXPECT_EQ(iv.to, truth + 2.5);
+        EXPECT_GT(iv.mass, 0.95);
+        EXPECT_LE(iv.mass, 1.0);
+        EXPECT_EQ(arven::intervals_text(r.combined.hpd, r.epoch_decimals),
+                  truth == 1000.0 ? "1000 (range start) - 1002.5 AD (100.0 %)" : "1097.5 - 1102.5 AD (100.0 %)");
+    }
+}
+
 // Interval texts: the cut ends marked, each interval's probability, years
 // before 1 AD as BC (astronomical 0 = 1 BC), years with the precision of the
 // step (one decimal more for a single epoch's half steps).
