@@ -2,9 +2,17 @@
 #include "cli/global_commands.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 
+#include "formats/batch_table.hpp"
+#include "formats/global_text.hpp"
+#include "formats/magic.hpp"
 #include "formats/provenance.hpp"
+#include "request/names.hpp"
+#include "request/number_values.hpp"
 #include "cli/file_output.hpp"
 #include "decimal/fixed_text.hpp"
 #include "formats/curve_files.hpp"
@@ -143,13 +151,116 @@ int global_curve_command(const CommonOptions& common, const CurveOptions& option
     return EXIT_OK;
 }
 
-int global_date_command(const CommonOptions& common, const DateOptions& options, std::ostream& out)
+namespace {
+
+// Dates every sample of the batch file against the global model: a row per
+// dated sample (CSV or a MagIC sites table), a notice per row skipped.
+int global_batch_command(const CommonOptions& common, const DateOptions& options, const ModelSigma& sigma,
+                         BatchFormat format, std::ostream& out, std::ostream& err)
 {
-    if (!options.batch.empty()) {
-        throw Error("--batch dates with the regional model ARVEN.MA.3; date samples one at a time with --model " +
-                    common.model);
+    if (options.lat || options.lon || options.dec || options.inc || options.a95 || options.f || options.f_error) {
+        throw Error(
+            "--batch takes the samples from its file; leave out --lat, --lon, --dec, --inc, --a95, --f, "
+            "--f-error");
     }
+    const GlobalSource source = load_global_source(common);
+    const std::vector<double> epochs = epochs_of(options.range, source.model.first_epoch(), source.model.last_epoch());
+    if (epochs.size() < 2) throw Error("dating needs a range of at least two epochs");
+    std::ifstream in = open_input_file(options.batch);
+    BatchReader reader(in, options.batch, true);
+    const BatchInput input = read_batch(reader);
+    if (in.bad()) throw Error("cannot read '" + options.batch + "'");
+    std::string text;
+    MagicSites magic(magic_columns(global_dating_magic_columns(), input.extra_columns));
+    if (format == BatchFormat::Csv) {
+        for (const std::string& line : global_provenance_header(
+                 source, common.command_line,
+                 "batch dating, " + level_text(options.level) + " % highest-density intervals", nullptr, "#")) {
+            text += line + "\n";
+        }
+        text +=
+            "# combined, declination, inclination, intensity: the highest-density intervals, each with its "
+            "probability; mode, median: of the combined density, signed astronomical years (0 = 1 BC); f, "
+            "f_error in microtesla; chi2, p: the combined density's minimum chi-square and p-value\n";
+        text += global_batch_header(input.extra_columns) + "\n";
+    }
+    std::vector<BatchNotice> notices = input.problems;
+    std::size_t dated = 0;
+    // The curve of the last site, reused while the site stays the same.
+    double curve_lat = NAN, curve_lon = NAN;
+    std::vector<FieldPoint> curve;
+    for (const BatchSample& s : input.samples) {
+        try {
+            std::optional<Measurement> direction;
+            if (s.has_direction) {
+                direction = Measurement{wrapped_declination(s.measurement.dec), s.measurement.inc, s.measurement.a95};
+                check_measurement(*direction);
+            }
+            if (s.intensity) check_intensity(*s.intensity);
+            if (!(s.lat == curve_lat && s.lon == curve_lon)) {
+                curve = global_curve(source.model, global::make_site(s.lat, s.lon), epochs);
+                curve_lat = s.lat;
+                curve_lon = s.lon;
+            }
+            const IntensityDatingResult r = date_with_intensity(curve, direction, s.intensity, sigma, options.level);
+            ++dated;
+            if (format == BatchFormat::Csv) {
+                text += global_batch_row(s, r) + "\n";
+            } else {
+                MagicValues values;
+                for (std::size_t c = 0; c < s.extra.size(); ++c) {
+                    if (site_description_column(input.extra_columns[c]) && !s.extra[c].empty())
+                        values.emplace_back(lower_case(input.extra_columns[c]), s.extra[c]);
+                }
+                for (auto& v : global_dating_magic_values(source, common.command_line, s.id, s.lat, s.lon, direction,
+                                                          s.intensity, r)) {
+                    values.push_back(std::move(v));
+                }
+                for (std::size_t c = 0; c < s.extra.size(); ++c)
+                    values.emplace_back(input.extra_columns[c], s.extra[c]);
+                magic.add_row(values);
+            }
+            if (r.combined.p_value < POOR_FIT_P_VALUE) {
+                notices.push_back({s.line,
+                                   "the measurement is far from the model at every epoch (p < 0.05 at the "
+                                   "best epoch)",
+                                   false});
+            }
+        } catch (const std::runtime_error& e) {
+            notices.push_back({s.line, e.what(), true});
+        }
+    }
+    std::stable_sort(notices.begin(), notices.end(),
+                     [](const BatchNotice& a, const BatchNotice& b) { return a.line < b.line; });
+    std::size_t skipped = 0;
+    for (const BatchNotice& notice : notices) {
+        skipped += notice.skipped ? 1 : 0;
+        err << "arven: " << options.batch << ":" << notice.line << (notice.skipped ? ": row skipped: " : ": warning: ")
+            << notice.message << "\n";
+    }
+    if (dated == 0) {
+        throw Error("'" + options.batch + "' yielded no sample to date" +
+                    (skipped > 0 ? " (every row was skipped)" : " (it has no rows)"));
+    }
+    if (format == BatchFormat::Magic) text = magic.text();
+    emit(common, text, out);
+    return skipped == 0 ? EXIT_OK : EXIT_ROWS_SKIPPED;
+}
+
+}  // namespace
+
+int global_date_command(const CommonOptions& common, const DateOptions& options, std::ostream& out, std::ostream& err)
+{
+    const BatchFormat format = options.format == "magic" ? BatchFormat::Magic : BatchFormat::Csv;
+    if (options.format != "csv" && options.format != "magic") {
+        throw Error("unknown format '" + excerpt(options.format) + "'; expected csv or magic");
+    }
+    check_level(options.level);
     refuse_pictures(common);
+    if (!options.batch.empty()) {
+        return global_batch_command(common, options, model_sigma_of(options.model_sigma).value_or(ModelSigma{}), format,
+                                    out, err);
+    }
     std::optional<Measurement> direction;
     if (options.dec || options.inc || options.a95) {
         if (!(options.dec && options.inc && options.a95)) {
@@ -176,6 +287,19 @@ int global_date_command(const CommonOptions& common, const DateOptions& options,
     const std::vector<FieldPoint> curve = global_curve(source.model, site, epochs);
     const IntensityDatingResult result = date_with_intensity(curve, direction, intensity, sigma, options.level);
     const std::string summary = global_dating_summary(source, site, direction, intensity, sigma, result);
+    if (format == BatchFormat::Magic) {
+        MagicSites table(global_dating_magic_columns());
+        table.add_row(global_dating_magic_values(source, common.command_line,
+                                                 "site_" + fixed(*options.lat, 4) + "_" + fixed(*options.lon, 4),
+                                                 *options.lat, *options.lon, direction, intensity, result));
+        if (common.out.empty()) {
+            out << table.text();
+        } else {
+            replace_file(common.out, table.text());
+            out << summary;
+        }
+        return EXIT_OK;
+    }
     if (!common.out.empty()) {
         replace_file(common.out, global_density_csv(source, common.command_line, site, summary, curve, result));
     }

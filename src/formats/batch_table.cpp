@@ -223,7 +223,22 @@ std::string excerpt(const std::string& text)
     return cut;
 }
 
-BatchReader::BatchReader(std::istream& in, std::string name) : in_(in), name_(std::move(name))
+namespace {
+
+// The names of a measured intensity's columns (lower case) with the
+// microtesla per unit of each.
+struct IntensityName {
+    const char* name;
+    double scale;
+};
+const IntensityName INTENSITY_NAMES[2][4] = {
+    {{"f", 1.0}, {"intensity", 1.0}, {"f_microtesla", 1.0}, {"int_abs", 1e6}},
+    {{"f_error", 1.0}, {"f_sigma", 1.0}, {"sigma_f", 1.0}, {"int_abs_sigma", 1e6}},
+};
+
+}  // namespace
+
+BatchReader::BatchReader(std::istream& in, std::string name, bool intensity) : in_(in), name_(std::move(name))
 {
     // A byte-order mark before the first line.
     if (in_.peek() == 0xEF) {
@@ -289,6 +304,37 @@ BatchReader::BatchReader(std::istream& in, std::string name) : in_(in), name_(st
         found[f] = true;
         index_[f] = c;
         names_[f] = fields[c];
+    }
+    if (intensity) {
+        bool given[2] = {};
+        for (std::size_t e = extra_names_.size(); e-- > 0;) {
+            const std::string key = lower_case(without_unit(extra_names_[e]));
+            for (std::size_t q = 0; q < 2; ++q) {
+                for (const IntensityName& n : INTENSITY_NAMES[q]) {
+                    if (key != n.name || given[q]) continue;
+                    given[q] = true;
+                    intensity_index_[q] = extra_index_[e];
+                    intensity_scale_[q] = n.scale;
+                    intensity_names_[q] = extra_names_[e];
+                    extra_index_.erase(extra_index_.begin() + static_cast<std::ptrdiff_t>(e));
+                    extra_names_.erase(extra_names_.begin() + static_cast<std::ptrdiff_t>(e));
+                }
+            }
+        }
+        intensity_columns_ = given[0] && given[1];
+        if (given[0] != given[1]) {
+            throw Error(where() + "the header names an intensity without its error (or an error without the " +
+                        "intensity); give both f and f_error (microtesla)");
+        }
+        if (intensity_columns_ && !found[3] && !found[4] && !found[5]) {
+            // An intensity alone: the direction's columns point at an empty field.
+            direction_columns_ = false;
+            for (std::size_t f = 3; f < FIELDS; ++f) {
+                found[f] = true;
+                index_[f] = index_[0];
+                names_[f] = ALIASES[f][0];
+            }
+        }
     }
     for (std::size_t f = 0; f < FIELDS; ++f) {
         if (found[f]) continue;
@@ -384,6 +430,42 @@ std::string BatchReader::problem_of(std::vector<std::string>& fields, BatchSampl
     }
     sample.id = fields[index_[0]];
     if (sample.id.empty()) return "the " + excerpt(names_[0]) + " is empty";
+    if (intensity_columns_) {
+        const std::string* text[2] = {&fields[intensity_index_[0]], &fields[intensity_index_[1]]};
+        sample.intensity.reset();
+        if (!text[0]->empty() || !text[1]->empty()) {
+            double value[2];
+            for (std::size_t q = 0; q < 2; ++q) {
+                std::string number = *text[q];
+                if (separator_ != ',' && decimal_comma(number)) number[number.find(',')] = '.';
+                if (number.empty()) return excerpt(intensity_names_[q]) + " is empty";
+                if (!parse_number(number, value[q])) {
+                    return excerpt(intensity_names_[q]) + " '" + excerpt(number) + "' is not a number";
+                }
+                value[q] *= intensity_scale_[q];
+            }
+            sample.intensity = IntensityMeasurement{value[0], value[1]};
+        }
+        const bool no_direction = !direction_columns_ ||
+                                  (fields[index_[3]].empty() && fields[index_[4]].empty() && fields[index_[5]].empty());
+        if (no_direction) {
+            if (!sample.intensity) return "the row gives neither a direction nor an intensity";
+            sample.has_direction = false;
+            for (std::size_t f = 1; f < 3; ++f) {
+                const std::string& text_f = fields[index_[f]];
+                double* target = f == 1 ? &sample.lat : &sample.lon;
+                std::string number = text_f;
+                if (separator_ != ',' && decimal_comma(number)) number[number.find(',')] = '.';
+                if (number.empty()) return excerpt(names_[f]) + " is empty";
+                if (!parse_number(number, *target))
+                    return excerpt(names_[f]) + " '" + excerpt(text_f) + "' is not a number";
+            }
+            sample.lon = east_longitude(sample.lon);
+            sample.extra.clear();
+            for (std::size_t c : extra_index_) sample.extra.push_back(fields[c]);
+            return {};
+        }
+    }
     double* targets[FIELDS] = {
         nullptr, &sample.lat, &sample.lon, &sample.measurement.dec, &sample.measurement.inc, &sample.measurement.a95};
     for (std::size_t f = 1; f < FIELDS; ++f) {

@@ -48,8 +48,14 @@ struct BatchRecord {
 class BatchReader {
 public:
     // Reads up to the header.  Throws arven::Error, naming `name` and the
-    // line, when there is no header with the six columns.
-    BatchReader(std::istream& in, std::string name);
+    // line, when there is no header with the six columns.  With `intensity`
+    // (dating with a global model), the columns f/intensity (microtesla) or
+    // int_abs (tesla, as MagIC writes it) and f_error/f_sigma (microtesla)
+    // or int_abs_sigma (tesla) are read as a measured intensity instead of
+    // being carried; with both, the direction's columns may be left out of
+    // the header, and a row may leave the direction or the intensity empty
+    // (not both).
+    BatchReader(std::istream& in, std::string name, bool intensity = false);
 
     // The next record; false at the end of the input.  Blank lines, lines
     // of empty fields and `#` comment lines are passed over.
@@ -84,6 +90,11 @@ private:
     std::string names_[6];       // their names as the header gives them
     std::vector<std::size_t> extra_index_;
     std::vector<std::string> extra_names_;
+    bool direction_columns_ = true;           // the header has dec, inc and a95
+    std::size_t intensity_index_[2] = {};     // columns of f and f_error, when intensity_columns_
+    double intensity_scale_[2] = {1.0, 1.0};  // microtesla per unit of the column
+    std::string intensity_names_[2];
+    bool intensity_columns_ = false;
 };
 
 // Splits `line` at `separator` into fields with standard CSV quoting.

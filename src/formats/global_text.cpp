@@ -8,6 +8,7 @@
 #include "formats/magic.hpp"
 #include "formats/provenance.hpp"
 #include "decimal/fixed_text.hpp"
+#include "formats/batch_table.hpp"
 #include "formats/dating_text.hpp"
 #include "request/region.hpp"
 
@@ -282,6 +283,122 @@ std::string global_density_csv(const GlobalSource& source, const std::string& co
         lines.push_back(row);
     }
     return joined(lines);
+}
+
+namespace {
+
+int decimals_of(const IntensityDatingResult& result)
+{
+    return epoch_decimals(result.epochs.front(), result.epochs[1] - result.epochs[0]);
+}
+
+std::string tesla_text(double microtesla)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.5e", microtesla * 1e-6);
+    return text;
+}
+
+}  // namespace
+
+std::string global_batch_header(const std::vector<std::string>& extra)
+{
+    std::string h = "id,lat,lon,dec,inc,a95,f,f_error,combined,declination,inclination,intensity,mode,median,chi2,p";
+    for (const std::string& name : extra) h += "," + csv_field(name);
+    return h;
+}
+
+std::string global_batch_row(const BatchSample& s, const IntensityDatingResult& r)
+{
+    const int d = decimals_of(r);
+    std::string row = csv_field(s.id) + "," + fixed(s.lat, 4) + "," + fixed(s.lon, 4);
+    if (s.has_direction) {
+        row +=
+            "," + fixed(s.measurement.dec, 2) + "," + fixed(s.measurement.inc, 2) + "," + fixed(s.measurement.a95, 2);
+    } else {
+        row += ",,,";
+    }
+    row += s.intensity ? "," + fixed(s.intensity->f, 2) + "," + fixed(s.intensity->f_error, 2) : std::string(",,");
+    for (const FieldDensity* density :
+         {&r.combined, r.dec ? &*r.dec : nullptr, r.inc ? &*r.inc : nullptr, r.f ? &*r.f : nullptr}) {
+        row += "," + (density != nullptr ? csv_field(intervals_text(density->hpd, d)) : std::string());
+    }
+    row += "," + epoch_text(r.combined.mode, d) + "," + epoch_text(r.combined.median, d) + "," +
+           fixed(r.combined.min_chi2, 2) + ",";
+    char p[32];
+    std::snprintf(p, sizeof p, "%.3g", r.combined.p_value);
+    row += p;
+    for (const std::string& field : s.extra) row += "," + csv_field(field);
+    return row;
+}
+
+std::vector<std::string> global_dating_magic_columns()
+{
+    return {"site",
+            "location",
+            "lat",
+            "lon",
+            "dir_dec",
+            "dir_inc",
+            "dir_alpha95",
+            "int_abs",
+            "int_abs_sigma",
+            "age",
+            "age_low",
+            "age_high",
+            "age_unit",
+            "method_codes",
+            "citations",
+            "geologic_classes",
+            "geologic_types",
+            "lithologies",
+            "software_packages",
+            "description"};
+}
+
+MagicValues global_dating_magic_values(const GlobalSource& source, const std::string& command, const std::string& site,
+                                       double lat, double lon, const std::optional<Measurement>& direction,
+                                       const std::optional<IntensityMeasurement>& intensity,
+                                       const IntensityDatingResult& result)
+{
+    const int d = decimals_of(result);
+    const FieldDensity& c = result.combined;
+    const Interval& holding = interval_holding(c.hpd, c.mode);
+    std::string provenance;
+    for (const std::string& line : global_provenance_header(source, command, "dating", nullptr, "")) {
+        if (!provenance.empty()) provenance += ' ';
+        provenance.append(line, line.find_first_not_of(' '));
+    }
+    const std::string description =
+        "archaeomagnetic dating by arven " + version() + ", global model " + source.name +
+        "; age = mode of the combined density, age_low and age_high = the highest-density interval holding it; " +
+        level_text(result.level) +
+        " % highest-density intervals of the combined density (probability of each): " + intervals_text(c.hpd, d) +
+        "; mode " + year_text(c.mode, d) + ", median " + year_text(c.median, d) + "; minimum chi-square " +
+        fixed(c.min_chi2, 2) + " (" + p_value_text(c.p_value) + "); " + YEARS_CONVENTION + "; " + provenance;
+    MagicValues v = {{"site", site},
+                     {"lat", fixed(lat, 4)},
+                     {"lon", degrees_0_360(lon, 4)},
+                     {"age", epoch_text(c.mode, d)},
+                     {"age_low", interval_end_text(holding.from, d)},
+                     {"age_high", interval_end_text(holding.to, d)},
+                     {"age_unit", MAGIC_AGE_UNIT},
+                     {"method_codes", "GM-PMAG-ARCH"},
+                     {"software_packages", "arven " + version()},
+                     {"description", description}};
+    if (direction) {
+        v.emplace_back("dir_dec", degrees_0_360(direction->dec, 2));
+        v.emplace_back("dir_inc", fixed(direction->inc, 2));
+        v.emplace_back("dir_alpha95", fixed(direction->a95, 2));
+    }
+    if (intensity) {
+        v.emplace_back("int_abs", tesla_text(intensity->f));
+        v.emplace_back("int_abs_sigma", tesla_text(intensity->f_error));
+    }
+    for (const std::string& column : global_dating_magic_columns()) {
+        if (site_description_column(column)) v.emplace_back(column, "Not Specified");
+    }
+    return v;
 }
 
 }  // namespace arven

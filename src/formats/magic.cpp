@@ -149,20 +149,22 @@ std::vector<std::string> dating_magic_columns()
             "description"};
 }
 
-const Interval& interval_of_mode(const DensitySummary& density)
+const Interval& interval_holding(const std::vector<Interval>& hpd, double mode)
 {
-    const auto holds = std::find_if(density.hpd.begin(), density.hpd.end(), [&](const Interval& iv) {
-        return iv.from <= density.mode && density.mode <= iv.to;
-    });
-    if (holds != density.hpd.end()) return *holds;
+    const auto holds =
+        std::find_if(hpd.begin(), hpd.end(), [&](const Interval& iv) { return iv.from <= mode && mode <= iv.to; });
+    if (holds != hpd.end()) return *holds;
     // The mode lies in an interval by construction; should rounding leave it
     // out, the interval nearest to it.
-    return *std::min_element(density.hpd.begin(), density.hpd.end(), [&](const Interval& a, const Interval& b) {
-        const auto distance = [&](const Interval& iv) {
-            return std::max(iv.from - density.mode, density.mode - iv.to);
-        };
+    return *std::min_element(hpd.begin(), hpd.end(), [&](const Interval& a, const Interval& b) {
+        const auto distance = [&](const Interval& iv) { return std::max(iv.from - mode, mode - iv.to); };
         return distance(a) < distance(b);
     });
+}
+
+const Interval& interval_of_mode(const DensitySummary& density)
+{
+    return interval_holding(density.hpd, density.mode);
 }
 
 MagicValues dating_magic_values(const Provenance& provenance, const std::string& site, double lat, double lon,

@@ -55,9 +55,15 @@ std::string curve_magic(const Provenance& provenance, const Site& site, const st
 // The columns of a dating written as a sites table.
 std::vector<std::string> dating_magic_columns();
 
+// The interval of `hpd` (at least one) that holds `mode`.
+const Interval& interval_holding(const std::vector<Interval>& hpd, double mode);
+
 // The highest-density interval of `density` (at least one) that holds its
 // mode.
 const Interval& interval_of_mode(const DensitySummary& density);
+
+// The value of `age_unit` in the tool's tables: signed astronomical years.
+inline constexpr char MAGIC_AGE_UNIT[] = "Years Cal AD (+/-)";
 
 // A dating as a row of a sites table: the site and measured direction; age =
 // the mode of the combined density, age_low and age_high = the ends of the

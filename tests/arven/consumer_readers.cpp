@@ -117,12 +117,16 @@ void check_magic_sites(const MagicTable& table)
         }
         const double lat = number(row.at("lat"), "lat");
         EXPECT_TRUE(lat >= -90 && lat <= 90) << lat;
-        for (const char* angle : {"lon", "dir_dec"}) {
-            const double x = number(row.at(angle), angle);
-            EXPECT_TRUE(x >= 0 && x < 360) << angle << " " << x;
+        const double lon = number(row.at("lon"), "lon");
+        EXPECT_TRUE(lon >= 0 && lon < 360) << lon;
+        // A direction may be left empty (an intensity alone), but not half of it.
+        EXPECT_EQ(row.at("dir_dec").empty(), row.at("dir_inc").empty());
+        if (!row.at("dir_dec").empty()) {
+            const double dec = number(row.at("dir_dec"), "dir_dec");
+            EXPECT_TRUE(dec >= 0 && dec < 360) << dec;
+            const double inc = number(row.at("dir_inc"), "dir_inc");
+            EXPECT_TRUE(inc >= -90 && inc <= 90) << inc;
         }
-        const double inc = number(row.at("dir_inc"), "dir_inc");
-        EXPECT_TRUE(inc >= -90 && inc <= 90) << inc;
         if (row.count("age_low")) {
             const double age = number(row.at("age"), "age");
             EXPECT_LE(number(row.at("age_low"), "age_low"), age);

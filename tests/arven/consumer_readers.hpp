@@ -45,7 +45,8 @@ MagicTable read_magic(const std::string& text);
 
 // Checks a sites table against the data model: the required columns
 // present, lat in [-90, 90], lon and dir_dec in [0, 360), dir_inc in
-// [-90, 90], and, where given, age_low <= age <= age_high.
+// [-90, 90] (the direction may be empty, both of its columns), and, where
+// given, age_low <= age <= age_high.
 void check_magic_sites(const MagicTable& table);
 
 }  // namespace arven_test

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/commands.hpp"
 #include "cli/global_commands.hpp"
 #include "decimal/fixed_text.hpp"
 #include "formats/curve_files.hpp"
@@ -323,13 +324,14 @@ TEST(GlobalCommands, OptionsOfTheOtherKindOfModelAreRefused)
              return arven_test::run_date(c, o);
          },
          "the model file"},
-        {"batch with a global model",
+        {"batch with a sample on the command line",
          [&] {
              arven::DateOptions o;
              o.batch = "samples.csv";
+             o.f = 50.0;
              return arven_test::run_date(global_options("ARCH10k.1"), o);
          },
-         "--batch dates with the regional model ARVEN.MA.3"},
+         "--batch takes the samples from its file; leave out"},
     };
     for (const Case& c : cases) {
         const Outcome run = c.run();
@@ -377,6 +379,75 @@ TEST(GlobalCommands, RegionalAndGlobalModelsAgreeOverEurope)
     figures << "worst dec " << worst_dec << ", worst inc " << worst_inc << ", rms " << rms << ", inside "
             << static_cast<double>(inside) / static_cast<double>(nodes);
     RecordProperty("agreement", figures.str());
+}
+
+// A global model dates a batch with intensities as the single-sample
+// command does, writes it as CSV or as a MagIC sites table (int_abs in
+// tesla, age the mode, age_low/age_high the interval holding it), and reads
+// its own MagIC table back to the same datings.
+TEST(GlobalCommands, BatchWithIntensityAndItsMagicRoundTrip)
+{
+    arven_test::Scratch dir;
+    arven_test::write_file(dir / "samples.csv",
+                           "id;Lat (\xC2\xB0N);Lon;dec;inc;a95;F (\xC2\xB5T);f_error;note\n"
+                           "athens;37,98;23,73;-3;61;3;68;3;kiln\n"
+                           "tokyo;35.7;139.7;;;;50;2;\n"
+                           "none;35.7;139.7;;;;;;\n");
+    arven::CommonOptions common = global_options("ARCH10k.1");
+    arven::DateOptions batch;
+    batch.batch = (dir / "samples.csv").string();
+    batch.range = {-2000, 1900, 1};
+    const Outcome csv = arven_test::run_date(common, batch);
+    EXPECT_EQ(csv.status, arven::EXIT_ROWS_SKIPPED);
+    EXPECT_NE(csv.err.find(":4: row skipped: the row gives neither a direction nor an intensity"), std::string::npos)
+        << csv.err;
+    const auto rows = csv_rows(csv.out);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0][6], "f");
+    EXPECT_EQ(rows[0].back(), "note");
+
+    // Each row's intervals are the single-sample summary's.
+    arven::DateOptions single;
+    single.lat = 37.98;
+    single.lon = 23.73;
+    single.dec = -3.0;
+    single.inc = 61.0;
+    single.a95 = 3.0;
+    single.f = 68.0;
+    single.f_error = 3.0;
+    single.range = batch.range;
+    const Outcome one = arven_test::run_date(common, single);
+    ASSERT_EQ(one.status, 0) << one.err;
+    const std::size_t at = one.out.find("  combined:    ") + 15;
+    const std::string combined = one.out.substr(at, one.out.find('\n', at) - at);
+    EXPECT_NE(csv.out.find("\nathens,37.9800,23.7300,-3.00,61.00,3.00,68.00,3.00,\"" + combined + "\","),
+              std::string::npos)
+        << combined << "\n"
+        << csv.out;
+
+    batch.format = "magic";
+    common.out = (dir / "dated.txt").string();
+    ASSERT_EQ(arven_test::run_date(common, batch).status, arven::EXIT_ROWS_SKIPPED);
+    const arven_test::MagicTable first = arven_test::read_magic(arven_test::read_file(dir / "dated.txt"));
+    arven_test::check_magic_sites(first);
+    ASSERT_EQ(first.rows.size(), 2u);
+    EXPECT_EQ(first.rows[0].at("int_abs"), "6.80000e-05");
+    EXPECT_EQ(first.rows[1].at("dir_dec"), "") << "an intensity alone";
+    EXPECT_EQ(first.rows[0].at("note"), "kiln");
+    // The interval holding the mode: "637 - 271 BC" is -636 to -270.
+    EXPECT_EQ(first.rows[0].at("age_low") + " " + first.rows[0].at("age_high"), "-636 -270") << combined;
+
+    batch.batch = common.out;
+    common.out = (dir / "again.txt").string();
+    ASSERT_EQ(arven_test::run_date(common, batch).status, 0);
+    const arven_test::MagicTable again = arven_test::read_magic(arven_test::read_file(dir / "again.txt"));
+    ASSERT_EQ(again.rows.size(), 2u);
+    for (std::size_t k = 0; k < 2; ++k) {
+        for (const char* column :
+             {"site", "lat", "lon", "dir_dec", "int_abs", "int_abs_sigma", "age", "age_low", "age_high"}) {
+            EXPECT_EQ(again.rows[k].at(column), first.rows[k].at(column)) << column;
+        }
+    }
 }
 
 }  // namespace
