@@ -79,6 +79,12 @@ def _checked_path(path: PathLike, what: str) -> str:
         # No file name holds a NUL; the file system's calls would read the
         # name only up to it.
         raise ValueError(f"the {what}'s path must be text without NUL characters, got {name!r}")
+    if isinstance(path, str) and "/" not in name and os.sep not in name and not name.endswith(".inp") \
+            and not os.path.exists(name):
+        # Text that looks like a model's name, yet names neither a model nor a
+        # file: say which names there are, as the tool does.
+        raise ModelFileError(f"{what} '{name}' does not exist, and it names no model; expected "
+                             f"{_arven.MODEL_NAMES} or the path of a {what}")
     return name
 
 

@@ -15,6 +15,8 @@ class ModelFileError(OSError): ...
 
 # (kind, name) of the model a name chooses ("regional" or "global", the model's own
 # spelling), matched without regard to case; None when the text names no model.
+MODEL_NAMES: str
+
 def model_by_name(name: str) -> Optional[Tuple[str, str]]: ...
 
 _Columns7 = Tuple[np.ndarray, np.ndarray, np.ndarray, np.ndarray, np.ndarray, np.ndarray, np.ndarray]

@@ -255,6 +255,7 @@ PYBIND11_MODULE(_arven, m)
     m.attr("FIRST_EPOCH") = model::FIRST_EPOCH;
     m.attr("LAST_EPOCH") = model::LAST_EPOCH;
     m.attr("RECORD_SPACING") = model::RECORD_SPACING;
+    m.attr("MODEL_NAMES") = arven::model_names();
 
     m.def(
         "model_by_name",

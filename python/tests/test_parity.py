@@ -52,6 +52,12 @@ def test_global_defaults_and_fields_match_the_tool(run_arven):
     np.testing.assert_array_equal(curve.f_microtesla, curve.f)
 
 
+def test_a_name_that_is_no_model_says_which_models_there_are():
+    with pytest.raises(arven.ModelFileError, match="expected ARVEN.MA.3, ARCH10k.1, CALS10k.2"):
+        arven.Model("cals10k")
+    assert arven.Model("cals10k.2").name == "CALS10k.2"
+
+
 def _mode_in_worker(model):
     return arven.date(model, 48.85, 2.35, dec=5.0, inc=62.0, a95=2.5).mode
 
