@@ -18,6 +18,7 @@
 #include "formats/coastline.hpp"
 #include "request/epoch_range.hpp"
 #include "request/measurement.hpp"
+#include "request/number_values.hpp"
 #include "request/region.hpp"
 #include "cli/batch_run.hpp"
 #include "consumer_readers.hpp"
@@ -379,6 +380,35 @@ TEST(GlobalCommands, RegionalAndGlobalModelsAgreeOverEurope)
     figures << "worst dec " << worst_dec << ", worst inc " << worst_inc << ", rms " << rms << ", inside "
             << static_cast<double>(inside) / static_cast<double>(nodes);
     RecordProperty("agreement", figures.str());
+}
+
+// Near the pole the declination turns through +-180 degrees: the reference
+// curve holds it unwrapped, so that a reader interpolating linearly between
+// rows goes the short way, and each row is still the model's declination.
+TEST(GlobalCommands, ReferenceDeclinationsStayContinuousAcrossHalfATurn)
+{
+    arven_test::Scratch dir;
+    arven::CurveOptions options;
+    options.lat = 85.0;
+    options.lon = 60.0;
+    options.range = {-1000.0, 1900.0, 10.0};
+    options.step_given = true;
+    options.model_sigma = {2.0, 1.5, 3.0};
+    options.format = "chronomodel";
+    arven::CommonOptions common = global_options("ARCH10k.1");
+    common.out = (dir / "pole").string();
+    ASSERT_EQ(arven_test::run_curve(common, options).status, 0);
+    const auto points = arven_test::read_reference_curve(dir / "pole_D.ref");
+    ASSERT_EQ(points.size(), 291u);
+    const global::GlobalModel model = global::GlobalModel::load(DATA_DIR + "/ARCH10k.1");
+    bool left_the_half_turn = false;
+    for (std::size_t k = 0; k < points.size(); ++k) {
+        const double dec = model.field(85.0, 60.0, double(points[k].epoch)).declination;
+        EXPECT_NEAR(arven::wrapped_declination(points[k].value - dec), 0.0, 5e-4) << points[k].epoch;
+        if (k > 0) EXPECT_LE(std::fabs(points[k].value - points[k - 1].value), 180.0) << points[k].epoch;
+        left_the_half_turn = left_the_half_turn || std::fabs(points[k].value) > 180.0;
+    }
+    EXPECT_TRUE(left_the_half_turn) << "the site's declination crosses +-180 degrees";
 }
 
 // A global model dates a batch with intensities as the single-sample
