@@ -442,7 +442,9 @@
     if (!lastForm) return;
     const curves = module.referenceCurves(activeModel().model, lastForm);
     if (curves.errors) { showErrors(curves.errors); return; }
-    const name = Object.keys(curves.files).find((n) => n.includes('_' + component + '.'));
+    // The files are named as chronology programs list them: BASE_D.ref, BASE_I.ref.
+    const tag = { dec: 'D', inc: 'I' }[component];
+    const name = Object.keys(curves.files).find((n) => n.endsWith('_' + tag + '.ref'));
     saveText(name, curves.files[name], 'text/plain');
   }
 

@@ -11,6 +11,7 @@
 #include "formats/global_text.hpp"
 #include "formats/magic.hpp"
 #include "formats/provenance.hpp"
+#include "formats/svg.hpp"
 #include "request/names.hpp"
 #include "request/number_values.hpp"
 #include "cli/file_output.hpp"
@@ -39,7 +40,20 @@ std::optional<ModelSigma> model_sigma_of(const std::vector<double>& values)
 void refuse_pictures(const CommonOptions& common)
 {
     if (!common.svg.empty())
-        throw Error("--svg draws the regional model ARVEN.MA.3 only; leave it out with --model " + common.model);
+        throw Error("--svg draws a curve or a dating; a global model's map is written as csv only");
+}
+
+// The provenance lines an SVG document carries.
+std::vector<std::string> svg_metadata(const GlobalSource& source, const CommonOptions& common, const std::string& what,
+                                      const global::Site& site)
+{
+    return global_provenance_header(source, common.command_line, what, &site, "");
+}
+
+// A site for a picture's title.
+std::string site_title(const global::Site& site)
+{
+    return site_text(site.latitude, site.longitude, 2);
 }
 
 }  // namespace
@@ -113,7 +127,6 @@ GlobalSource load_global_source(const CommonOptions& common)
 int global_curve_command(const CommonOptions& common, const CurveOptions& options, std::ostream& out)
 {
     const CurveFormat format = curve_format(options.format);
-    refuse_pictures(common);
     const std::optional<ModelSigma> sigma = model_sigma_of(options.model_sigma);
     EpochRange range = options.range;
     if (format == CurveFormat::Chronomodel) {
@@ -134,6 +147,10 @@ int global_curve_command(const CommonOptions& common, const CurveOptions& option
     const std::vector<double> epochs = epochs_of(range, source.model.first_epoch(), source.model.last_epoch());
     const global::Site site = global::make_site(options.lat, options.lon);
     const std::vector<FieldPoint> curve = global_curve(source.model, site, epochs);
+    if (!common.svg.empty()) {
+        replace_file(common.svg, global_curve_svg(svg_metadata(source, common, "field curve at a site", site),
+                                                  source.name + " field at " + site_title(site), curve));
+    }
     switch (format) {
         case CurveFormat::Csv:
             emit(common, global_curve_csv(source, common.command_line, site, curve), out);
@@ -256,8 +273,8 @@ int global_date_command(const CommonOptions& common, const DateOptions& options,
         throw Error("unknown format '" + excerpt(options.format) + "'; expected csv or magic");
     }
     check_level(options.level);
-    refuse_pictures(common);
     if (!options.batch.empty()) {
+        if (!common.svg.empty()) throw Error("--svg draws one sample; it does not go with --batch");
         return global_batch_command(common, options, model_sigma_of(options.model_sigma).value_or(ModelSigma{}), format,
                                     out, err);
     }
@@ -287,6 +304,11 @@ int global_date_command(const CommonOptions& common, const DateOptions& options,
     const std::vector<FieldPoint> curve = global_curve(source.model, site, epochs);
     const IntensityDatingResult result = date_with_intensity(curve, direction, intensity, sigma, options.level);
     const std::string summary = global_dating_summary(source, site, direction, intensity, sigma, result);
+    if (!common.svg.empty()) {
+        replace_file(common.svg, global_dating_svg(svg_metadata(source, common, "dating", site),
+                                                   "Dating at " + site_title(site) + " with " + source.name, curve,
+                                                   direction, intensity, sigma, result));
+    }
     if (format == BatchFormat::Magic) {
         MagicSites table(global_dating_magic_columns());
         table.add_row(global_dating_magic_values(source, common.command_line,

@@ -411,6 +411,50 @@ TEST(GlobalCommands, ReferenceDeclinationsStayContinuousAcrossHalfATurn)
     EXPECT_TRUE(left_the_half_turn) << "the site's declination crosses +-180 degrees";
 }
 
+// --svg draws a global model's curve and dating as it does the regional
+// model's: the provenance in the metadata, the intervals with their
+// probabilities in the densities' title; not a batch, not a map.
+TEST(GlobalCommands, PicturesOfCurvesAndDatings)
+{
+    arven_test::Scratch dir;
+    arven::CommonOptions common = global_options("ARCH10k.1");
+    common.svg = (dir / "dating.svg").string();
+    arven::DateOptions options;
+    options.lat = 37.98;
+    options.lon = 23.73;
+    options.f = 68.0;
+    options.f_error = 3.0;
+    options.range = {-2000, 1900, 1};
+    const Outcome dated = arven_test::run_date(common, options);
+    ASSERT_EQ(dated.status, 0) << dated.err;
+    const std::string svg = arven_test::read_file(dir / "dating.svg");
+    const std::size_t at = dated.out.find("  combined:    ") + 15;
+    const std::string combined = dated.out.substr(at, dated.out.find('\n', at) - at);
+    EXPECT_NE(svg.find("highest-density intervals: " + combined + "</text>"), std::string::npos) << combined;
+    EXPECT_NE(svg.find("model file sha256: c4ad7ffae15fbea56eb532ac052b5f661824f480a1d6b85535ab1c03765aa6c3"),
+              std::string::npos);
+    EXPECT_NE(svg.find("Model and measured intensity"), std::string::npos);
+    EXPECT_EQ(svg.find("Model and measured declination"), std::string::npos) << "no direction was measured";
+    EXPECT_EQ(svg.rfind("</svg>\n"), svg.size() - 7);
+
+    arven::CurveOptions curve;
+    curve.lat = 35.0;
+    curve.lon = 139.0;
+    common.svg = (dir / "curve.svg").string();
+    ASSERT_EQ(arven_test::run_curve(common, curve).status, 0);
+    EXPECT_NE(arven_test::read_file(dir / "curve.svg").find("Intensity F (microtesla)"), std::string::npos);
+
+    options.batch = (dir / "samples.csv").string();
+    options.lat.reset();
+    options.lon.reset();
+    options.f.reset();
+    options.f_error.reset();
+    arven_test::write_file(dir / "samples.csv", "id,lat,lon,f,f_error\na,37.98,23.73,68,3\n");
+    const Outcome batch = arven_test::run_date(common, options);
+    EXPECT_EQ(batch.status, 1);
+    EXPECT_NE(batch.err.find("--svg draws one sample"), std::string::npos) << batch.err;
+}
+
 // A global model dates a batch with intensities as the single-sample
 // command does, writes it as CSV or as a MagIC sites table (int_abs in
 // tesla, age the mode, age_low/age_high the interval holding it), and reads

@@ -259,7 +259,7 @@ test('a downloaded reference curve equals the file arven writes', async () => {
   assert.equal(run.status, 0, run.stderr);
   for (const component of ['dec', 'inc']) {
     await page.click(`#download-ref-${component}`);
-    const name = `arven-curve_${component}.ref`;
+    const name = `arven-curve_${{ dec: 'D', inc: 'I' }[component]}.ref`;
     const saved = path.join(downloads, name);
     for (let i = 0; i < 200 && !fs.existsSync(saved); ++i) await new Promise((r) => setTimeout(r, 50));
     assert.equal(fs.readFileSync(saved, 'utf8'), fs.readFileSync(path.join(scratch, name), 'utf8'));
