@@ -82,21 +82,28 @@
   // ---- the map ----------------------------------------------------------
 
   const MARGIN = 1;   // degrees drawn around the region
-  let map = null;     // {svg, marker, region, x(lon), y(lat), lon(x), lat(y)}
+  let map = null;     // {svg, marker, kind, x(lon), y(lat), lon(x), lat(y), west, east, south, north}
 
-  function drawMap() {
+  // The map of the chosen kind of model: the regional model's region with a
+  // margin, or the whole Earth for a global model (any site on Earth).
+  function drawMap(kind) {
+    if (map) map.svg.remove();
     const region = module.region();
-    const west = region.west - MARGIN, east = region.east + MARGIN;
-    const south = region.south - MARGIN, north = region.north + MARGIN;
+    const world = kind === 'global';
+    const west = world ? -180 : region.west - MARGIN, east = world ? 180 : region.east + MARGIN;
+    const south = world ? -90 : region.south - MARGIN, north = world ? 90 : region.north + MARGIN;
     // Plate carree stretched by the cosine of the middle latitude, so that
     // shapes near the middle of the region keep their proportions.
     const kx = Math.cos((south + north) / 2 * Math.PI / 180);
     const width = (east - west) * kx, height = north - south;
+    const scale = world ? 4 : 1;   // lines, labels and the marker in proportion to the map
+    const every = world ? 30 : 5;  // degrees between graticule lines
     const x = (lon) => (lon - west) * kx;
     const y = (lat) => north - lat;
     const svg = document.createElementNS(SVG_NS, 'svg');
     svg.setAttribute('viewBox', `0 0 ${width} ${height}`);
     svg.setAttribute('aria-hidden', 'true');
+    svg.style.setProperty('--scale', scale);
     const add = (parent, name, attrs) => {
       const el = document.createElementNS(SVG_NS, name);
       for (const [k, v] of Object.entries(attrs)) el.setAttribute(k, v);
@@ -104,17 +111,17 @@
       return el;
     };
     add(svg, 'rect', { x: 0, y: 0, width, height, class: 'sea' });
-    for (let lon = Math.ceil(west / 5) * 5; lon <= east; lon += 5) {
+    for (let lon = Math.ceil(west / every) * every; lon <= east; lon += every) {
       add(svg, 'line', { x1: x(lon), x2: x(lon), y1: 0, y2: height, class: 'graticule' });
-      if (x(lon) > width - 3) continue;   // no room for the label
-      const label = add(svg, 'text', { x: x(lon) + 0.2, y: 1.0, class: 'label' });
+      if (x(lon) > width - 3 * scale) continue;   // no room for the label
+      const label = add(svg, 'text', { x: x(lon) + 0.2 * scale, y: 1.0 * scale, class: 'label' });
       label.textContent = lon < 0 ? `${-lon}\u00b0W` : `${lon}\u00b0E`;
     }
-    for (let lat = Math.ceil(south / 5) * 5; lat <= north; lat += 5) {
+    for (let lat = Math.ceil(south / every) * every; lat <= north; lat += every) {
       add(svg, 'line', { x1: 0, x2: width, y1: y(lat), y2: y(lat), class: 'graticule' });
-      if (y(lat) < 2) continue;   // the longitudes are labelled there
-      const label = add(svg, 'text', { x: 0.3, y: y(lat) - 0.3, class: 'label' });
-      label.textContent = `${lat}\u00b0N`;
+      if (y(lat) < 2 * scale) continue;   // the longitudes are labelled there
+      const label = add(svg, 'text', { x: 0.3 * scale, y: y(lat) - 0.3 * scale, class: 'label' });
+      label.textContent = lat < 0 ? `${-lat}\u00b0S` : `${lat}\u00b0N`;
     }
     for (const line of module.coastlines()) {
       const points = [];
@@ -125,10 +132,10 @@
       x: x(region.west), y: y(region.north), width: (region.east - region.west) * kx,
       height: region.north - region.south, class: 'region',
     });
-    const marker = add(svg, 'circle', { r: 0.45, class: 'marker' });
+    const marker = add(svg, 'circle', { r: 0.45 * scale, class: 'marker' });
     $('map').appendChild(svg);
     map = {
-      svg, marker, x, y,
+      svg, marker, x, y, kind,
       lon: (px) => west + px / kx,
       lat: (py) => north - py,
       west, east, south, north,
@@ -140,6 +147,11 @@
       const at = p.matrixTransform(svg.getScreenCTM().inverse());
       setSite(map.lat(at.y), map.lon(at.x));
     });
+  }
+
+  // The arrow keys move the site over whichever map is shown.
+  function mapKeys() {
+    const region = module.region();
     $('map').addEventListener('keydown', (event) => {
       const steps = { ArrowUp: [1, 0], ArrowDown: [-1, 0], ArrowLeft: [0, -1], ArrowRight: [0, 1] };
       if (!(event.key in steps)) return;
@@ -220,6 +232,7 @@
   function modelChanged() {
     const active = activeModel();
     document.body.dataset.kind = active.kind;
+    if (map.kind !== active.kind) drawMap(active.kind);
     $('model-error').textContent = '';
     hideResult();
     siteChanged();
@@ -433,7 +446,9 @@
     if (!lastForm) return;
     const curves = module.referenceCurves(activeModel().model, lastForm);
     if (curves.errors) { showErrors(curves.errors); return; }
-    const name = Object.keys(curves.files).find((n) => n.includes('_' + component + '.'));
+    // The files are named as chronology programs list them: BASE_D.ref, BASE_I.ref.
+    const tag = { dec: 'D', inc: 'I' }[component];
+    const name = Object.keys(curves.files).find((n) => n.endsWith('_' + tag + '.ref'));
     saveText(name, curves.files[name], 'text/plain');
   }
 
@@ -442,7 +457,8 @@
   function start(compiled) {
     module = compiled;
     $('version').textContent = `arven ${module.version()}, compiled to WebAssembly.`;
-    drawMap();
+    drawMap(activeModel().kind);
+    mapKeys();
     siteChanged();
     for (const id of ['lat', 'lon']) $(id).addEventListener('input', siteChanged);
     $('coef').addEventListener('change', readChosenFile);

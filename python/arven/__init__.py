@@ -9,7 +9,10 @@ Conventions
 -----------
 * Sites are geodetic (WGS84) latitude and longitude in degrees, height 0, and
   must lie within 40 degrees of the cap pole (45 N, 8 E).
-* Epochs are years AD from 0 to 1900.
+* Epochs are signed astronomical years: year 0 is 1 BC, -1 is 2 BC (the
+  summaries for people write years before 1 AD as BC: BC year = 1 - year).
+  The regional model covers 0 to 1900; ``date`` and ``curve`` default to
+  every year from 0 to 1900 for every model, as the ``arven`` tool does.
 * ``dec`` is the true declination, degrees east of north in (-180, 180];
   ``inc`` the inclination in degrees, positive downwards; ``edec`` and
   ``einc`` their 95 % errors in degrees; ``north``, ``east``, ``down`` the
@@ -38,7 +41,7 @@ import functools
 import os
 import tempfile
 from importlib import resources
-from typing import Any, Dict, List, Optional, Sequence, Tuple, Union
+from typing import Any, Dict, List, NamedTuple, Optional, Sequence, Tuple, Union
 
 import numpy as np
 import numpy.typing as npt
@@ -48,8 +51,8 @@ from ._arven import ModelFileError
 
 ModelFileError.__module__ = __name__
 
-__all__ = ["Model", "GlobalModel", "Field", "GlobalField", "Grid", "Dating", "date", "compare", "Comparison",
-           "ModelFileError", "UNCERTAIN_MODELS", "__version__"]
+__all__ = ["Model", "GlobalModel", "Field", "GlobalField", "Grid", "Dating", "Interval", "date", "date_many",
+           "compare", "Comparison", "ModelFileError", "UNCERTAIN_MODELS", "__version__"]
 
 #: The bundled global models that publish their coefficients' uncertainties.
 UNCERTAIN_MODELS = ("ArchKalmag14k.r", "SHA.DIF.14k", "BIGMUDI4k.1", "SHAWQ2k")
@@ -82,6 +85,12 @@ def _checked_path(path: PathLike, what: str) -> str:
         # No file name holds a NUL; the file system's calls would read the
         # name only up to it.
         raise ValueError(f"the {what}'s path must be text without NUL characters, got {name!r}")
+    if isinstance(path, str) and "/" not in name and os.sep not in name and not name.endswith(".inp") \
+            and not os.path.exists(name):
+        # Text that looks like a model's name, yet names neither a model nor a
+        # file: say which names there are, as the tool does.
+        raise ModelFileError(f"{what} '{name}' does not exist, and it names no model; expected "
+                             f"{_arven.MODEL_NAMES} or the path of a {what}")
     return name
 
 
@@ -153,7 +162,9 @@ class GlobalField(Field):
     ----------
     dec : declination, degrees east of north, in (-180, 180]
     inc : inclination, degrees, positive downwards
-    f : total intensity, microtesla
+    f : total intensity, microtesla (the unit of archaeointensities; also
+        named ``f_microtesla``; ``f_nanotesla`` is the same in the unit of
+        north, east and down)
     north, east, down : field components in the local geodetic frame, nT
     epochs : the epochs of a curve, years AD (only for :meth:`GlobalModel.curve`)
     """
@@ -167,6 +178,16 @@ class GlobalField(Field):
             setattr(self, name, column)
         self._names = self._names + _GLOBAL_ERROR_NAMES
         return self
+
+    @property
+    def f_microtesla(self) -> Any:
+        """Total intensity, microtesla (the same as ``f``)."""
+        return self.f
+
+    @property
+    def f_nanotesla(self) -> Any:
+        """Total intensity, nT: the unit of ``north``, ``east`` and ``down``."""
+        return self.f * 1000.0
 
 
 class Grid(_Columns):
@@ -198,24 +219,59 @@ class Grid(_Columns):
     einc: np.ndarray
 
 
+class Interval(NamedTuple):
+    """A highest-density interval: its ends in signed astronomical years
+    (year 0 = 1 BC), the probability it holds (fraction of the density's
+    area, 0 to 1), and whether an end is the first or last epoch of the range
+    (the density may go on beyond it).  An interval of a single epoch spans
+    the step around it, so ``start < end`` always."""
+
+    start: float
+    end: float
+    mass: float
+    cut_at_start: bool
+    cut_at_end: bool
+
+
 class Dating:
-    """The archaeomagnetic dating of one measured direction, as ``arven date``
-    computes it.
+    """The archaeomagnetic dating of one measured direction and/or intensity,
+    as ``arven date`` computes it.
 
     Attributes
     ----------
-    epochs : years AD
+    epochs : signed astronomical years (year 0 = 1 BC)
+    level : the probability the intervals hold (0.95 by default)
     p_dec, p_inc : densities of the declination and of the inclination alone,
-        per year, each of unit area over the epochs
+        per year, each of unit area over the epochs (None without a direction)
+    p_f : density of the intensity alone (None without an intensity)
     p : the combined density, per year, unit area
-    intervals : the combined 95 % highest-density intervals, (from, to) pairs
-        of epochs in time order (never empty: no epoch is rejected)
-    intervals_dec, intervals_inc : the same for each component
+    hpd : the combined highest-density intervals, :class:`Interval` tuples
+        (start, end, mass, cut_at_start, cut_at_end) in time order (never
+        empty: no epoch is rejected)
+    hpd_dec, hpd_inc, hpd_f : the same for each component (empty when not given)
+    intervals : the combined intervals as (start, end) pairs
+    intervals_dec, intervals_inc, intervals_f : the same for each component
+    mode, median : epoch of the combined density's peak, and the epoch
+        splitting its area in halves
+    min_chi2, p_value : the combined density's minimum chi-square over the
+        epochs and its p-value (2 degrees of freedom for a direction, 3 with
+        an intensity)
+    fit : for each density given ("combined", "dec", "inc", "f"), a dict of
+        its mode, median, min_chi2 and p_value
     summary : the summary ``arven date`` prints, lines ending in a newline
+
+    Example
+    -------
+    >>> d = arven.date(arven.Model(), 48.85, 2.35, dec=5.0, inc=62.0, a95=2.5)
+    >>> [(i.start, i.end, round(i.mass, 3)) for i in d.hpd]   # doctest: +SKIP
+    [(284.0, 380.0, 0.03), (1252.0, 1536.0, 0.92)]
+    >>> d.mode, d.p_value   # doctest: +SKIP
+    (1453.0, 0.91)
     """
 
     def __init__(self, result: Dict[str, Any]) -> None:
         self.epochs: np.ndarray = result["epochs"]
+        self.level: float = result["level"]
         self.p_dec: Optional[np.ndarray] = result["p_dec"]
         self.p_inc: Optional[np.ndarray] = result["p_inc"]
         self.p_f: Optional[np.ndarray] = result.get("p_f")
@@ -224,7 +280,23 @@ class Dating:
         self.intervals_dec: List[Tuple[float, float]] = list(result["intervals_dec"])
         self.intervals_inc: List[Tuple[float, float]] = list(result["intervals_inc"])
         self.intervals_f: List[Tuple[float, float]] = list(result.get("intervals_f", []))
+        self.fit: Dict[str, Dict[str, float]] = {}
+        for suffix, name in (("", "combined"), ("_dec", "dec"), ("_inc", "inc"), ("_f", "f")):
+            hpd = [Interval(*i) for i in result.get("hpd" + suffix, [])]
+            setattr(self, "hpd" + suffix, hpd)
+            if "mode" + suffix in result:
+                self.fit[name] = {key: result[key + suffix] for key in ("mode", "median", "min_chi2", "p_value")}
+        combined = self.fit["combined"]
+        self.mode: float = combined["mode"]
+        self.median: float = combined["median"]
+        self.min_chi2: float = combined["min_chi2"]
+        self.p_value: float = combined["p_value"]
         self.summary: str = result["summary"]
+
+    hpd: List[Interval]
+    hpd_dec: List[Interval]
+    hpd_inc: List[Interval]
+    hpd_f: List[Interval]
 
     def to_dataframe(self) -> Any:
         """epochs, the densities given (p_dec, p_inc, p_f) and p as a pandas
@@ -416,6 +488,11 @@ class Model:
         epoch = float(epoch)
         return Grid(epoch, self._core.grid(epoch))
 
+    def __reduce__(self) -> Any:
+        # Pickled by path and checksum (so that multiprocessing sends the
+        # model to its workers): loading checks the file is the same.
+        return (_restore_model, ("regional", self.path, self.sha256))
+
     def __repr__(self) -> str:
         return f"<arven.Model {self.path!r} sha256 {self.sha256[:12]}...>"
 
@@ -510,14 +587,34 @@ class GlobalModel:
             curve._with_errors(self._core.curve_errors(float(lat), float(lon), values))
         return curve
 
+        computes it; ``epochs`` (signed astronomical years, 0 = 1 BC) defaults
+        to every year from 0 to 1900, as the tool does."""
+        values = _as_epochs(epochs, _default_epochs())
+        return GlobalField(self._core.curve(float(lat), float(lon), values), values.shape, epochs=values)
+
+    def __reduce__(self) -> Any:
+        # A bundled model by its name, a model file by its path; with the checksum.
+        named = _arven.model_by_name(self.name)
+        return (_restore_model, ("global", self.name if named is not None else self.path, self.sha256))
+
     def __repr__(self) -> str:
         return f"<arven.GlobalModel {self.name!r} sha256 {self.sha256[:12]}...>"
+
+
+def _restore_model(kind: str, path: str, sha256: str) -> Union["Model", "GlobalModel"]:
+    """A pickled model loaded again; raises ModelFileError when the file
+    changed since it was pickled."""
+    model: Union[Model, GlobalModel] = Model(path) if kind == "regional" else GlobalModel(path)
+    if model.sha256 != sha256:
+        raise ModelFileError(f"the model file '{model.path}' changed since the model was pickled "
+                             f"(sha256 {model.sha256[:12]}..., was {sha256[:12]}...)")
+    return model
 
 
 def date(model: Union[Model, GlobalModel], lat: float, lon: float, dec: Optional[float] = None,
          inc: Optional[float] = None, a95: Optional[float] = None, epochs: Optional[npt.ArrayLike] = None, *,
          f: Optional[float] = None, f_error: Optional[float] = None,
-         model_sigma: Optional[Tuple[float, float, float]] = None) -> Dating:
+         model_sigma: Optional[Tuple[float, float, float]] = None, level: float = 0.95) -> Dating:
     """Dates a measured direction against the model's curve at the site, as
     ``arven date`` does.
 
@@ -529,9 +626,9 @@ def date(model: Union[Model, GlobalModel], lat: float, lon: float, dec: Optional
     dec : measured declination, degrees east of north
     inc : measured inclination, degrees, positive downwards, in (-90, 90)
     a95 : alpha95 of the measurement, degrees, in (0, 180)
-    epochs : the epochs to date over, years AD (at least two, strictly ascending);
-        ``None`` (the default) means every year from 0 to 1900 (for a global
-        model, every year of its span)
+    epochs : the epochs to date over, signed astronomical years (at least two,
+        strictly ascending); ``None`` (the default) means every year from 0
+        (1 BC) to 1900, for every model, as the tool does
     f, f_error : a measured intensity and its one-sigma error, microtesla
         (global models only); with or without a direction
     model_sigma : (dec, inc, f), a stated one-sigma model uncertainty in
@@ -540,13 +637,15 @@ def date(model: Union[Model, GlobalModel], lat: float, lon: float, dec: Optional
         quadrature with this; for ARCH10k.1 and CALS10k.2, which publish
         none, only the measurement's errors are used by default and the
         summary warns that the intervals are too narrow
+    level : the probability the highest-density intervals hold, in (0, 1)
 
     Returns
     -------
     Dating
-        The densities over the epochs and the 95 % highest-density intervals
-        (``p_f`` and ``intervals_f`` for an intensity; ``p_dec`` and ``p_inc``
-        are None without a direction).
+        The densities over the epochs, the highest-density intervals with
+        their masses, mode, median, minimum chi-square and p-value (``p_f``
+        and ``hpd_f`` for an intensity; ``p_dec`` and ``p_inc`` are None
+        without a direction).
 
     Raises
     ------
@@ -566,18 +665,118 @@ def date(model: Union[Model, GlobalModel], lat: float, lon: float, dec: Optional
         sigma = (0.0, 0.0, 0.0) if model_sigma is None else tuple(float(v) for v in model_sigma)
         if len(sigma) != 3:
             raise ValueError("model_sigma takes three values (dec, inc in degrees, f in microtesla)")
-        first, last = model.epoch_range
-        values = _as_epochs(epochs, np.arange(first, last + 1.0))
+        values = _as_epochs(epochs, _default_epochs())
         return Dating(model._core.date(float(lat), float(lon), values,
                                        [float(v) for v in direction] if all(given) else None,
-                                       [float(f), float(f_error)] if f is not None else None, list(sigma)))
+                                       [float(f), float(f_error)] if f is not None else None, list(sigma),
+                                       float(level)))
     if f is not None or model_sigma is not None:
         raise ValueError("f, f_error and model_sigma date an intensity with a global model "
                          "(arven.Model(\"ARCH10k.1\") or \"CALS10k.2\"); the regional model gives directions only")
     if not all(given):
         raise ValueError("dating with the regional model needs dec, inc and a95")
-    values = _as_epochs(epochs, np.arange(_arven.FIRST_EPOCH, _arven.LAST_EPOCH + 1.0))
-    return Dating(model._core.date(float(lat), float(lon), float(dec), float(inc), float(a95), values))
+    values = _as_epochs(epochs, _default_epochs())
+    return Dating(model._core.date(float(lat), float(lon), float(dec), float(inc), float(a95), values, float(level)))
+
+
+def _default_epochs() -> np.ndarray:
+    """The tool's default epochs: every year from 0 (1 BC) to 1900."""
+    return np.arange(_arven.FIRST_EPOCH, _arven.LAST_EPOCH + 1.0)
+
+
+_DATE_MANY_COLUMNS = ("lat", "lon", "dec", "inc", "a95")
+
+
+def date_many(model: Union["Model", "GlobalModel"], table: Any, epochs: Optional[npt.ArrayLike] = None, *,
+              level: float = 0.95, threads: int = 0,
+              model_sigma: Optional[Tuple[float, float, float]] = None) -> Any:
+    """Dates many samples at once, as ``arven date --batch`` does.
+
+    Parameters
+    ----------
+    model : the model
+    table : a pandas DataFrame or a mapping of equal-length arrays with the
+        columns lat, lon (degrees; longitudes in [0, 360) are read as east
+        longitudes less 360, as in MagIC tables), dec, inc, a95 (degrees), and
+        for a global model optionally f and f_error (microtesla; a row with
+        NaN there is dated by its direction alone, and one with NaN direction
+        by its intensity alone)
+    epochs : signed astronomical years (default every year from 0 to 1900)
+    level : the probability the intervals hold
+    threads : threads for the regional model's batch engine (0: one per processor)
+    model_sigma : (dec, inc, f) stated one-sigma model uncertainty (global models)
+
+    Returns
+    -------
+    A pandas DataFrame when pandas is installed (else a dict of columns), one
+    row per sample in input order: mode, median, min_chi2, p_value, hpd (a
+    list of :class:`Interval`), intervals (the text of the summary), problem
+    (empty when dated; then the numbers are NaN).
+
+    Example
+    -------
+    >>> rows = arven.date_many(arven.Model(), {"lat": [48.85, 40.42], "lon": [2.35, 356.3],
+    ...                                        "dec": [5, 3], "inc": [62, 55], "a95": [2.5, 3]})
+    >>> rows["mode"]   # doctest: +SKIP
+    """
+    columns = {}
+    for name in _DATE_MANY_COLUMNS + ("f", "f_error"):
+        if name in table:
+            columns[name] = np.ascontiguousarray(_as_float_array(table[name], name)).reshape(-1)
+    values = _as_epochs(epochs, _default_epochs())
+    if isinstance(model, GlobalModel):
+        result = _date_many_global(model, columns, values, float(level), model_sigma)
+    else:
+        missing = [name for name in _DATE_MANY_COLUMNS if name not in columns]
+        if missing:
+            raise ValueError(f"the table has no column {', '.join(missing)} (needs lat, lon, dec, inc, a95)")
+        if "f" in columns or model_sigma is not None:
+            raise ValueError("f, f_error and model_sigma date an intensity with a global model")
+        result = model._core.date_many(*(columns[name] for name in _DATE_MANY_COLUMNS), values, float(level),
+                                       int(threads))
+        result["hpd"] = [[Interval(*i) for i in row] for row in result["hpd"]]
+    out = {"mode": result["mode"], "median": result["median"], "min_chi2": result["min_chi2"],
+           "p_value": result["p_value"], "hpd": result["hpd"], "intervals": result["intervals_text"],
+           "problem": result["problem"]}
+    try:
+        import pandas
+    except ImportError:
+        return out
+    return pandas.DataFrame(out)
+
+
+def _date_many_global(model: "GlobalModel", columns: Dict[str, np.ndarray], epochs: np.ndarray, level: float,
+                      model_sigma: Optional[Tuple[float, float, float]]) -> Dict[str, Any]:
+    """date_many for a global model: each row dated as :func:`date` dates it."""
+    if "lat" not in columns or "lon" not in columns:
+        raise ValueError("the table has no column lat or lon")
+    n = len(columns["lat"])
+    out: Dict[str, Any] = {key: np.full(n, np.nan) for key in ("mode", "median", "min_chi2", "p_value")}
+    out["hpd"], out["intervals_text"], out["problem"] = [], [], []
+    for k in range(n):
+        row = {name: float(column[k]) for name, column in columns.items()}
+        direction = {key: row.get(key) for key in ("dec", "inc", "a95")}
+        if any(v is None or np.isnan(v) for v in direction.values()):
+            direction = {"dec": None, "inc": None, "a95": None}
+        intensity = {key: row.get(key) for key in ("f", "f_error")}
+        if any(v is None or np.isnan(v) for v in intensity.values()):
+            intensity = {"f": None, "f_error": None}
+        lon = row["lon"] - 360.0 if 180.0 < row["lon"] < 360.0 else row["lon"]
+        try:
+            d = date(model, row["lat"], lon, epochs=epochs, level=level, model_sigma=model_sigma, **direction,
+                     **intensity)
+        except ValueError as error:
+            out["hpd"].append([])
+            out["intervals_text"].append("")
+            out["problem"].append(str(error))
+            continue
+        for key in ("mode", "median", "min_chi2", "p_value"):
+            out[key][k] = getattr(d, key)
+        out["hpd"].append(d.hpd)
+        line = next(line for line in d.summary.splitlines() if line.startswith("  combined:"))
+        out["intervals_text"].append(line.split(":", 1)[1].strip())
+        out["problem"].append("")
+    return out
 
 
 class Comparison:

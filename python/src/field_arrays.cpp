@@ -76,7 +76,8 @@ void curve_at_site(const arven::Model& regional, double lat, double lon, std::sp
 }
 
 arven::DatingResult date_with_polls(const arven::Model& regional, const model::SiteBasis& site,
-                                    std::span<const double> epochs, const arven::Measurement& m, const Poll& poll)
+                                    std::span<const double> epochs, const arven::Measurement& m, double level,
+                                    const Poll& poll)
 {
     const arven::DatingEpochs dating_epochs = arven::dating_epochs(std::vector<double>(epochs.begin(), epochs.end()));
     arven::CurveWorkspace work;
@@ -94,7 +95,7 @@ arven::DatingResult date_with_polls(const arven::Model& regional, const model::S
     curve.dec_within_half_turn = true;
     arven::DatingWorkspace dating_work;
     arven::DatingResult result;
-    arven::date_curve(dating_epochs, curve, m, arven::DEFAULT_LEVEL, dating_work, result);
+    arven::date_curve(dating_epochs, curve, m, level, dating_work, result);
     return result;
 }
 

@@ -57,12 +57,14 @@ void curve_at_site(const arven::Model& regional, double lat, double lon, std::sp
                    const FieldColumns& out, const Poll& poll = {});
 
 // Dates `m` at the site (geodetic degrees) over `epochs` (years AD, each in
-// [0, 1900], at least two, strictly ascending) as date_at_site does, the
+// [0, 1900], at least two, strictly ascending) with intervals holding `level`
+// as date_at_site does, the
 // site's curve formed in parts of POLL_SPACING epochs with `poll` called
 // between them.  Throws model::Error for a site outside the cap and as
 // date_at_site does.
 arven::DatingResult date_with_polls(const arven::Model& regional, const model::SiteBasis& site,
-                                    std::span<const double> epochs, const arven::Measurement& m, const Poll& poll = {});
+                                    std::span<const double> epochs, const arven::Measurement& m, double level,
+                                    const Poll& poll = {});
 
 // Columns of the grid report, model::GRID_NODES values each, in report order
 // (model::walk_grid's).

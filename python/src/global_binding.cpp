@@ -5,6 +5,8 @@
 // out of range ValueError, with the field tool's one-line messages.
 #include "global_binding.hpp"
 
+#include "dating_dict.hpp"
+
 #include <pybind11/numpy.h>
 #include <pybind11/stl.h>
 
@@ -206,7 +208,7 @@ void bind_global_model(py::module_& m)
             "date",
             [](const arven::GlobalSource& s, double lat, double lon, const InputArray& epochs,
                std::optional<std::vector<double>> direction, std::optional<std::vector<double>> intensity,
-               std::vector<double> model_sigma) {
+               std::vector<double> model_sigma, double level) {
                 if (epochs.ndim() != 1) throw std::invalid_argument("epochs must be a one-dimensional array");
                 const auto t = span_of(epochs);
                 arven::IntensityDatingResult result;
@@ -225,6 +227,7 @@ void bind_global_model(py::module_& m)
                     }
                     const arven::ModelSigma sigma{model_sigma[0], model_sigma[1], model_sigma[2]};
                     arven::check_model_sigma(sigma);
+                    arven::check_level(level);
                     if (t.size() < 2) throw arven::Error("dating needs a range of at least two epochs");
                     for (std::size_t i = 1; i < t.size(); ++i) {
                         if (!(t[i] > t[i - 1])) {
@@ -234,7 +237,7 @@ void bind_global_model(py::module_& m)
                     }
                     const global::Site site = global::make_site(lat, lon);
                     const std::vector<arven::FieldPoint> curve = curve_with_polls(s.model, site, t);
-                    result = arven::date_with_intensity(curve, d, f, sigma);
+                    result = arven::date_with_intensity(curve, d, f, sigma, level);
                     summary = arven::global_dating_summary(s, site, d, f, sigma, result);
                 }
                 py::dict out;
@@ -247,11 +250,16 @@ void bind_global_model(py::module_& m)
                 out["intervals_dec"] = pairs_of(result.dec);
                 out["intervals_inc"] = pairs_of(result.inc);
                 out["intervals_f"] = pairs_of(result.f);
+                out["level"] = result.level;
+                put_summary(out, "", result.combined);
+                if (result.dec) put_summary(out, "_dec", *result.dec);
+                if (result.inc) put_summary(out, "_inc", *result.inc);
+                if (result.f) put_summary(out, "_f", *result.f);
                 out["summary"] = summary;
                 return out;
             },
             py::arg("lat"), py::arg("lon"), py::arg("epochs"), py::arg("direction"), py::arg("intensity"),
-            py::arg("model_sigma"),
+            py::arg("model_sigma"), py::arg("level") = arven::DEFAULT_LEVEL,
             "Dates a direction (dec, inc, a95) and/or an intensity (f, f_error, microtesla) with the model "
             "sigma (dec, inc, f); returns a dict of the dating's results.");
 

@@ -23,9 +23,12 @@
 #include "request/measurement.hpp"
 #include "field_arrays.hpp"
 #include "global/global_model.hpp"
+#include "dating_dict.hpp"
+#include "fieldwork/batch_dating.hpp"
 #include "global_binding.hpp"
 #include "interrupts.hpp"
 #include "python_errors.hpp"
+#include "request/number_values.hpp"
 
 namespace py = pybind11;
 
@@ -127,7 +130,7 @@ std::vector<std::pair<double, double>> pairs_of(const std::vector<arven::Interva
 // Dates one measured direction at a site, checking in the order `arven date`
 // does: the measurement, the epochs, the site.
 py::dict date(const arven::Model& regional, double lat, double lon, double dec, double inc, double a95,
-              const InputArray& epochs)
+              const InputArray& epochs, double level)
 {
     if (epochs.ndim() != 1) throw std::invalid_argument("epochs must be a one-dimensional array");
     const arven::Measurement m{dec, inc, a95};
@@ -137,6 +140,7 @@ py::dict date(const arven::Model& regional, double lat, double lon, double dec, 
     {
         py::gil_scoped_release unlocked;
         arven::check_measurement(m);
+        arven::check_level(level);
         for (double epoch : t) check_epoch(epoch);
         if (t.size() < 2) throw model::Error("dating needs a range of at least two epochs");
         // The densities are integrated over the epochs in their order, so
@@ -144,7 +148,7 @@ py::dict date(const arven::Model& regional, double lat, double lon, double dec, 
         const std::vector<double> ascending(t.begin(), t.end());
         arven::check_ascending_epochs(ascending);
         const model::SiteBasis site = model::site_basis(lat, lon);
-        result = date_with_polls(regional, site, t, m, poll_signals);
+        result = date_with_polls(regional, site, t, m, level, poll_signals);
         summary = arven::dating_summary(site, m, result);
     }
     py::dict d;
@@ -155,8 +159,68 @@ py::dict date(const arven::Model& regional, double lat, double lon, double dec, 
     d["intervals"] = pairs_of(result.combined.hpd);
     d["intervals_dec"] = pairs_of(result.dec.hpd);
     d["intervals_inc"] = pairs_of(result.inc.hpd);
+    d["level"] = result.level;
+    put_summary(d, "", result.combined);
+    put_summary(d, "_dec", result.dec);
+    put_summary(d, "_inc", result.inc);
     d["summary"] = summary;
     return d;
+}
+
+// Dates many samples with the batch engine: one row of results per sample,
+// in input order; a sample that cannot be dated gets its reason in
+// `problem` and NaN numbers.
+py::dict date_many(const arven::Model& regional, const InputArray& lat, const InputArray& lon, const InputArray& dec,
+                   const InputArray& inc, const InputArray& a95, const InputArray& epochs, double level,
+                   unsigned threads)
+{
+    const std::span<const double> columns[] = {span_of(lat), span_of(lon), span_of(dec), span_of(inc), span_of(a95)};
+    const std::size_t n = columns[0].size();
+    for (const auto& c : columns) {
+        if (c.size() != n) throw std::invalid_argument("lat, lon, dec, inc and a95 must have the same length");
+    }
+    const std::span<const double> t = span_of(epochs);
+    std::vector<arven::SampleDating> datings;
+    {
+        py::gil_scoped_release unlocked;
+        arven::check_level(level);
+        for (double epoch : t) check_epoch(epoch);
+        const std::vector<double> ascending(t.begin(), t.end());
+        arven::check_ascending_epochs(ascending);
+        if (ascending.size() < 2) throw model::Error("dating needs a range of at least two epochs");
+        std::vector<arven::BatchSample> samples(n);
+        for (std::size_t k = 0; k < n; ++k) {
+            samples[k].line = k + 1;
+            samples[k].lat = columns[0][k];
+            samples[k].lon = arven::east_longitude(columns[1][k]);
+            samples[k].measurement = {arven::wrapped_declination(columns[2][k]), columns[3][k], columns[4][k]};
+        }
+        datings = arven::date_samples(arven::placed_epochs(regional, ascending), level, samples, 0, n, threads);
+    }
+    OutputArray mode(static_cast<py::ssize_t>(n)), median(static_cast<py::ssize_t>(n)),
+        min_chi2(static_cast<py::ssize_t>(n)), p_value(static_cast<py::ssize_t>(n));
+    py::list hpd, text, problem;
+    for (std::size_t k = 0; k < n; ++k) {
+        const arven::SampleDating& o = datings[k];
+        const bool dated = o.problem.empty();
+        const arven::DensitySummary& c = o.summary.combined;
+        mode.mutable_data()[k] = dated ? c.mode : NAN;
+        median.mutable_data()[k] = dated ? c.median : NAN;
+        min_chi2.mutable_data()[k] = dated ? c.min_chi2 : NAN;
+        p_value.mutable_data()[k] = dated ? c.p_value : NAN;
+        hpd.append(dated ? intervals_list(c.hpd) : py::list());
+        text.append(dated ? arven::intervals_text(c.hpd, o.summary.epoch_decimals) : std::string());
+        problem.append(o.problem);
+    }
+    py::dict out;
+    out["mode"] = mode;
+    out["median"] = median;
+    out["min_chi2"] = min_chi2;
+    out["p_value"] = p_value;
+    out["hpd"] = hpd;
+    out["intervals_text"] = text;
+    out["problem"] = problem;
+    return out;
 }
 
 }  // namespace
@@ -200,6 +264,7 @@ PYBIND11_MODULE(_arven, m)
     m.attr("FIRST_EPOCH") = model::FIRST_EPOCH;
     m.attr("LAST_EPOCH") = model::LAST_EPOCH;
     m.attr("RECORD_SPACING") = model::RECORD_SPACING;
+    m.attr("MODEL_NAMES") = arven::model_names();
 
     m.def(
         "model_by_name",
@@ -227,7 +292,11 @@ PYBIND11_MODULE(_arven, m)
         .def("grid", &grid, py::arg("epoch"),
              "The grid report's values at `epoch`; returns (lat, lon, dec, inc, edec, einc).")
         .def("date", &date, py::arg("lat"), py::arg("lon"), py::arg("dec"), py::arg("inc"), py::arg("a95"),
-             py::arg("epochs"), "Dates a measured direction; returns a dict of the dating's results.");
+             py::arg("epochs"), py::arg("level") = arven::DEFAULT_LEVEL,
+             "Dates a measured direction; returns a dict of the dating's results.")
+        .def("date_many", &date_many, py::arg("lat"), py::arg("lon"), py::arg("dec"), py::arg("inc"), py::arg("a95"),
+             py::arg("epochs"), py::arg("level") = arven::DEFAULT_LEVEL, py::arg("threads") = 0u,
+             "Dates many samples (1-D arrays of equal length) with the batch engine; returns a dict of columns.");
 
     bind_global_model(m);
 }

@@ -87,9 +87,16 @@ def test_date_equals_arven_date(model, run_arven, tmp_path, lat, lon, dec, inc, 
     # The combined intervals as `arven date` prints them.
     combined = next(line for line in done.stdout.splitlines() if line.strip().startswith("combined:"))
     first, last = result.epochs[0], result.epochs[-1]
-    text = ", ".join(arven_fixed(a, decimals) + (" (range start)" if a == first else "") + " - " +
-                     arven_fixed(b, decimals) + " AD" + (" (range end)" if b == last else "")
-                     for a, b in result.intervals)
+    def year(t):  # years before 1 AD as BC: BC year = 1 - astronomical year
+        return arven_fixed(1 - t if t < 1 else t, decimals)
+
+    def era(t):
+        return " BC" if t < 1 else " AD"
+
+    # Each interval with its probability.
+    text = ", ".join(year(i.start) + (era(i.start) if era(i.start) != era(i.end) else "") +
+                     (" (range start)" if i.start == first else "") + " - " + year(i.end) + era(i.end) +
+                     (" (range end)" if i.end == last else "") + f" ({100 * i.mass:.1f} %)" for i in result.hpd)
     assert result.intervals
     assert combined.split(":", 1)[1].strip() == text
     assert result.summary == done.stdout

@@ -55,8 +55,9 @@ public:
             header += line + "\n";
         }
         header +=
-            "# combined, declination, inclination: the highest-density intervals; mode, median: of the "
-            "combined density; chi2, p: its minimum chi-square (2 degrees of freedom) and p-value\n";
+            "# combined, declination, inclination: the highest-density intervals, each with its probability; "
+            "mode, median: of the combined density, signed astronomical years (0 = 1 BC); chi2, p: its minimum "
+            "chi-square (2 degrees of freedom) and p-value\n";
         header += batch_header(names_) + "\n";
         sink_.text(header);
     }

@@ -110,8 +110,8 @@ BatchFormat batch_format(const std::string& name)
     throw Error("unknown format '" + excerpt(name) + "'; expected csv or magic");
 }
 
-// Opens the input file `path` for reading; throws arven::Error if it is
-// missing, not a regular file or cannot be opened.
+}  // namespace
+
 std::ifstream open_input_file(const std::string& path)
 {
     std::error_code ec;
@@ -122,6 +122,8 @@ std::ifstream open_input_file(const std::string& path)
     if (!in) throw Error("cannot open '" + path + "'");
     return in;
 }
+
+namespace {
 
 double required(const std::optional<double>& value, const char* name)
 {
@@ -152,8 +154,8 @@ int curve_command(const CommonOptions& common, const CurveOptions& options, std:
         if (format == CurveFormat::Chronomodel) {
             if (common.out.empty()) {
                 throw Error(
-                    "--format chronomodel writes one reference-curve file per component (BASE_dec.ref, "
-                    "BASE_inc.ref); give their base name with --out BASE");
+                    "--format chronomodel writes one reference-curve file per component (BASE_D.ref, "
+                    "BASE_I.ref); give their base name with --out BASE");
             }
             if (!options.step_given) range.step = 1.0;
             check_whole_year_epochs(range);
@@ -191,14 +193,8 @@ int date_command(const CommonOptions& common, const DateOptions& options, std::o
     return guarded(err, [&] {
         refuse_clashing_outputs(common, {common.out}, options.batch);
         check_regional_options(common, options);
-        if (!is_regional_model(common.model)) {
-            // The global models' dating has its own summary and table.
-            if (options.format != "csv") {
-                throw Error("--format " + excerpt(options.format) +
-                            " is written for the regional model ARVEN.MA.3; date with a global model as csv");
-            }
-            return global_date_command(common, options, out);
-        }
+        // The global models' dating has its own summary and tables.
+        if (!is_regional_model(common.model)) return global_date_command(common, options, out, err);
         const BatchFormat format = batch_format(options.format);
         check_level(options.level);
         if (!options.batch.empty()) {

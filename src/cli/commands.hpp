@@ -12,6 +12,7 @@
 
 #include <optional>
 #include <ostream>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -68,5 +69,9 @@ void emit(const CommonOptions& common, const std::string& text, std::ostream& ou
 int curve_command(const CommonOptions& common, const CurveOptions& options, std::ostream& out, std::ostream& err);
 int date_command(const CommonOptions& common, const DateOptions& options, std::ostream& out, std::ostream& err);
 int map_command(const CommonOptions& common, const MapOptions& options, std::ostream& out, std::ostream& err);
+
+// Opens the input file `path` for reading; throws arven::Error if it is
+// missing, not a regular file or cannot be opened.
+std::ifstream open_input_file(const std::string& path);
 
 }  // namespace arven

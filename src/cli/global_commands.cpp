@@ -2,10 +2,21 @@
 #include "cli/global_commands.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 
+#include "formats/batch_table.hpp"
+#include "formats/global_text.hpp"
+#include "formats/magic.hpp"
 #include "formats/provenance.hpp"
+#include "formats/svg.hpp"
+#include "request/names.hpp"
+#include "request/number_values.hpp"
 #include "cli/file_output.hpp"
+#include "decimal/fixed_text.hpp"
+#include "formats/dating_text.hpp"
 #include "formats/curve_files.hpp"
 #include "request/date_request.hpp"
 #include "request/epoch_range.hpp"
@@ -31,7 +42,20 @@ std::optional<ModelSigma> model_sigma_of(const std::vector<double>& values)
 void refuse_pictures(const CommonOptions& common)
 {
     if (!common.svg.empty())
-        throw Error("--svg draws the regional model ARVEN.MA.3 only; leave it out with --model " + common.model);
+        throw Error("--svg draws a curve or a dating; a global model's map is written as csv only");
+}
+
+// The provenance lines an SVG document carries.
+std::vector<std::string> svg_metadata(const GlobalSource& source, const CommonOptions& common, const std::string& what,
+                                      const global::Site& site)
+{
+    return global_provenance_header(source, common.command_line, what, &site, "");
+}
+
+// A site for a picture's title.
+std::string site_title(const global::Site& site)
+{
+    return site_text(site.latitude, site.longitude, 2);
 }
 
 }  // namespace
@@ -115,14 +139,13 @@ GlobalSource load_global_source(const CommonOptions& common)
 int global_curve_command(const CommonOptions& common, const CurveOptions& options, std::ostream& out)
 {
     const CurveFormat format = curve_format(options.format);
-    refuse_pictures(common);
     const std::optional<ModelSigma> sigma = model_sigma_of(options.model_sigma);
     EpochRange range = options.range;
     if (format == CurveFormat::Chronomodel) {
         if (common.out.empty()) {
             throw Error(
-                "--format chronomodel writes one reference-curve file per component (BASE_dec.ref, "
-                "BASE_inc.ref, BASE_F.ref); give their base name with --out BASE");
+                "--format chronomodel writes one reference-curve file per component (BASE_D.ref, "
+                "BASE_I.ref, BASE_F.ref); give their base name with --out BASE");
         }
         if (!options.step_given) range.step = 1.0;
         check_whole_year_epochs(range);
@@ -138,6 +161,10 @@ int global_curve_command(const CommonOptions& common, const CurveOptions& option
     const global::Site site = global::make_site(options.lat, options.lon);
     const std::vector<FieldPoint> curve = global_curve(source.model, site, epochs);
     OutputFiles files;
+    if (!common.svg.empty()) {
+        files.add(common.svg, global_curve_svg(svg_metadata(source, common, "field curve at a site", site),
+                                               source.name + " field at " + site_title(site), curve));
+    }
     switch (format) {
         case CurveFormat::Csv:
             emit(common, global_curve_csv(source, common.command_line, site, curve), out, files);
@@ -157,13 +184,118 @@ int global_curve_command(const CommonOptions& common, const CurveOptions& option
     return EXIT_OK;
 }
 
-int global_date_command(const CommonOptions& common, const DateOptions& options, std::ostream& out)
+namespace {
+
+// Dates every sample of the batch file against the global model: a row per
+// dated sample (CSV or a MagIC sites table), a notice per row skipped.
+int global_batch_command(const CommonOptions& common, const DateOptions& options, const ModelSigma& sigma,
+                         BatchFormat format, std::ostream& out, std::ostream& err)
 {
-    if (!options.batch.empty()) {
-        throw Error("--batch dates with the regional model ARVEN.MA.3; date samples one at a time with --model " +
-                    common.model);
+    if (options.lat || options.lon || options.dec || options.inc || options.a95 || options.f || options.f_error) {
+        throw Error(
+            "--batch takes the samples from its file; leave out --lat, --lon, --dec, --inc, --a95, --f, "
+            "--f-error");
     }
-    refuse_pictures(common);
+    const GlobalSource source = load_global_source(common);
+    const std::vector<double> epochs =
+        dating_epochs_of(options.range, source.model.first_epoch(), source.model.last_epoch());
+    std::ifstream in = open_input_file(options.batch);
+    BatchReader reader(in, options.batch, true);
+    const BatchInput input = read_batch(reader);
+    if (in.bad()) throw Error("cannot read '" + options.batch + "'");
+    std::string text;
+    MagicSites magic(magic_columns(global_dating_magic_columns(), input.extra_columns));
+    if (format == BatchFormat::Csv) {
+        for (const std::string& line : global_provenance_header(
+                 source, common.command_line,
+                 "batch dating, " + level_text(options.level) + " % highest-density intervals", nullptr, "#")) {
+            text += line + "\n";
+        }
+        text +=
+            "# combined, declination, inclination, intensity: the highest-density intervals, each with its "
+            "probability; mode, median: of the combined density, signed astronomical years (0 = 1 BC); f, "
+            "f_error in microtesla; chi2, p: the combined density's minimum chi-square and p-value\n";
+        text += global_batch_header(input.extra_columns) + "\n";
+    }
+    std::vector<BatchNotice> notices = input.problems;
+    std::size_t dated = 0;
+    // The curve of the last site, reused while the site stays the same.
+    double curve_lat = NAN, curve_lon = NAN;
+    std::vector<FieldPoint> curve;
+    for (const BatchSample& s : input.samples) {
+        try {
+            std::optional<Measurement> direction;
+            if (s.has_direction) {
+                direction = Measurement{wrapped_declination(s.measurement.dec), s.measurement.inc, s.measurement.a95};
+                check_global_measurement(*direction);
+            }
+            if (s.intensity) check_intensity(*s.intensity);
+            if (!(s.lat == curve_lat && s.lon == curve_lon)) {
+                curve = global_curve(source.model, global::make_site(s.lat, s.lon), epochs);
+                curve_lat = s.lat;
+                curve_lon = s.lon;
+            }
+            const IntensityDatingResult r = date_with_intensity(curve, direction, s.intensity, sigma, options.level);
+            ++dated;
+            if (format == BatchFormat::Csv) {
+                text += global_batch_row(s, r) + "\n";
+            } else {
+                MagicValues values;
+                for (std::size_t c = 0; c < s.extra.size(); ++c) {
+                    if (site_description_column(input.extra_columns[c]) && !s.extra[c].empty())
+                        values.emplace_back(lower_case(input.extra_columns[c]), s.extra[c]);
+                }
+                for (auto& v : global_dating_magic_values(source, common.command_line, s.id, s.lat, s.lon, direction,
+                                                          s.intensity, r)) {
+                    values.push_back(std::move(v));
+                }
+                for (std::size_t c = 0; c < s.extra.size(); ++c)
+                    values.emplace_back(input.extra_columns[c], s.extra[c]);
+                magic.add_row(values);
+            }
+            if (r.combined.p_value < POOR_FIT_P_VALUE) {
+                notices.push_back({s.line,
+                                   "the measurement is far from the model at every epoch (p < 0.05 at the "
+                                   "best epoch)",
+                                   false});
+            }
+        } catch (const std::runtime_error& e) {
+            notices.push_back({s.line, e.what(), true});
+        }
+    }
+    std::stable_sort(notices.begin(), notices.end(),
+                     [](const BatchNotice& a, const BatchNotice& b) { return a.line < b.line; });
+    std::size_t skipped = 0;
+    for (const BatchNotice& notice : notices) {
+        skipped += notice.skipped ? 1 : 0;
+        err << "arven: " << model::shown_text(options.batch) << ":" << notice.line
+            << (notice.skipped ? ": row skipped: " : ": warning: ") << model::shown_text(notice.message) << "\n";
+    }
+    if (dated == 0) {
+        throw Error("'" + options.batch + "' yielded no sample to date" +
+                    (skipped > 0 ? " (every row was skipped)" : " (it has no rows)"));
+    }
+    if (format == BatchFormat::Magic) text = magic.text();
+    OutputFiles files;
+    emit(common, text, out, files);
+    files.commit();
+    return skipped == 0 ? EXIT_OK : EXIT_ROWS_SKIPPED;
+}
+
+}  // namespace
+
+int global_date_command(const CommonOptions& common, const DateOptions& options, std::ostream& out, std::ostream& err)
+{
+    const BatchFormat format = options.format == "magic" ? BatchFormat::Magic : BatchFormat::Csv;
+    if (options.format != "csv" && options.format != "magic") {
+        throw Error("unknown format '" + excerpt(options.format) + "'; expected csv or magic");
+    }
+    check_level(options.level);
+    if (!options.batch.empty()) {
+        if (!common.svg.empty()) throw Error("--svg draws one sample; it does not go with --batch");
+        return global_batch_command(common, options, model_sigma_of(options.model_sigma).value_or(ModelSigma{}), format,
+                                    out, err);
+    }
     std::vector<DateProblem> problems;
     const DateMeasurements measured =
         date_measurements({options.dec, options.inc, options.a95, options.f, options.f_error}, problems);
@@ -179,9 +311,26 @@ int global_date_command(const CommonOptions& common, const DateOptions& options,
     const std::vector<FieldPoint> curve = global_curve(source.model, site, epochs);
     const IntensityDatingResult result = date_with_intensity(curve, direction, intensity, sigma, options.level);
     const std::string summary = global_dating_summary(source, site, direction, intensity, sigma, result);
-    if (!common.out.empty()) {
-        replace_file(common.out, global_density_csv(source, common.command_line, site, summary, curve, result));
+    OutputFiles files;
+    if (!common.svg.empty()) {
+        files.add(common.svg, global_dating_svg(svg_metadata(source, common, "dating", site),
+                                                "Dating at " + site_title(site) + " with " + source.name, curve,
+                                                direction, intensity, sigma, result));
     }
+    if (format == BatchFormat::Magic) {
+        MagicSites table(global_dating_magic_columns());
+        table.add_row(global_dating_magic_values(source, common.command_line,
+                                                 "site_" + fixed(*options.lat, 4) + "_" + fixed(*options.lon, 4),
+                                                 *options.lat, *options.lon, direction, intensity, result));
+        emit(common, table.text(), out, files);
+        files.commit();
+        if (!common.out.empty()) out << summary;
+        return EXIT_OK;
+    }
+    if (!common.out.empty()) {
+        files.add(common.out, global_density_csv(source, common.command_line, site, summary, curve, result));
+    }
+    files.commit();
     out << summary;
     return EXIT_OK;
 }

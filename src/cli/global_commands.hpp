@@ -38,7 +38,7 @@ GlobalSource load_global_source(const CommonOptions& common);
 // The subcommands' work on a global model; they throw on failure and return
 // the exit status otherwise (see commands.hpp).
 int global_curve_command(const CommonOptions& common, const CurveOptions& options, std::ostream& out);
-int global_date_command(const CommonOptions& common, const DateOptions& options, std::ostream& out);
+int global_date_command(const CommonOptions& common, const DateOptions& options, std::ostream& out, std::ostream& err);
 int global_map_command(const CommonOptions& common, const MapOptions& options, std::ostream& out);
 
 }  // namespace arven

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,9 @@ struct BatchSample {
     double lat = 0.0;  // geodetic, degrees north
     double lon = 0.0;  // degrees east
     Measurement measurement;
-    std::vector<std::string> extra;  // the other columns' fields, in the order of extra_columns()
+    bool has_direction = true;                      // false: an intensity alone (global models)
+    std::optional<IntensityMeasurement> intensity;  // when the table gives one (global models)
+    std::vector<std::string> extra;                 // the other columns' fields, in the order of extra_columns()
 };
 
 // What became of one sample: its dating's summaries, or why it could not be

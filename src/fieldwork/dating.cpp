@@ -63,8 +63,10 @@ std::vector<Interval> hpd_intervals(const std::vector<double>& epochs, const std
     const std::vector<double> half = half_steps_of(epochs);
     const SummaryEpochs e{epochs.data(), w.data(), half.data(), epochs.size()};
     SummaryWorkspace work;
+    double total = 0.0;
+    for (std::size_t k = 0; k < epochs.size(); ++k) total += w[k] * density[k];
     std::vector<Interval> out;
-    runs_at_level(e, density.data(), hpd_level(e, density.data(), mass, work), true, out);
+    runs_at_level(e, density.data(), hpd_level(e, density.data(), mass, work), total, true, out);
     return out;
 }
 

@@ -28,14 +28,18 @@ namespace arven {
 
 inline constexpr double POOR_FIT_P_VALUE = 0.05;  // below it, the summary warns of a poor fit
 
-// A closed interval of epochs, years AD.  An end that is the first or the
-// last epoch of the range is cut by the range: the density may go on beyond
-// it.
+// A closed interval of epochs, signed astronomical years (year 0 = 1 BC),
+// and the probability it holds.  A run of epochs is the interval from its
+// first to its last epoch; a run of a single epoch stands for the step
+// around it (half the step to each neighbouring epoch), so that no interval
+// has zero width.  An end that is the first or the last epoch of the range
+// is cut by the range: the density may go on beyond it.
 struct Interval {
     double from = 0.0;
     double to = 0.0;
     bool cut_at_start = false;  // `from` is the range's first epoch
     bool cut_at_end = false;    // `to` is the range's last epoch
+    double mass = 0.0;          // fraction of the density's area over the interval's epochs, in [0, 1]
 };
 
 // What a density over the epochs says, without its values.
@@ -114,7 +118,7 @@ DatingResult date_at_site(const Site& site, const PlacedEpochs& table, const Mea
 
 // The smallest set of epochs holding the fraction `mass` of the density's
 // area (trapezoidal weights; the density need not be normalised), as runs of
-// consecutive epochs.
+// consecutive epochs, each with the fraction of the area it holds.
 std::vector<Interval> hpd_intervals(const std::vector<double>& epochs, const std::vector<double>& density, double mass);
 
 // P(chi-square with `dof` degrees of freedom, 1 to 3, >= x).

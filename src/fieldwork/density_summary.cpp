@@ -443,20 +443,34 @@ void summarise_after_pass(const SummaryEpochs& e, const double* value, double le
     runs_of(
         work.live, [](const MonotoneStretch& s) { return s.at_trial; },
         [&](std::size_t begin, std::size_t end) {
-            out.hpd.push_back({e.t[begin], e.t[end - 1], begin == 0, end == e.n});
+            const double mass = mass_before(e, value, work, end) - mass_before(e, value, work, begin);
+            out.hpd.push_back(run_interval(e, begin, end, total > 0.0 ? mass / total : 0.0));
         });
     out.median = median_of(e, value, total, work);
 }
 
 }  // namespace
 
-void runs_at_level(const SummaryEpochs& e, const double* value, double level, bool wide, std::vector<Interval>& out)
+Interval run_interval(const SummaryEpochs& e, std::size_t begin, std::size_t end, double mass)
+{
+    Interval iv{e.t[begin], e.t[end - 1], begin == 0, end == e.n, mass};
+    if (end - begin == 1) {
+        if (begin > 0) iv.from -= e.half_step[begin - 1];
+        iv.to += e.half_step[begin];
+    }
+    return iv;
+}
+
+void runs_at_level(const SummaryEpochs& e, const double* value, double level, double total, bool wide,
+                   std::vector<Interval>& out)
 {
     out.clear();
     for (std::size_t start = next_change(value, 0, e.n, level, true, wide); start < e.n;
          start = next_change(value, start, e.n, level, true, wide)) {
         const std::size_t end = next_change(value, start, e.n, level, false, wide);
-        out.push_back({e.t[start], e.t[end - 1], start == 0, end == e.n});
+        double mass = 0.0;
+        for (std::size_t k = start; k < end; ++k) mass += e.w[k] * value[k];
+        out.push_back(run_interval(e, start, end, total > 0.0 ? mass / total : 0.0));
         start = end;
     }
 }

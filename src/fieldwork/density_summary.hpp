@@ -73,8 +73,14 @@ void summarise_scaled_density(const SummaryEpochs& epochs, double* value, double
 double hpd_level(const SummaryEpochs& epochs, const double* value, double mass, SummaryWorkspace& work);
 
 // The runs of consecutive epochs with density >= level, their ends marked
-// where they meet the range's; `wide` as in SummaryWorkspace.
-void runs_at_level(const SummaryEpochs& epochs, const double* value, double level, bool wide,
+// where they meet the range's, each with its mass over `total` (the
+// density's area); `wide` as in SummaryWorkspace.
+void runs_at_level(const SummaryEpochs& epochs, const double* value, double level, double total, bool wide,
                    std::vector<Interval>& out);
+
+// The interval of the run of epochs [begin, end) holding `mass`: from its
+// first to its last epoch, or, for a run of one epoch, the step around it
+// (half the step to each neighbour within the range).
+Interval run_interval(const SummaryEpochs& epochs, std::size_t begin, std::size_t end, double mass);
 
 }  // namespace arven

@@ -17,6 +17,8 @@
 
 #include "decimal/fixed_text.hpp"
 #include "formats/dating_text.hpp"
+#include "formats/text_encoding.hpp"
+#include "request/number_values.hpp"
 
 #include "request/names.hpp"
 
@@ -36,19 +38,31 @@ const char* const EXPECTED_HEADER =
     "expected a header row such as id,lat,lon,dec,inc,a95 (columns in any order; also accepted: "
     "site/sample/name, latitude, long/longitude, dir_dec/D, dir_inc/I, alpha95/dir_alpha95)";
 
+bool blank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+// A header name without a unit after it in parentheses or brackets, as in
+// "Lat (°N)" or "Dec [deg]".
+std::string without_unit(const std::string& name)
+{
+    if (name.empty() || (name.back() != ')' && name.back() != ']')) return name;
+    const std::size_t open = name.find_last_of(name.back() == ')' ? '(' : '[');
+    if (open == std::string::npos || open == 0) return name;
+    std::size_t end = open;
+    while (end > 0 && blank(name[end - 1])) --end;
+    return end > 0 ? name.substr(0, end) : name;
+}
+
 // The column (0 to 5) a header name stands for, or FIELDS when none.
 std::size_t column_of(const std::string& name)
 {
-    const std::string key = lower_case(name);
+    const std::string key = lower_case(without_unit(name));
     for (std::size_t f = 0; f < FIELDS; ++f) {
         if (std::find(ALIASES[f].begin(), ALIASES[f].end(), key) != ALIASES[f].end()) return f;
     }
     return FIELDS;
-}
-
-bool blank(char c)
-{
-    return c == ' ' || c == '\t';
 }
 
 // The whole of `text` as a finite number; false if any part of it is not.
@@ -217,7 +231,22 @@ std::string excerpt(const std::string& text)
     return cut;
 }
 
-BatchReader::BatchReader(std::istream& in, std::string name) : in_(in), name_(std::move(name))
+namespace {
+
+// The names of a measured intensity's columns (lower case) with the
+// microtesla per unit of each.
+struct IntensityName {
+    const char* name;
+    double scale;
+};
+const IntensityName INTENSITY_NAMES[2][4] = {
+    {{"f", 1.0}, {"intensity", 1.0}, {"f_microtesla", 1.0}, {"int_abs", 1e6}},
+    {{"f_error", 1.0}, {"f_sigma", 1.0}, {"sigma_f", 1.0}, {"int_abs_sigma", 1e6}},
+};
+
+}  // namespace
+
+BatchReader::BatchReader(std::istream& in, std::string name, bool intensity) : in_(in), name_(std::move(name))
 {
     // A byte-order mark before the first line.
     if (in_.peek() == 0xEF) {
@@ -238,6 +267,8 @@ BatchReader::BatchReader(std::istream& in, std::string name) : in_(in), name_(st
         if (state == LineState::TooLong) throw Error(where() + "the line is longer than 64 KiB (65536 bytes)");
         const std::size_t first = line_.find_first_not_of(" \t");
         if (first == std::string::npos || line_[first] == '#') continue;
+        const std::string encoding = to_utf8(line_);
+        if (!encoding.empty()) throw Error(where() + encoding);
         split_fields(line_, '\t', fields);
         if (!magic && fields.size() >= 2 && fields[0] == "tab") {
             if (lower_case(fields[1]) != "sites") {
@@ -264,6 +295,7 @@ BatchReader::BatchReader(std::istream& in, std::string name) : in_(in), name_(st
         throw Error(where() + "the first line \"" + excerpt(line_) + "\" is not a header row; " + EXPECTED_HEADER);
     }
     split_fields(line_, separator_, fields);
+    while (fields.size() > 1 && fields.back().empty()) fields.pop_back();
     columns_ = fields.size();
     bool found[FIELDS] = {};
     for (std::size_t c = 0; c < fields.size(); ++c) {
@@ -280,6 +312,37 @@ BatchReader::BatchReader(std::istream& in, std::string name) : in_(in), name_(st
         found[f] = true;
         index_[f] = c;
         names_[f] = fields[c];
+    }
+    if (intensity) {
+        bool given[2] = {};
+        for (std::size_t e = extra_names_.size(); e-- > 0;) {
+            const std::string key = lower_case(without_unit(extra_names_[e]));
+            for (std::size_t q = 0; q < 2; ++q) {
+                for (const IntensityName& n : INTENSITY_NAMES[q]) {
+                    if (key != n.name || given[q]) continue;
+                    given[q] = true;
+                    intensity_index_[q] = extra_index_[e];
+                    intensity_scale_[q] = n.scale;
+                    intensity_names_[q] = extra_names_[e];
+                    extra_index_.erase(extra_index_.begin() + static_cast<std::ptrdiff_t>(e));
+                    extra_names_.erase(extra_names_.begin() + static_cast<std::ptrdiff_t>(e));
+                }
+            }
+        }
+        intensity_columns_ = given[0] && given[1];
+        if (given[0] != given[1]) {
+            throw Error(where() + "the header names an intensity without its error (or an error without the " +
+                        "intensity); give both f and f_error (microtesla)");
+        }
+        if (intensity_columns_ && !found[3] && !found[4] && !found[5]) {
+            // An intensity alone: the direction's columns point at an empty field.
+            direction_columns_ = false;
+            for (std::size_t f = 3; f < FIELDS; ++f) {
+                found[f] = true;
+                index_[f] = index_[0];
+                names_[f] = ALIASES[f][0];
+            }
+        }
     }
     for (std::size_t f = 0; f < FIELDS; ++f) {
         if (found[f]) continue;
@@ -362,6 +425,9 @@ std::string BatchReader::problem_of(std::vector<std::string>& fields, BatchSampl
     // when only carried columns are missing.
     const std::size_t needed = *std::max_element(std::begin(index_), std::end(index_)) + 1;
     if (fields.size() < columns_ && fields.size() >= needed) fields.resize(columns_);
+    // and they leave separators after the last field: empty fields beyond
+    // the header's are passed over.
+    while (fields.size() > columns_ && fields.back().empty()) fields.pop_back();
     if (fields.size() != columns_) {
         std::string p =
             "expected " + std::to_string(columns_) + " fields as in the header, found " + std::to_string(fields.size());
@@ -372,6 +438,42 @@ std::string BatchReader::problem_of(std::vector<std::string>& fields, BatchSampl
     }
     sample.id = fields[index_[0]];
     if (sample.id.empty()) return "the " + excerpt(names_[0]) + " is empty";
+    if (intensity_columns_) {
+        const std::string* text[2] = {&fields[intensity_index_[0]], &fields[intensity_index_[1]]};
+        sample.intensity.reset();
+        if (!text[0]->empty() || !text[1]->empty()) {
+            double value[2];
+            for (std::size_t q = 0; q < 2; ++q) {
+                std::string number = *text[q];
+                if (separator_ != ',' && decimal_comma(number)) number[number.find(',')] = '.';
+                if (number.empty()) return excerpt(intensity_names_[q]) + " is empty";
+                if (!parse_number(number, value[q])) {
+                    return excerpt(intensity_names_[q]) + " '" + excerpt(number) + "' is not a number";
+                }
+                value[q] *= intensity_scale_[q];
+            }
+            sample.intensity = IntensityMeasurement{value[0], value[1]};
+        }
+        const bool no_direction = !direction_columns_ ||
+                                  (fields[index_[3]].empty() && fields[index_[4]].empty() && fields[index_[5]].empty());
+        if (no_direction) {
+            if (!sample.intensity) return "the row gives neither a direction nor an intensity";
+            sample.has_direction = false;
+            for (std::size_t f = 1; f < 3; ++f) {
+                const std::string& text_f = fields[index_[f]];
+                double* target = f == 1 ? &sample.lat : &sample.lon;
+                std::string number = text_f;
+                if (separator_ != ',' && decimal_comma(number)) number[number.find(',')] = '.';
+                if (number.empty()) return excerpt(names_[f]) + " is empty";
+                if (!parse_number(number, *target))
+                    return excerpt(names_[f]) + " '" + excerpt(text_f) + "' is not a number";
+            }
+            sample.lon = east_longitude(sample.lon);
+            sample.extra.clear();
+            for (std::size_t c : extra_index_) sample.extra.push_back(fields[c]);
+            return {};
+        }
+    }
     double* targets[FIELDS] = {
         nullptr, &sample.lat, &sample.lon, &sample.measurement.dec, &sample.measurement.inc, &sample.measurement.a95};
     for (std::size_t f = 1; f < FIELDS; ++f) {
@@ -380,10 +482,21 @@ std::string BatchReader::problem_of(std::vector<std::string>& fields, BatchSampl
         const std::string name = excerpt(names_[f]);
         if (text.empty()) return name + " is empty";
         if (decimal_comma(text)) {
-            return name + " '" + excerpt(text) + "' has a decimal comma; write numbers with a decimal point";
+            // With a semicolon or a tab between fields a comma inside a
+            // number can only be a decimal comma.
+            if (separator_ != ',') {
+                std::string point = text;
+                point[point.find(',')] = '.';
+                parse_number(point, *targets[f]);
+                continue;
+            }
+            return name + " '" + excerpt(text) +
+                   "' has a decimal comma; write numbers with a decimal point (or separate the fields with ';')";
         }
         return name + " '" + excerpt(text) + "' is not a number";
     }
+    // A MagIC table's longitudes lie in [0, 360).
+    sample.lon = east_longitude(sample.lon);
     sample.extra.clear();
     for (std::size_t c : extra_index_) sample.extra.push_back(fields[c]);
     return {};
@@ -462,6 +575,8 @@ bool BatchReader::next(BatchRecord& record)
             record.problem = "the row is longer than 64 KiB (65536 bytes)";
             return true;
         }
+        record.problem = to_utf8(text);
+        if (!record.problem.empty()) return true;
         record.problem = split_fields(text, separator_, fields);
         if (!record.problem.empty()) return true;
         if (std::all_of(fields.begin(), fields.end(), [](const std::string& f) { return f.empty(); })) continue;

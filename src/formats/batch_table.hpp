@@ -30,8 +30,9 @@ struct BatchRecord {
 // The first line that is not blank and not a `#` comment is the header: it
 // names the columns, case-insensitively, in any order, with the aliases
 // id/site/sample/name, lat/latitude, lon/long/longitude, dec/dir_dec/D,
-// inc/dir_inc/I and a95/alpha95/dir_alpha95; other columns are carried
-// along.  The separator (comma, tab or semicolon) is the one that splits the
+// inc/dir_inc/I and a95/alpha95/dir_alpha95, each possibly followed by a
+// unit in parentheses or brackets ("Lat (°N)", "Dec [deg]"); other columns
+// are carried along.  The separator (comma, tab or semicolon) is the one that splits the
 // header into those names.  A MagIC sites table (first line "tab", TAB,
 // "sites", then tab-separated column names) is read the same way.  A UTF-8
 // byte-order mark is skipped; lines end in LF, CR LF or CR; fields may be
@@ -39,13 +40,26 @@ struct BatchRecord {
 // field may hold line breaks (kept as line feeds; the record is numbered by
 // its first line), while a quote inside an unquoted field makes the row a
 // problem.  A record, its lines together, holds at most MAX_BATCH_LINE
-// bytes.  Numbers take a decimal point; a decimal comma is refused with a
-// message saying so.
+// bytes.  Numbers take a decimal point; with ';' or a tab between fields they
+// may take a decimal comma instead, which with ',' between fields is refused
+// with a message saying so.  Empty fields after the header's last are passed
+// over, as are missing carried fields at a row's end.  Longitudes in
+// (180, 360) (MagIC's [0, 360) convention) are read as the same longitude
+// less 360.  A record that is not UTF-8 is decoded as Windows-1252 (which
+// holds Latin-1's printable characters), or refused naming its line when it
+// holds a byte that encoding leaves undefined: no other encoding's bytes
+// reach the output.
 class BatchReader {
 public:
     // Reads up to the header.  Throws arven::Error, naming `name` and the
-    // line, when there is no header with the six columns.
-    BatchReader(std::istream& in, std::string name);
+    // line, when there is no header with the six columns.  With `intensity`
+    // (dating with a global model), the columns f/intensity (microtesla) or
+    // int_abs (tesla, as MagIC writes it) and f_error/f_sigma (microtesla)
+    // or int_abs_sigma (tesla) are read as a measured intensity instead of
+    // being carried; with both, the direction's columns may be left out of
+    // the header, and a row may leave the direction or the intensity empty
+    // (not both).
+    BatchReader(std::istream& in, std::string name, bool intensity = false);
 
     // The next record; false at the end of the input.  Blank lines, lines
     // of empty fields and `#` comment lines are passed over.
@@ -81,6 +95,11 @@ private:
     std::string names_[6];       // their names as the header gives them
     std::vector<std::size_t> extra_index_;
     std::vector<std::string> extra_names_;
+    bool direction_columns_ = true;           // the header has dec, inc and a95
+    std::size_t intensity_index_[2] = {};     // columns of f and f_error, when intensity_columns_
+    double intensity_scale_[2] = {1.0, 1.0};  // microtesla per unit of the column
+    std::string intensity_names_[2];
+    bool intensity_columns_ = false;
 };
 
 // Splits `line` at `separator` into fields with standard CSV quoting.

@@ -1,6 +1,8 @@
 // Side-by-side table and picture of several global models' curves.
 #include "formats/comparison_files.hpp"
 
+#include "fieldwork/field_map.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -54,17 +56,6 @@ std::string text(double x, double y, const std::string& content, const std::stri
     return "<text x=\"" + num(x) + "\" y=\"" + num(y) + "\" " + attributes + ">" + escaped(content) + "</text>\n";
 }
 
-// A step of 1, 2 or 5 times a power of ten giving about `count` ticks.
-double nice_step(double span, double count)
-{
-    const double raw = span / count;
-    const double power = std::pow(10.0, std::floor(std::log10(raw)));
-    for (const double m : {1.0, 2.0, 5.0}) {
-        if (m * power >= raw) return m * power;
-    }
-    return 10.0 * power;
-}
-
 // One plot area with linear axes.
 struct Panel {
     double left, top, width, height;  // pixels
@@ -77,13 +68,13 @@ struct Panel {
     {
         std::string s = "<rect x=\"" + num(left) + "\" y=\"" + num(top) + "\" width=\"" + num(width) + "\" height=\"" +
                         num(height) + "\" fill=\"none\" stroke=\"#333\"/>\n";
-        const double xs = nice_step(xmax - xmin, 8);
+        const double xs = round_step(xmax - xmin, 8);
         for (double x = std::ceil(xmin / xs) * xs; x <= xmax + 1e-9 * xs; x += xs) {
             s += "<line x1=\"" + num(px(x)) + "\" y1=\"" + num(top) + "\" x2=\"" + num(px(x)) + "\" y2=\"" +
                  num(top + height) + "\" stroke=\"#e4e4e4\"/>\n";
             s += text(px(x), top + height + 16, fixed(x, 0), "text-anchor=\"middle\"");
         }
-        const double ys = nice_step(ymax - ymin, 5);
+        const double ys = round_step(ymax - ymin, 5);
         for (double y = std::ceil(ymin / ys) * ys; y <= ymax + 1e-9 * ys; y += ys) {
             s += "<line x1=\"" + num(left) + "\" y1=\"" + num(py(y)) + "\" x2=\"" + num(left + width) + "\" y2=\"" +
                  num(py(y)) + "\" stroke=\"#e4e4e4\"/>\n";

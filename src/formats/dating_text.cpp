@@ -1,6 +1,8 @@
 // The text of a dating.
 #include "formats/dating_text.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -31,7 +33,10 @@ namespace {
 constexpr std::string_view INTERVAL_SEPARATOR = ", ";
 constexpr std::string_view CUT_AT_START = " (range start)";
 constexpr std::string_view INTERVAL_DASH = " - ";
-constexpr std::string_view INTERVAL_ERA = " AD";
+constexpr std::string_view ERA_AD = " AD";
+constexpr std::string_view ERA_BC = " BC";
+constexpr std::string_view MASS_OPEN = " (";
+constexpr std::string_view MASS_CLOSE = " %)";
 constexpr std::string_view CUT_AT_END = " (range end)";
 
 char* write_words(char* out, std::string_view words)
@@ -40,12 +45,52 @@ char* write_words(char* out, std::string_view words)
     return out + words.size();
 }
 
+// The decimals an interval's end needs: those of the epochs, or one more for
+// the end of a single epoch's interval, half a step from the epoch.
+int end_decimals(double year, int decimals)
+{
+    static constexpr double POWERS[] = {1.0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7};
+    if (decimals < 0 || decimals >= 7) return decimals;
+    const double scaled = year * POWERS[decimals];
+    return std::fabs(scaled - std::round(scaled)) <= 1e-6 * std::max(1.0, std::fabs(scaled)) ? decimals : decimals + 1;
+}
+
+// A year without its era, `decimals` decimals: the astronomical year for AD,
+// 1 - year for BC.
+char* write_year_number(char* out, double year, int decimals)
+{
+    return write_fixed(out, before_christ(year) ? 1.0 - year : year, decimals);
+}
+
 }  // namespace
+
+std::string interval_end_text(double year, int decimals)
+{
+    return fixed(year, end_decimals(year, decimals));
+}
+
+bool before_christ(double year)
+{
+    return year < 1.0;
+}
+
+std::string year_text(double year, int decimals)
+{
+    char buffer[FIXED_ROOM + 4];
+    char* end = write_year_number(buffer, year, decimals);
+    end = write_words(end, before_christ(year) ? ERA_BC : ERA_AD);
+    return std::string(buffer, end);
+}
+
+std::string mass_text(double mass)
+{
+    return fixed(100.0 * mass, 1) + " %";
+}
 
 std::size_t intervals_room(std::size_t count)
 {
-    return count * (2 * FIXED_ROOM + INTERVAL_SEPARATOR.size() + CUT_AT_START.size() + INTERVAL_DASH.size() +
-                    INTERVAL_ERA.size() + CUT_AT_END.size());
+    return count * (3 * FIXED_ROOM + INTERVAL_SEPARATOR.size() + CUT_AT_START.size() + INTERVAL_DASH.size() +
+                    2 * ERA_AD.size() + MASS_OPEN.size() + MASS_CLOSE.size() + CUT_AT_END.size());
 }
 
 char* write_intervals(char* out, const std::vector<Interval>& intervals, int decimals)
@@ -53,12 +98,18 @@ char* write_intervals(char* out, const std::vector<Interval>& intervals, int dec
     for (std::size_t k = 0; k < intervals.size(); ++k) {
         const Interval& iv = intervals[k];
         if (k > 0) out = write_words(out, INTERVAL_SEPARATOR);
-        out = write_fixed(out, iv.from, decimals);
+        const bool bc_from = before_christ(iv.from), bc_to = before_christ(iv.to);
+        out = write_year_number(out, iv.from, end_decimals(iv.from, decimals));
+        // The era of the first end is written only when it differs from the last's.
+        if (bc_from != bc_to) out = write_words(out, bc_from ? ERA_BC : ERA_AD);
         if (iv.cut_at_start) out = write_words(out, CUT_AT_START);
         out = write_words(out, INTERVAL_DASH);
-        out = write_fixed(out, iv.to, decimals);
-        out = write_words(out, INTERVAL_ERA);
+        out = write_year_number(out, iv.to, end_decimals(iv.to, decimals));
+        out = write_words(out, bc_to ? ERA_BC : ERA_AD);
         if (iv.cut_at_end) out = write_words(out, CUT_AT_END);
+        out = write_words(out, MASS_OPEN);
+        out = write_fixed(out, 100.0 * iv.mass, 1);
+        out = write_words(out, MASS_CLOSE);
     }
     return out;
 }
@@ -96,14 +147,15 @@ std::string dating_summary(const Site& site, const Measurement& m, const DatingR
     const int d = result.epoch_decimals;
     std::string s;
     s += "site " + site_text(site.latitude, site.longitude) + "; measured dec " + fixed(m.dec, 2) + ", inc " +
-         fixed(m.inc, 2) + ", a95 " + fixed(m.a95, 2) + " degrees; epochs " + epoch_text(result.epochs.front(), d) +
-         " to " + epoch_text(result.epochs.back(), d) + " AD\n";
+         fixed(m.inc, 2) + ", a95 " + fixed(m.a95, 2) + " degrees; epochs " + year_text(result.epochs.front(), d) +
+         " to " + year_text(result.epochs.back(), d) +
+         (before_christ(result.epochs.front()) ? " (year 0 = 1 BC)" : "") + "\n";
     s += level_text(result.level) + " % highest-density intervals:\n";
     s += "  combined:    " + intervals_text(result.combined.hpd, d) + "\n";
     s += "  declination: " + intervals_text(result.dec.hpd, d) + "\n";
     s += "  inclination: " + intervals_text(result.inc.hpd, d) + "\n";
-    s += "combined density: mode " + epoch_text(result.combined.mode, d) + " AD, median " +
-         epoch_text(result.combined.median, d) + " AD\n";
+    s += "combined density: mode " + year_text(result.combined.mode, d) + ", median " +
+         year_text(result.combined.median, d) + "\n";
     s += "minimum chi-square: combined " + fixed(result.combined.min_chi2, 2) + " (" +
          p_value_text(result.combined.p_value) + ", 2 degrees of freedom), declination " +
          fixed(result.dec.min_chi2, 2) + " (" + p_value_text(result.dec.p_value) + "), inclination " +

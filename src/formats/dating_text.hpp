@@ -15,11 +15,36 @@ namespace arven {
 // it is smaller than 1e-15 (or underflows).
 std::string p_value_text(double p);
 
-// An epoch, years AD, with `decimals` decimals.
+// Years: machine-readable columns hold signed astronomical years (year 0 is
+// 1 BC, -1 is 2 BC); text for people writes a year y >= 1 as "y AD" and a
+// year y < 1 as "(1 - y) BC", so that 0 reads "1 BC" and -636 "637 BC".
+inline constexpr char YEARS_CONVENTION[] =
+    "years: columns hold signed astronomical years (0 = 1 BC, -1 = 2 BC); text writes years before 1 AD as BC "
+    "(BC year = 1 - astronomical year)";
+
+// An epoch as a signed astronomical year with `decimals` decimals, for
+// machine-readable columns.
 std::string epoch_text(double epoch, int decimals);
 
-// "1150 - 1230 AD, 1580 - 1610 AD"; an end cut by the range is marked, as in
-// "1200 (range start) - 1333 AD" or "1850 - 1900 AD (range end)".
+// An interval's end as a signed astronomical year: with `decimals`
+// decimals, or one more where the end is half a step off the epochs' grid.
+std::string interval_end_text(double year, int decimals);
+
+// True for an astronomical year before 1 AD.
+bool before_christ(double year);
+
+// A year for people: "1230 AD", "637 BC" (astronomical -636), with
+// `decimals` decimals.
+std::string year_text(double year, int decimals);
+
+// A probability as a percentage with one decimal: 0.28 -> "28.0 %".
+std::string mass_text(double mass);
+
+// "1150 - 1230 AD (28.0 %), 1580 - 1610 AD (67.1 %)": each interval with the
+// probability it holds; years before 1 AD as BC, the first end's era
+// written only when it differs from the last's ("637 - 271 BC", "50 BC - 120
+// AD"); an end cut by the range is marked, as in "1200 (range start) - 1333
+// AD (40.2 %)" or "1850 - 1900 AD (range end) (12.0 %)".
 std::string intervals_text(const std::vector<Interval>& intervals, int decimals);
 
 // The most characters write_intervals writes for `count` intervals.

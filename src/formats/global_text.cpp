@@ -4,9 +4,11 @@
 #include <cmath>
 #include <cstdio>
 
+#include "formats/curve_files.hpp"
 #include "formats/magic.hpp"
 #include "formats/provenance.hpp"
 #include "decimal/fixed_text.hpp"
+#include "formats/batch_table.hpp"
 #include "formats/dating_text.hpp"
 #include "request/bundled_models.hpp"
 #include "request/region.hpp"
@@ -18,7 +20,7 @@ const char* const CONVENTIONS[] = {
     "conventions: declination = atan2(east, north), degrees east of north in (-180, 180];",
     "  inclination in degrees, positive downwards; F = total intensity in microtesla;",
     "  north, east, down = the field in nT in the local geodetic frame;",
-    "  epochs in years AD, negative years before 1 AD (year 0 = 1 BC, -1000 = 1001 BC);",
+    "  epochs in signed astronomical years (year 0 = 1 BC, -1000 = 1001 BC); text writes them as AD or BC;",
     "  sites geodetic (WGS84), height 0.",
 };
 
@@ -115,33 +117,34 @@ std::string global_curve_reference(const GlobalSource& source, const std::string
     const char* description = component == GlobalComponent::Dec   ? "declination (degrees)"
                               : component == GlobalComponent::Inc ? "inclination (degrees)"
                                                                   : "intensity F (microtesla)";
-    std::vector<std::string> lines =
-        global_provenance_header(source, command, std::string(description) + " reference curve", &site, "#");
-    lines.push_back(std::string("# columns: epoch (calendar years AD, negative before 1 AD), ") + description +
-                    (source.model.has_uncertainty()
-                         ? ", error (one sigma: the model's own error with any stated with --model-sigma)"
-                         : ", error (one sigma: the model uncertainty stated with --model-sigma)"));
+    std::vector<std::string> lines = reference_header(
+        global_provenance_header(source, command, std::string(description) + " reference curve", &site, "#"));
+    lines.push_back(
+        std::string("# columns: epoch (signed astronomical year: 0 = 1 BC), ") + description +
+        (source.model.has_uncertainty()
+             ? ", error (one sigma: the model's own error with any stated with --model-sigma)"
+             : ", error (one sigma: the model uncertainty stated with --model-sigma)") +
+        (component == GlobalComponent::Dec ? "; declination unwrapped (continuous, may leave (-180, 180])" : ""));
+    std::vector<double> values;
     for (const FieldPoint& p : curve) {
-        const double value = component == GlobalComponent::Dec   ? p.dec
-                             : component == GlobalComponent::Inc ? p.inc
-                                                                 : p.f;
+        values.push_back(component == GlobalComponent::Dec ? p.dec : component == GlobalComponent::Inc ? p.inc : p.f);
+    }
+    if (component == GlobalComponent::Dec) values = unwrapped_degrees(values);
+    for (std::size_t k = 0; k < curve.size(); ++k) {
+        const FieldPoint& p = curve[k];
         const double error = component == GlobalComponent::Dec   ? combined(p.sigma_dec, sigma.dec)
                              : component == GlobalComponent::Inc ? combined(p.sigma_inc, sigma.inc)
                                                                  : combined(p.sigma_f, sigma.f);
-        lines.push_back(fixed(p.epoch, 0) + "," + fixed(value, 3) + "," + fixed(error, 3));
+        lines.push_back(fixed(p.epoch, 0) + "," + fixed(values[k], 3) + "," + fixed(error, 3));
     }
     return joined(lines);
 }
 
 std::string global_reference_file_name(const std::string& out, GlobalComponent component)
 {
-    std::string base = out;
-    for (const char* suffix : {".ref", ".csv"}) {
-        if (base.size() > 4 && base.compare(base.size() - 4, 4, suffix) == 0) base.resize(base.size() - 4);
-    }
-    return base + (component == GlobalComponent::Dec   ? "_dec.ref"
-                   : component == GlobalComponent::Inc ? "_inc.ref"
-                                                       : "_F.ref");
+    return reference_file_name(out, component == GlobalComponent::Dec   ? "D"
+                                    : component == GlobalComponent::Inc ? "I"
+                                                                        : "F");
 }
 
 std::string global_curve_magic(const GlobalSource& source, const std::string& command, const global::Site& site,
@@ -227,13 +230,7 @@ std::string global_map_csv(const GlobalSource& source, const std::string& comman
 
 std::string global_intervals_text(const FieldDensity& density, const std::vector<double>& epochs)
 {
-    std::string text;
-    for (const Interval& iv : density.hpd) {
-        if (!text.empty()) text += ", ";
-        text += epoch_text(iv.from) + (iv.from == epochs.front() ? " (range start)" : "") + " to " + epoch_text(iv.to) +
-                " AD" + (iv.to == epochs.back() ? " (range end)" : "");
-    }
-    return text;
+    return intervals_text(density.hpd, epoch_decimals(epochs.front(), epochs[1] - epochs[0]));
 }
 
 std::string global_dating_summary(const GlobalSource& source, const global::Site& site,
@@ -250,8 +247,9 @@ std::string global_dating_summary(const GlobalSource& source, const global::Site
     if (intensity) {
         s += " F " + fixed(intensity->f, 2) + " +/- " + fixed(intensity->f_error, 2) + " microtesla (one sigma)";
     }
-    s += "\nepochs " + epoch_text(result.epochs.front()) + " to " + epoch_text(result.epochs.back()) +
-         " AD (negative years are before 1 AD; year 0 = 1 BC)\n";
+    const int decimals = epoch_decimals(result.epochs.front(), result.epochs[1] - result.epochs[0]);
+    s += "\nepochs " + year_text(result.epochs.front(), decimals) + " to " + year_text(result.epochs.back(), decimals) +
+         " (BC year = 1 - astronomical year: astronomical 0 = 1 BC)\n";
     s += "model " + source.name + "; ";
     const std::string stated = "dec " + fixed(sigma.dec, 2) + ", inc " + fixed(sigma.inc, 2) + " degrees, F " +
                                fixed(sigma.f, 2) + " microtesla";
@@ -282,8 +280,8 @@ std::string global_dating_summary(const GlobalSource& source, const global::Site
     if (result.dec) line("declination: ", "declination", *result.dec);
     if (result.inc) line("inclination: ", "inclination", *result.inc);
     if (result.f) line("intensity:   ", "intensity", *result.f);
-    s += "combined density: mode " + epoch_text(result.combined.mode) + " AD, median " +
-         epoch_text(result.combined.median) + " AD\n";
+    s += "combined density: mode " + year_text(result.combined.mode, decimals) + ", median " +
+         year_text(result.combined.median, decimals) + "\n";
     s += fit + "\n";
     if (result.combined.p_value < POOR_FIT_P_VALUE) {
         s += "warning: the measurement is far from the model at every epoch (p < 0.05 at the best epoch)\n";
@@ -328,6 +326,122 @@ std::string global_density_csv(const GlobalSource& source, const std::string& co
         lines.push_back(row);
     }
     return joined(lines);
+}
+
+namespace {
+
+int decimals_of(const IntensityDatingResult& result)
+{
+    return epoch_decimals(result.epochs.front(), result.epochs[1] - result.epochs[0]);
+}
+
+std::string tesla_text(double microtesla)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.5e", microtesla * 1e-6);
+    return text;
+}
+
+}  // namespace
+
+std::string global_batch_header(const std::vector<std::string>& extra)
+{
+    std::string h = "id,lat,lon,dec,inc,a95,f,f_error,combined,declination,inclination,intensity,mode,median,chi2,p";
+    for (const std::string& name : extra) h += "," + csv_field(name);
+    return h;
+}
+
+std::string global_batch_row(const BatchSample& s, const IntensityDatingResult& r)
+{
+    const int d = decimals_of(r);
+    std::string row = csv_field(s.id) + "," + fixed(s.lat, 4) + "," + fixed(s.lon, 4);
+    if (s.has_direction) {
+        row +=
+            "," + fixed(s.measurement.dec, 2) + "," + fixed(s.measurement.inc, 2) + "," + fixed(s.measurement.a95, 2);
+    } else {
+        row += ",,,";
+    }
+    row += s.intensity ? "," + fixed(s.intensity->f, 2) + "," + fixed(s.intensity->f_error, 2) : std::string(",,");
+    for (const FieldDensity* density :
+         {&r.combined, r.dec ? &*r.dec : nullptr, r.inc ? &*r.inc : nullptr, r.f ? &*r.f : nullptr}) {
+        row += "," + (density != nullptr ? csv_field(intervals_text(density->hpd, d)) : std::string());
+    }
+    row += "," + epoch_text(r.combined.mode, d) + "," + epoch_text(r.combined.median, d) + "," +
+           fixed(r.combined.min_chi2, 2) + ",";
+    char p[32];
+    std::snprintf(p, sizeof p, "%.3g", r.combined.p_value);
+    row += p;
+    for (const std::string& field : s.extra) row += "," + csv_field(field);
+    return row;
+}
+
+std::vector<std::string> global_dating_magic_columns()
+{
+    return {"site",
+            "location",
+            "lat",
+            "lon",
+            "dir_dec",
+            "dir_inc",
+            "dir_alpha95",
+            "int_abs",
+            "int_abs_sigma",
+            "age",
+            "age_low",
+            "age_high",
+            "age_unit",
+            "method_codes",
+            "citations",
+            "geologic_classes",
+            "geologic_types",
+            "lithologies",
+            "software_packages",
+            "description"};
+}
+
+MagicValues global_dating_magic_values(const GlobalSource& source, const std::string& command, const std::string& site,
+                                       double lat, double lon, const std::optional<Measurement>& direction,
+                                       const std::optional<IntensityMeasurement>& intensity,
+                                       const IntensityDatingResult& result)
+{
+    const int d = decimals_of(result);
+    const FieldDensity& c = result.combined;
+    const Interval& holding = interval_holding(c.hpd, c.mode);
+    std::string provenance;
+    for (const std::string& line : global_provenance_header(source, command, "dating", nullptr, "")) {
+        if (!provenance.empty()) provenance += ' ';
+        provenance.append(line, line.find_first_not_of(' '));
+    }
+    const std::string description =
+        "archaeomagnetic dating by arven " + version() + ", global model " + source.name +
+        "; age = mode of the combined density, age_low and age_high = the highest-density interval holding it; " +
+        level_text(result.level) +
+        " % highest-density intervals of the combined density (probability of each): " + intervals_text(c.hpd, d) +
+        "; mode " + year_text(c.mode, d) + ", median " + year_text(c.median, d) + "; minimum chi-square " +
+        fixed(c.min_chi2, 2) + " (" + p_value_text(c.p_value) + "); " + YEARS_CONVENTION + "; " + provenance;
+    MagicValues v = {{"site", site},
+                     {"lat", fixed(lat, 4)},
+                     {"lon", degrees_0_360(lon, 4)},
+                     {"age", epoch_text(c.mode, d)},
+                     {"age_low", interval_end_text(holding.from, d)},
+                     {"age_high", interval_end_text(holding.to, d)},
+                     {"age_unit", MAGIC_AGE_UNIT},
+                     {"method_codes", "GM-PMAG-ARCH"},
+                     {"software_packages", "arven " + version()},
+                     {"description", description}};
+    if (direction) {
+        v.emplace_back("dir_dec", degrees_0_360(direction->dec, 2));
+        v.emplace_back("dir_inc", fixed(direction->inc, 2));
+        v.emplace_back("dir_alpha95", fixed(direction->a95, 2));
+    }
+    if (intensity) {
+        v.emplace_back("int_abs", tesla_text(intensity->f));
+        v.emplace_back("int_abs_sigma", tesla_text(intensity->f_error));
+    }
+    for (const std::string& column : global_dating_magic_columns()) {
+        if (site_description_column(column)) v.emplace_back(column, "Not Specified");
+    }
+    return v;
 }
 
 }  // namespace arven

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "fieldwork/batch_dating.hpp"
 #include "fieldwork/global_curves.hpp"
+#include "formats/magic.hpp"
 #include "global/global_model.hpp"
 
 namespace arven {
@@ -43,7 +45,7 @@ std::string global_curve_reference(const GlobalSource& source, const std::string
                                    const ModelSigma& sigma);
 
 // The reference-curve file name of `component` for the base name `out` (a
-// trailing ".ref" or ".csv" removed): base_dec.ref, base_inc.ref, base_F.ref.
+// trailing ".ref" or ".csv" removed): base_D.ref, base_I.ref, base_F.ref.
 std::string global_reference_file_name(const std::string& out, GlobalComponent component);
 
 // The curve as a MagIC sites table: one row per epoch with the age (negative
@@ -75,5 +77,29 @@ std::string global_dating_summary(const GlobalSource& source, const global::Site
 std::string global_density_csv(const GlobalSource& source, const std::string& command, const global::Site& site,
                                const std::string& summary, const std::vector<FieldPoint>& curve,
                                const IntensityDatingResult& result);
+
+// The batch table of a global model's datings: the column header (the
+// extra columns' names after the computed ones) and one sample's row: id,
+// lat, lon, dec, inc, a95, f, f_error (empty where not measured), the
+// intervals of the combined, declination, inclination and intensity
+// densities (each with its probability), the combined density's mode,
+// median (signed astronomical years), minimum chi-square and p-value, then
+// the carried fields.
+std::string global_batch_header(const std::vector<std::string>& extra_columns);
+std::string global_batch_row(const BatchSample& sample, const IntensityDatingResult& result);
+
+// The columns of a global model's dating written as a sites table.
+std::vector<std::string> global_dating_magic_columns();
+
+// A global model's dating as a row of a sites table, as
+// dating_magic_values: age = the combined density's mode, age_low and
+// age_high = the highest-density interval holding it, signed astronomical
+// years; the direction (when measured) and int_abs, int_abs_sigma (tesla,
+// when an intensity was measured); every interval with its probability, the
+// median, the fit and the provenance in `description`.
+MagicValues global_dating_magic_values(const GlobalSource& source, const std::string& command, const std::string& site,
+                                       double lat, double lon, const std::optional<Measurement>& direction,
+                                       const std::optional<IntensityMeasurement>& intensity,
+                                       const IntensityDatingResult& result);
 
 }  // namespace arven

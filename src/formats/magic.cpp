@@ -160,16 +160,36 @@ std::vector<std::string> dating_magic_columns()
             "description"};
 }
 
+const Interval& interval_holding(const std::vector<Interval>& hpd, double mode)
+{
+    const auto holds =
+        std::find_if(hpd.begin(), hpd.end(), [&](const Interval& iv) { return iv.from <= mode && mode <= iv.to; });
+    if (holds != hpd.end()) return *holds;
+    // The mode lies in an interval by construction; should rounding leave it
+    // out, the interval nearest to it.
+    return *std::min_element(hpd.begin(), hpd.end(), [&](const Interval& a, const Interval& b) {
+        const auto distance = [&](const Interval& iv) { return std::max(iv.from - mode, mode - iv.to); };
+        return distance(a) < distance(b);
+    });
+}
+
+const Interval& interval_of_mode(const DensitySummary& density)
+{
+    return interval_holding(density.hpd, density.mode);
+}
+
 MagicValues dating_magic_values(const Provenance& provenance, const std::string& site, double lat, double lon,
                                 const Measurement& m, const DatingSummary& result)
 {
     const int d = result.epoch_decimals;
     const DensitySummary& c = result.combined;
+    const Interval& holding = interval_of_mode(c);
     std::string description =
-        "archaeomagnetic dating by arven " + version() + ", regional model ARVEN.MA.3; " + level_text(result.level) +
-        " % highest-density intervals of the combined density: " + intervals_text(c.hpd, d) + "; mode " +
-        epoch_text(c.mode, d) + " AD, median " + epoch_text(c.median, d) + " AD; minimum chi-square " +
-        fixed(c.min_chi2, 2) + " (" + p_value_text(c.p_value) + ", 2 degrees of freedom)";
+        "archaeomagnetic dating by arven " + version() + ", regional model ARVEN.MA.3; age = mode of the combined " +
+        "density, age_low and age_high = the highest-density interval holding it; " + level_text(result.level) +
+        " % highest-density intervals of the combined density (probability of each): " + intervals_text(c.hpd, d) +
+        "; mode " + year_text(c.mode, d) + ", median " + year_text(c.median, d) + "; minimum chi-square " +
+        fixed(c.min_chi2, 2) + " (" + p_value_text(c.p_value) + ", 2 degrees of freedom); " + YEARS_CONVENTION;
     for (const std::string& w : fit_warnings(result)) description += "; warning: " + w;
     MagicValues v = {{"site", site},
                      {"lat", fixed(lat, 4)},
@@ -178,8 +198,8 @@ MagicValues dating_magic_values(const Provenance& provenance, const std::string&
                      {"dir_inc", fixed(m.inc, 2)},
                      {"dir_alpha95", fixed(m.a95, 2)},
                      {"age", epoch_text(c.mode, d)},
-                     {"age_low", epoch_text(c.hpd.front().from, d)},
-                     {"age_high", epoch_text(c.hpd.back().to, d)},
+                     {"age_low", interval_end_text(holding.from, d)},
+                     {"age_high", interval_end_text(holding.to, d)},
                      {"age_unit", AGE_UNIT},
                      {"method_codes", ARCHAEOMAGNETIC_DATING},
                      {"description", description + "; " + provenance_text(provenance)}};

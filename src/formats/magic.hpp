@@ -60,11 +60,24 @@ std::string curve_magic(const Provenance& provenance, const Site& site, const st
 // The columns of a dating written as a sites table.
 std::vector<std::string> dating_magic_columns();
 
+// The interval of `hpd` (at least one) that holds `mode`.
+const Interval& interval_holding(const std::vector<Interval>& hpd, double mode);
+
+// The highest-density interval of `density` (at least one) that holds its
+// mode.
+const Interval& interval_of_mode(const DensitySummary& density);
+
+// The value of `age_unit` in the tool's tables: signed astronomical years.
+inline constexpr char MAGIC_AGE_UNIT[] = "Years Cal AD (+/-)";
+
 // A dating as a row of a sites table: the site and measured direction; age =
-// the mode of the combined density, age_low and age_high = the first and the
-// last epoch of its highest-density intervals, age_unit "Years Cal AD (+/-)",
-// method code GM-PMAG-ARCH; the intervals, median, fit and provenance in
-// `description`.  `site` is the site's name; lat, lon in degrees.
+// the mode of the combined density, age_low and age_high = the ends of the
+// highest-density interval holding the mode (not the span of all the
+// intervals, which may include epochs the dating excludes), all signed
+// astronomical years with age_unit "Years Cal AD (+/-)"; method code
+// GM-PMAG-ARCH; every interval with its probability, the median, the fit and
+// the provenance in `description`.  `site` is the site's name; lat, lon in
+// degrees.
 MagicValues dating_magic_values(const Provenance& provenance, const std::string& site, double lat, double lon,
                                 const Measurement& m, const DatingSummary& result);
 

@@ -17,7 +17,8 @@ const char* const CONVENTIONS[] = {
     "  field (the grid report keeps its one-argument arctangent, which agrees inside (-90, 90));",
     "  inclination in degrees, positive downwards; errors are the model's 95 % errors in degrees;",
     "  north, east, down = the physical field in nT (the negatives of the model's X, Y, Z);",
-    "  epochs in years AD; sites geodetic (WGS84), height 0.",
+    "  epochs in signed astronomical years (0 = 1 BC) in columns, as AD or BC in text;",
+    "  sites geodetic (WGS84), height 0.",
 };
 
 }  // namespace

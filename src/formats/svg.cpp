@@ -59,17 +59,23 @@ std::string text(double x, double y, const std::string& content, const std::stri
     return "<text x=\"" + num(x) + "\" y=\"" + num(y) + "\" " + attributes + ">" + escaped(content) + "</text>\n";
 }
 
-// The document's opening: size, white background, provenance as metadata.
-std::string begin_document(double width, double height, const Provenance& provenance, const std::string& what)
+// The document's opening: size, white background, `metadata` lines.
+std::string begin_document(double width, double height, const std::vector<std::string>& metadata)
 {
     std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
     s += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + num(width) + "\" height=\"" + num(height) +
          "\" viewBox=\"0 0 " + num(width) + " " + num(height) + "\" " + FONT + " font-size=\"13\">\n";
     s += "<metadata>\n";
-    for (const std::string& line : provenance_header(provenance, what, nullptr, "")) s += escaped(line) + "\n";
+    for (const std::string& line : metadata) s += escaped(line) + "\n";
     s += "</metadata>\n";
     s += "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
     return s;
+}
+
+// The document's opening with the provenance as metadata.
+std::string begin_document(double width, double height, const Provenance& provenance, const std::string& what)
+{
+    return begin_document(width, height, provenance_header(provenance, what, nullptr, ""));
 }
 
 // One rectangular plot area with linear axes.
@@ -358,6 +364,129 @@ std::string dating_svg(const Provenance& provenance, const Site& site, const Mea
     s += text(464, ly + 4, level_text(result.level) + " % HPD (combined)");
     s += "<rect x=\"630\" y=\"" + num(ly - 6) + "\" width=\"18\" height=\"10\" " + std::string(MEASURED_BAND) + "/>\n";
     s += text(654, ly + 4, "measured value, 95 %");
+    return s + "</svg>\n";
+}
+
+namespace {
+
+// One column of a global curve: the declination unwrapped so that a curve
+// crossing 180 degrees stays one line.
+std::vector<double> global_column(const std::vector<FieldPoint>& curve, int component)
+{
+    std::vector<double> v;
+    for (const FieldPoint& p : curve) {
+        double x = component == 0 ? p.dec : component == 1 ? p.inc : p.f;
+        if (component == 0 && !v.empty()) x = v.back() + std::remainder(x - v.back(), 360.0);
+        v.push_back(x);
+    }
+    return v;
+}
+
+const char* const GLOBAL_LABELS[3] = {"Declination (degrees)", "Inclination (degrees)", "Intensity F (microtesla)"};
+const char* const GLOBAL_EPOCH_LABEL = "Epoch (signed astronomical year: 0 = 1 BC)";
+
+}  // namespace
+
+std::string global_curve_svg(const std::vector<std::string>& metadata, const std::string& title,
+                             const std::vector<FieldPoint>& curve)
+{
+    const double width = 900, height = 800;
+    std::string s = begin_document(width, height, metadata);
+    s += text(width / 2, 26, title, "text-anchor=\"middle\" font-size=\"17\" font-weight=\"bold\"");
+    std::vector<double> t;
+    for (const FieldPoint& p : curve) t.push_back(p.epoch);
+    const double t0 = t.front(), t1 = t.size() > 1 ? t.back() : t0 + 1.0;
+    for (int k = 0; k < 3; ++k) {
+        const std::vector<double> v = global_column(curve, k);
+        const auto [y0, y1] = limits(v, v);
+        const Panel p{90, 60.0 + k * 240.0, 780, 180, t0, t1, y0, y1};
+        s += p.axes(k == 2 ? GLOBAL_EPOCH_LABEL : "", GLOBAL_LABELS[k], GLOBAL_LABELS[k]);
+        s += p.polyline(t, v, CURVE_STYLE);
+    }
+    return s + "</svg>\n";
+}
+
+std::string global_dating_svg(const std::vector<std::string>& metadata, const std::string& title,
+                              const std::vector<FieldPoint>& curve, const std::optional<Measurement>& direction,
+                              const std::optional<IntensityMeasurement>& intensity, const ModelSigma& sigma,
+                              const IntensityDatingResult& result)
+{
+    // The measured components, each with its value and 95 % half band.
+    struct Measured {
+        int component;
+        double value, half_band;
+    };
+    std::vector<Measured> measured;
+    if (direction) {
+        const double sigma_i = direction->a95 / ALPHA95_PER_SIGMA;
+        const double sigma_d = sigma_i / std::cos(direction->inc * DEGREE);
+        measured.push_back({0, direction->dec, SIGMA_95 * std::hypot(sigma_d, sigma.dec)});
+        measured.push_back({1, direction->inc, SIGMA_95 * std::hypot(sigma_i, sigma.inc)});
+    }
+    if (intensity) measured.push_back({2, intensity->f, SIGMA_95 * std::hypot(intensity->f_error, sigma.f)});
+    const double panel_h = 170, gap = 60;
+    const double width = 900, height = 60 + (static_cast<double>(measured.size()) + 1) * (panel_h + gap) + 40;
+    std::string s = begin_document(width, height, metadata);
+    s += text(width / 2, 26, title, "text-anchor=\"middle\" font-size=\"17\" font-weight=\"bold\"");
+    const std::vector<double>& t = result.epochs;
+    const double t0 = t.front(), t1 = t.back();
+    const auto shade_hpd = [&](const Panel& p) {
+        std::string out;
+        for (const Interval& iv : result.combined.hpd) {
+            out += p.rect_x(iv.from, iv.to, "fill=\"#74c476\" fill-opacity=\"0.25\" stroke=\"none\"");
+        }
+        return out;
+    };
+    double top = 60;
+    for (const Measured& m : measured) {
+        const std::vector<double> v = global_column(curve, m.component);
+        // The measured declination on the turn nearest the (unwrapped) curve.
+        double value = m.value;
+        if (m.component == 0) {
+            const double middle = 0.5 * (*std::min_element(v.begin(), v.end()) + *std::max_element(v.begin(), v.end()));
+            value = middle + std::remainder(m.value - middle, 360.0);
+        }
+        std::vector<double> lo = v, hi = v;
+        lo.push_back(value - m.half_band);
+        hi.push_back(value + m.half_band);
+        const auto [y0, y1] = limits(lo, hi);
+        const Panel p{90, top, 780, panel_h, t0, t1, y0, y1};
+        s += shade_hpd(p);
+        s += p.rect_y(std::max(value - m.half_band, y0), std::min(value + m.half_band, y1), MEASURED_BAND);
+        s += p.polyline(t, v, CURVE_STYLE);
+        s += p.polyline({t0, t1}, {value, value}, MEASURED_LINE);
+        s += p.axes("", GLOBAL_LABELS[m.component],
+                    std::string("Model and measured ") + (m.component == 0   ? "declination"
+                                                          : m.component == 1 ? "inclination"
+                                                                             : "intensity"));
+        top += panel_h + gap;
+    }
+    double peak = 0.0;
+    for (const double x : result.combined.value) peak = std::max(peak, x);
+    for (const std::optional<FieldDensity>* d : {&result.dec, &result.inc, &result.f}) {
+        if (*d) {
+            for (const double x : (*d)->value) peak = std::max(peak, x);
+        }
+    }
+    const Panel p{90, top, 780, panel_h, t0, t1, 0.0, peak > 0.0 ? 1.08 * peak : 1.0};
+    s += shade_hpd(p);
+    const std::vector<double> zeros(t.size(), 0.0);
+    s += p.band(t, zeros, result.combined.value, "fill=\"#31a354\" fill-opacity=\"0.35\" stroke=\"none\"");
+    const std::pair<const std::optional<FieldDensity>*, const char*> parts[] = {
+        {&result.dec, "#756bb1"}, {&result.inc, "#e6550d"}, {&result.f, "#8c564b"}};
+    for (const auto& [density, colour] : parts) {
+        if (*density)
+            s += p.polyline(t, (*density)->value, "stroke=\"" + std::string(colour) + "\" stroke-width=\"1.3\"");
+    }
+    s += p.polyline(t, result.combined.value, "stroke=\"#006d2c\" stroke-width=\"2\"");
+    if (result.combined.p_value < POOR_FIT_P_VALUE) {
+        s += text(p.left + p.width - 8, p.top + 20, "Warning: the measurement is far from the model at every epoch",
+                  "text-anchor=\"end\" font-size=\"11\" fill=\"#a50f15\"");
+    }
+    const int decimals = epoch_decimals(t0, t[1] - t[0]);
+    s += p.axes(GLOBAL_EPOCH_LABEL, "Probability density (per year)",
+                "Densities; combined " + level_text(result.level) +
+                    " % highest-density intervals: " + intervals_text(result.combined.hpd, decimals));
     return s + "</svg>\n";
 }
 

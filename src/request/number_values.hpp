@@ -44,4 +44,11 @@ inline double wrapped_declination(double degrees)
     return d;
 }
 
+// A longitude in degrees east as [-180, 180] takes it: one in (180, 360) (a
+// MagIC table's [0, 360) convention) less a full turn, any other as it is.
+inline double east_longitude(double degrees)
+{
+    return degrees > 180.0 && degrees < 360.0 ? degrees - 360.0 : degrees;
+}
+
 }  // namespace arven

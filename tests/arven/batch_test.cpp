@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
+#include <filesystem>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -17,6 +19,8 @@
 #include "formats/dating_text.hpp"
 #include "request/epoch_range.hpp"
 #include "request/measurement.hpp"
+#include "request/number_values.hpp"
+#include "request/region.hpp"
 #include "cli/batch_run.hpp"
 #include "consumer_readers.hpp"
 #include "scratch.hpp"
@@ -158,6 +162,64 @@ TEST(BatchReader, OtherColumnsAreCarriedAndQuotingRoundTrips)
     EXPECT_EQ(arven::csv_field("a \"b\", c"), "\"a \"\"b\"\", c\"");
 }
 
+// Spreadsheet exports as people have them: decimal commas with ';' or tab
+// between fields, separators after the last field, units after the header
+// names, MagIC's [0, 360) longitudes, and Latin-1/Windows-1252 text decoded
+// into UTF-8 (or refused, naming the line, where that encoding has no
+// character).
+TEST(BatchReader, SpreadsheetExportsAsPeopleHaveThem)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string id;  // of the one sample, as UTF-8
+    };
+    const Case cases[] = {
+        {"semicolons, decimal commas, trailing separators, units",
+         "Sample;Lat (\xC2\xB0N);Lon (\xC2\xB0E);Dec [deg];Inc [deg];a95 (deg);\n"
+         "kiln;48,85;-3,7;5,5;62;2,5;\n",
+         "kiln"},
+        {"tabs and decimal commas", "id\tlat\tlon\tdec\tinc\ta95\t\t\nkiln\t48,85\t-3,7\t5,5\t62\t2,5\t\t\n", "kiln"},
+        {"MagIC longitude in [0, 360)", "id,lat,lon,dec,inc,a95\nkiln,48.85,356.3,5.5,62,2.5\n", "kiln"},
+        {"Latin-1", "id;lat;lon;dec;inc;a95\nch\xE2teau;48,85;-3,7;5,5;62;2,5\n", "ch\xC3\xA2teau"},
+        {"Windows-1252",
+         "id;lat;lon;dec;inc;a95\n\x93"
+         "four\x94 \x80;48,85;-3,7;5,5;62;2,5\n",
+         "\xE2\x80\x9C"
+         "four\xE2\x80\x9D \xE2\x82\xAC"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Read read = read_all(c.text);
+        ASSERT_EQ(read.records.size(), 1u);
+        const arven::BatchRecord& r = read.records[0];
+        EXPECT_EQ(r.problem, "");
+        EXPECT_EQ(r.sample.id, c.id);
+        EXPECT_EQ(r.sample.lat, 48.85);
+        EXPECT_EQ(r.sample.lon, std::string(c.name).find("MagIC") == 0 ? 356.3 - 360.0 : -3.7);
+        EXPECT_EQ(r.sample.measurement.dec, 5.5);
+        EXPECT_EQ(r.sample.measurement.a95, 2.5);
+        EXPECT_TRUE(read.extra.empty()) << read.extra.size();
+    }
+    // A byte that is neither UTF-8 nor Windows-1252 is refused with its line;
+    // in the header it refuses the file.
+    const Read bad = read_all("id;lat;lon;dec;inc;a95\nk\x81;48;2;5;62;2\nok;48;2;5;62;2\n");
+    ASSERT_EQ(bad.records.size(), 2u);
+    EXPECT_EQ(bad.records[0].line, 2u);
+    EXPECT_EQ(bad.records[0].problem,
+              "the line is neither UTF-8 nor Windows-1252/Latin-1 text (byte 0x81); save the table as UTF-8");
+    EXPECT_EQ(bad.records[1].problem, "");
+    try {
+        read_all("id;lat\x8D;lon;dec;inc;a95\n");
+        ADD_FAILURE() << "a header that is no text is refused";
+    } catch (const arven::Error& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("samples.csv:1: the line is neither UTF-8", 0), 0u) << e.what();
+    }
+    // Still refused: a field with text beyond the header's.
+    EXPECT_EQ(read_all("id;lat;lon;dec;inc;a95\nk;48;2;5;62;2;x\n").records[0].problem,
+              "expected 6 fields as in the header, found 7");
+}
+
 // Rows that cannot be read are problems with their line; the message shows
 // at most about 40 characters of the field.
 TEST(BatchReader, BadRowsAreProblemsWithTheirLine)
@@ -191,7 +253,8 @@ TEST(BatchReader, BadRowsAreProblemsWithTheirLine)
         std::string problem;
     };
     const Expected expected[] = {
-        {2, "lat '48,85' has a decimal comma; write numbers with a decimal point"},
+        // With semicolons between fields a decimal comma is unambiguous.
+        {2, ""},
         {3, "expected 6 fields as in the header, found 5"},
         {4, "lon '" + std::string(37, 'x') + "...' is not a number"},
         {5, "dec is empty"},
@@ -214,6 +277,7 @@ TEST(BatchReader, BadRowsAreProblemsWithTheirLine)
         EXPECT_EQ(read.records[k].problem, expected[k].problem);
     }
     EXPECT_EQ(read.records[10].sample.measurement.dec, 0.0);
+    EXPECT_EQ(read.records[0].sample.lat, 48.85);
     EXPECT_EQ(arven::excerpt(std::string(50, 'a') + "\n"), std::string(37, 'a') + "...");
     EXPECT_EQ(arven::excerpt("a\tb\x1b"), "a?b?");
     // A comma-separated row split by decimal commas says what is likely wrong.
@@ -492,6 +556,22 @@ TEST(Batch, MagicDatingTablesLoadInTheDatabasesReader)
     EXPECT_EQ(table.rows[0].at("method_codes"), "GM-PMAG-ARCH");
     EXPECT_EQ(table.rows[0].at("age_unit"), "Years Cal AD (+/-)");
     EXPECT_NE(table.rows[0].at("description").find("95 % highest-density intervals"), std::string::npos);
+    // Paris's direction dates to two separate intervals: age is the mode,
+    // age_low and age_high the interval holding it (not the span of both),
+    // and the description lists both with their probabilities.
+    const auto& row = table.rows[0];
+    const std::string& description = row.at("description");
+    const std::size_t listed = description.find("(probability of each): ");
+    ASSERT_NE(listed, std::string::npos) << description;
+    const std::string intervals = description.substr(listed + 23, description.find(';', listed) - listed - 23);
+    ASSERT_NE(intervals.find(" %), "), std::string::npos) << "two intervals: " << intervals;
+    const std::string second = intervals.substr(intervals.find(" %), ") + 5);
+    const double age = std::stod(row.at("age")), low = std::stod(row.at("age_low")),
+                 high = std::stod(row.at("age_high"));
+    EXPECT_LE(low, age);
+    EXPECT_LE(age, high);
+    EXPECT_EQ(second.substr(0, second.find(" AD")), row.at("age_low") + " - " + row.at("age_high")) << intervals;
+    EXPECT_GT(low, std::stod(intervals.substr(0, intervals.find(" - ")))) << "not the span of all intervals";
 
     arven_test::write_file(dir / "sites.txt",
                            "tab\tsites\nsite\tlocation\tlat\tlon\tdir_dec\tdir_inc\tdir_alpha95\tage\n"
@@ -534,7 +614,7 @@ TEST(Batch, FailuresAreOneLineAndAFileWithNoSampleIsAnError)
     };
     const Case cases[] = {
         {"id,lat,lon,dec,inc,a95\n", "(it has no rows)"},
-        {"id;lat;lon;dec;inc;a95\np;48,85;2,35;5;62;2,5\n", "(every row was skipped)"},
+        {"id,lat,lon,dec,inc,a95\np,48.85,2.35,5,62,\n", "(every row was skipped)"},
         {"paris,48.85,2.35,5,62,2.5\n", "is not a header row"},
     };
     for (const Case& c : cases) {
@@ -549,6 +629,109 @@ TEST(Batch, FailuresAreOneLineAndAFileWithNoSampleIsAnError)
         EXPECT_EQ(outcome.err.find("arven: error: "), outcome.err.rfind('\n', outcome.err.size() - 2) + 1)
             << "the error is the last line: " << outcome.err;
         EXPECT_FALSE(std::filesystem::exists(dir / "out.csv"));
+    }
+}
+
+// Round trips: every table the batch command writes reads back as its input
+// with the same samples, and dating what was read back gives the same rows.
+// MagIC tables hold longitudes in [0, 360), west of Greenwich too.
+TEST(Batch, ItsOwnTablesReadBackToTheSameValues)
+{
+    arven_test::Scratch dir;
+    arven_test::write_file(dir / "samples.csv",
+                           "id,lat,lon,dec,inc,a95,context\n"
+                           "brest,48.39,-4.49,-3.5,61,2.5,kiln 1\n"
+                           "paris,48.85,2.35,5,62,2.5,\"hearth, east\"\n"
+                           "madrid,40.42,-3.7,3,55,3,\n");
+    const auto samples_of = [](const std::filesystem::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        arven::BatchReader reader(in, path.string());
+        return arven::read_batch(reader);
+    };
+    const arven::BatchInput original = samples_of(dir / "samples.csv");
+    ASSERT_EQ(original.samples.size(), 3u);
+    for (const char* format : {"csv", "magic"}) {
+        SCOPED_TRACE(format);
+        auto common = arven_test::common_options();
+        arven::DateOptions batch;
+        batch.format = format;
+        batch.batch = (dir / "samples.csv").string();
+        common.out = (dir / (std::string("first.") + format)).string();
+        const auto first = arven_test::run_date(common, batch);
+        ASSERT_EQ(first.status, 0) << first.err;
+        const arven::BatchInput back = samples_of(common.out);
+        EXPECT_TRUE(back.problems.empty()) << back.problems.front().message;
+        ASSERT_EQ(back.samples.size(), original.samples.size());
+        for (std::size_t k = 0; k < back.samples.size(); ++k) {
+            const arven::BatchSample& a = original.samples[k];
+            const arven::BatchSample& b = back.samples[k];
+            EXPECT_EQ(b.id, a.id);
+            EXPECT_EQ(b.lat, a.lat);
+            EXPECT_NEAR(b.lon, a.lon, 1e-9) << "a longitude in [0, 360) reads as the same site";
+            EXPECT_NEAR(arven::wrapped_declination(b.measurement.dec - a.measurement.dec), 0.0, 1e-9);
+            EXPECT_EQ(b.measurement.inc, a.measurement.inc);
+            EXPECT_EQ(b.measurement.a95, a.measurement.a95);
+        }
+        EXPECT_EQ(back.samples[1].extra.back(), "hearth, east") << "the carried column comes last";
+        // Dated again, the read-back table gives the same datings.
+        batch.batch = common.out;
+        common.out = (dir / (std::string("second.") + format)).string();
+        const auto second = arven_test::run_date(common, batch);
+        ASSERT_EQ(second.status, 0) << second.err;
+        const auto datings = [&](const std::string& text) {
+            std::vector<std::string> rows;
+            if (std::string(format) == "magic") {
+                for (const auto& row : arven_test::read_magic(text).rows) {
+                    rows.push_back(row.at("site") + " " + row.at("lon") + " " + row.at("age") + " " +
+                                   row.at("age_low") + " " + row.at("age_high"));
+                }
+            } else {
+                std::istringstream lines(text);
+                for (std::string line; std::getline(lines, line);) {
+                    if (line.empty() || line[0] == '#' || line.rfind("id,", 0) == 0) continue;
+                    // The computed columns: from the id to the p-value.
+                    std::vector<std::string> fields;
+                    arven::split_fields(line, ',', fields);
+                    std::string computed;
+                    for (std::size_t c = 0; c < 13; ++c) computed += fields[c] + "|";
+                    rows.push_back(computed);
+                }
+            }
+            return rows;
+        };
+        const auto before = datings(arven_test::read_file(dir / (std::string("first.") + format)));
+        EXPECT_EQ(before.size(), 3u);
+        EXPECT_EQ(datings(arven_test::read_file(common.out)), before);
+    }
+}
+
+// The curve written as a MagIC table reads back as samples, and each row's
+// direction dates to its own epoch.
+TEST(Batch, CurveTableDatesToItsOwnEpochs)
+{
+    arven_test::Scratch dir;
+    auto common = arven_test::common_options();
+    common.out = (dir / "curve.txt").string();
+    arven::CurveOptions curve;
+    curve.lat = 47.2;
+    curve.lon = -1.55;
+    curve.range = {1000, 1800, 200};
+    curve.format = "magic";
+    ASSERT_EQ(arven_test::run_curve(common, curve).status, 0);
+    arven::DateOptions batch;
+    batch.batch = common.out;
+    batch.format = "magic";
+    batch.range = {0, 1900, 1};
+    common.out = (dir / "dated.txt").string();
+    const auto dated = arven_test::run_date(common, batch);
+    ASSERT_EQ(dated.status, 0) << dated.err;
+    const auto written = arven_test::read_magic(arven_test::read_file(dir / "curve.txt"));
+    const auto table = arven_test::read_magic(arven_test::read_file(dir / "dated.txt"));
+    arven_test::check_magic_sites(table);
+    ASSERT_EQ(table.rows.size(), 5u);
+    for (std::size_t k = 0; k < table.rows.size(); ++k) {
+        EXPECT_EQ(table.rows[k].at("lon"), written.rows[k].at("lon"));
+        EXPECT_NEAR(std::stod(table.rows[k].at("age")), std::stod(written.rows[k].at("age")), 3.0);
     }
 }
 

@@ -1,3 +1,4 @@
+#include <cctype>
 #include "consumer_readers.hpp"
 
 #include <gtest/gtest.h>
@@ -51,6 +52,10 @@ std::vector<ReferencePoint> read_reference_curve(const std::filesystem::path& pa
     std::vector<ReferencePoint> points;
     for (std::string line; std::getline(lines, line);) {
         if (line.empty()) continue;
+        // A line naming both words ends the curve, wherever it stands.
+        std::string lower = line;
+        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (lower.find("reference") != std::string::npos && lower.find("point") != std::string::npos) break;
         if (line[0] == '#' || line[0] == '!' || line.rfind("//", 0) == 0 || line.rfind("/*", 0) == 0) continue;
         const std::vector<std::string> f = split(line, ',');
         EXPECT_EQ(f.size(), 3u) << line;
@@ -58,6 +63,22 @@ std::vector<ReferencePoint> read_reference_curve(const std::filesystem::path& pa
         points.push_back({whole_number(f[0]), number(f[1], "value"), number(f[2], "error")});
     }
     return points;
+}
+
+std::vector<std::string> offered_reference_files(const std::filesystem::path& directory)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+        const std::string name = entry.path().filename().string();
+        for (const char* tag : {"_I.ref", "_D.ref", "_F.ref"}) {
+            if (name.find(tag) != std::string::npos) {
+                names.push_back(name);
+                break;
+            }
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 MagicTable read_magic(const std::string& text)
@@ -96,12 +117,16 @@ void check_magic_sites(const MagicTable& table)
         }
         const double lat = number(row.at("lat"), "lat");
         EXPECT_TRUE(lat >= -90 && lat <= 90) << lat;
-        for (const char* angle : {"lon", "dir_dec"}) {
-            const double x = number(row.at(angle), angle);
-            EXPECT_TRUE(x >= 0 && x < 360) << angle << " " << x;
+        const double lon = number(row.at("lon"), "lon");
+        EXPECT_TRUE(lon >= 0 && lon < 360) << lon;
+        // A direction may be left empty (an intensity alone), but not half of it.
+        EXPECT_EQ(row.at("dir_dec").empty(), row.at("dir_inc").empty());
+        if (!row.at("dir_dec").empty()) {
+            const double dec = number(row.at("dir_dec"), "dir_dec");
+            EXPECT_TRUE(dec >= 0 && dec < 360) << dec;
+            const double inc = number(row.at("dir_inc"), "dir_inc");
+            EXPECT_TRUE(inc >= -90 && inc <= 90) << inc;
         }
-        const double inc = number(row.at("dir_inc"), "dir_inc");
-        EXPECT_TRUE(inc >= -90 && inc <= 90) << inc;
         if (row.count("age_low")) {
             const double age = number(row.at("age"), "age");
             EXPECT_LE(number(row.at("age_low"), "age_low"), age);

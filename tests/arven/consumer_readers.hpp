@@ -16,8 +16,14 @@ struct ReferencePoint {
     double error = 0.0;  // one sigma
 };
 
+// The reference-curve files the chronology program's form offers in
+// `directory`: those whose names hold "_I.ref", "_D.ref" or "_F.ref",
+// sorted.
+std::vector<std::string> offered_reference_files(const std::filesystem::path& directory);
+
 // Reads a reference curve by the chronology program's rules: only files
-// named *.ref; lines beginning with "#", "//", "/*" or "!" are comments;
+// named *.ref; reading stops at the first line holding both "reference" and
+// "point" (in any case); lines beginning with "#", "//", "/*" or "!" are comments;
 // every other non-empty line is epoch,value,error separated by commas; the
 // epoch is read as a whole number, a text that is not one (such as
 // "1000.00") silently becoming 0.  Adds a failure for a line that does not
@@ -39,7 +45,8 @@ MagicTable read_magic(const std::string& text);
 
 // Checks a sites table against the data model: the required columns
 // present, lat in [-90, 90], lon and dir_dec in [0, 360), dir_inc in
-// [-90, 90], and, where given, age_low <= age <= age_high.
+// [-90, 90] (the direction may be empty, both of its columns), and, where
+// given, age_low <= age <= age_high.
 void check_magic_sites(const MagicTable& table);
 
 }  // namespace arven_test

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/curve_files.hpp"
 #include "formats/magic.hpp"
 #include "formats/provenance.hpp"
 #include "decimal/fixed_text.hpp"
@@ -116,13 +117,17 @@ TEST(Curve, CsvWithProvenanceAndRowsOfTheModel)
                            "," + arven::fixed(d.east, 1) + "," + arven::fixed(d.down, 1));
 }
 
-// The reference curves load in the chronology program: every epoch arrives
-// as a distinct whole year with its value and one-sigma error.
+// The reference curves load in the chronology program: the form offers
+// both files, every epoch arrives as a distinct whole year with its value and
+// one-sigma error, and a base name or a command holding "reference" and
+// "point" does not end the file early.
 TEST(Curve, ReferenceCurvesLoadInTheChronologyProgram)
 {
     Scratch dir;
     auto common = arven_test::common_options();
-    common.out = (dir / "paris.csv").string();  // the suffix gives way to .ref
+    std::filesystem::create_directory(dir / "reference_points");
+    common.out = (dir / "reference_points" / "paris.csv").string();  // the suffix gives way to .ref
+    common.command_line = "arven curve --out reference_points/paris.csv --format chronomodel";
     arven::CurveOptions options;
     options.lat = 48.85;
     options.lon = 2.35;
@@ -130,11 +135,14 @@ TEST(Curve, ReferenceCurvesLoadInTheChronologyProgram)
     options.format = "chronomodel";
     ASSERT_EQ(arven_test::run_curve(common, options).status, 0);
     const arven::Site site = arven::make_site(48.85, 2.35);
-    for (const char* component : {"dec", "inc"}) {
+    EXPECT_EQ(arven_test::offered_reference_files(dir / "reference_points"),
+              (std::vector<std::string>{"paris_D.ref", "paris_I.ref"}));
+    for (const char* component : {"D", "I"}) {
         SCOPED_TRACE(component);
-        const auto points = arven_test::read_reference_curve(dir / (std::string("paris_") + component + ".ref"));
+        const auto path = dir / "reference_points" / (std::string("paris_") + component + ".ref");
+        const auto points = arven_test::read_reference_curve(path);
         ASSERT_EQ(points.size(), 11u) << "one line per year by default";
-        const bool dec = std::string(component) == "dec";
+        const bool dec = std::string(component) == "D";
         for (std::size_t k = 0; k < points.size(); ++k) {
             const double t = 1000.0 + static_cast<double>(k);
             EXPECT_EQ(points[k].epoch, static_cast<long>(t));
@@ -142,10 +150,13 @@ TEST(Curve, ReferenceCurvesLoadInTheChronologyProgram)
             EXPECT_NEAR(points[k].value, dec ? d.dec : d.inc, 5e-4);
             EXPECT_NEAR(points[k].error, (dec ? d.edec : d.einc) / 1.96, 5e-4);
         }
-        const std::string text = arven_test::read_file(dir / (std::string("paris_") + component + ".ref"));
+        const std::string text = arven_test::read_file(path);
         EXPECT_NE(text.find("\n# coefficients: demonstration coefficients"), std::string::npos);
+        // The header and the column agree: one sigma.
+        EXPECT_EQ(text.find("95 % errors in degrees"), std::string::npos) << text;
+        EXPECT_NE(text.find("error (one sigma"), std::string::npos);
     }
-    EXPECT_FALSE(std::filesystem::exists(dir / "paris_dec.csv"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "reference_points" / "paris_D.csv"));
 }
 
 // The curve as a MagIC sites table, read by the database's rules; a site
@@ -184,6 +195,28 @@ TEST(Curve, ZeroThreeSixtyWrapsAfterRounding)
 
 // Every failure is one line on the error stream, non-zero status, nothing on
 // the output, and a missing coefficient file is not created.
+// Declinations of a reference curve are continuous across +-180 degrees, so
+// that a reader interpolating linearly between rows goes the short way.
+TEST(Curve, ReferenceDeclinationsAreUnwrapped)
+{
+    struct Case {
+        std::vector<double> in, out;
+    };
+    const Case cases[] = {
+        {{170, 179, -179, -170, 175}, {170, 179, 181, 190, 175}},
+        {{170, -170, -150, -110, -70, -30, 10}, {170, 190, 210, 250, 290, 330, 370}},
+        {{0}, {0}},
+        {{-170, 180, 170}, {-170, -180, -190}},
+        {{10, 20, 30}, {10, 20, 30}},
+        {{}, {}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<double> got = arven::unwrapped_degrees(c.in);
+        ASSERT_EQ(got.size(), c.out.size());
+        for (std::size_t k = 0; k < got.size(); ++k) EXPECT_DOUBLE_EQ(got[k], c.out[k]) << k;
+    }
+}
+
 TEST(Curve, FailuresAreOneClearLine)
 {
     Scratch dir;

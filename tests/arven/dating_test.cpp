@@ -279,8 +279,9 @@ TEST(Dating, LevelModeMedianAndCutEnds)
     struct Case {
         double level;
         double from, to;
+        const char* mass;  // percent
     };
-    for (const Case& c : {Case{0.68, 1090, 1110}, Case{0.95, 1080, 1120}}) {
+    for (const Case& c : {Case{0.68, 1090, 1110, "70.6"}, Case{0.95, 1080, 1120, "96.0"}}) {
         const arven::DatingResult r = arven::date_measurement(curve, m, c.level);
         ASSERT_EQ(r.combined.hpd.size(), 1u);
         EXPECT_EQ(r.combined.hpd[0].from, c.from) << c.level;
@@ -289,7 +290,7 @@ TEST(Dating, LevelModeMedianAndCutEnds)
         EXPECT_NEAR(r.combined.median, 1100.0, 1e-9);
         const std::string summary = arven::dating_summary(arven::make_site(48.85, 2.35), m, r);
         EXPECT_NE(summary.find(arven::level_text(c.level) + " % highest-density intervals:\n  combined:    " +
-                               arven::fixed(c.from, 0) + " - " + arven::fixed(c.to, 0) + " AD\n"),
+                               arven::fixed(c.from, 0) + " - " + arven::fixed(c.to, 0) + " AD (" + c.mass + " %)\n"),
                   std::string::npos)
             << summary;
         EXPECT_NE(summary.find("combined density: mode 1100 AD, median 1100 AD\nminimum chi-square: combined 0.00 "
@@ -308,10 +309,39 @@ TEST(Dating, LevelModeMedianAndCutEnds)
     ASSERT_EQ(cut.combined.hpd.size(), 1u);
     EXPECT_TRUE(cut.combined.hpd[0].cut_at_end);
     EXPECT_FALSE(cut.combined.hpd[0].cut_at_start);
-    EXPECT_EQ(arven::intervals_text(cut.combined.hpd, cut.epoch_decimals).substr(4), " - 1105 AD (range end)");
+    EXPECT_EQ(arven::intervals_text(cut.combined.hpd, cut.epoch_decimals).substr(4), " - 1105 AD (range end) (95.4 %)");
 }
 
-// Interval texts: the cut ends marked, years with the precision of the step.
+// A density so narrow that one epoch holds the level: its interval is the
+// step around the epoch (never zero width), with the epoch's probability;
+// at the range's first epoch the step is cut by the range.
+TEST(Dating, ASingleEpochStandsForTheStepAroundIt)
+{
+    for (const double truth : {1100.0, 1000.0}) {
+        SCOPED_TRACE(truth);
+        std::vector<arven::Direction> curve;
+        for (int t = 1000; t <= 1200; t += 5) {
+            arven::Direction d;
+            d.epoch = t;
+            d.dec = 3.0;
+            d.inc = 60.0 + 2.0 * (t - truth);  // ten degrees a step: a measurement fits one epoch only
+            curve.push_back(d);
+        }
+        const arven::DatingResult r = arven::date_measurement(curve, {3.0, 60.0, 0.5});
+        ASSERT_EQ(r.combined.hpd.size(), 1u);
+        const arven::Interval& iv = r.combined.hpd[0];
+        EXPECT_EQ(iv.from, truth == 1000.0 ? 1000.0 : truth - 2.5);
+        EXPECT_EQ(iv.to, truth + 2.5);
+        EXPECT_GT(iv.mass, 0.95);
+        EXPECT_LE(iv.mass, 1.0);
+        EXPECT_EQ(arven::intervals_text(r.combined.hpd, r.epoch_decimals),
+                  truth == 1000.0 ? "1000 (range start) - 1002.5 AD (100.0 %)" : "1097.5 - 1102.5 AD (100.0 %)");
+    }
+}
+
+// Interval texts: the cut ends marked, each interval's probability, years
+// before 1 AD as BC (astronomical 0 = 1 BC), years with the precision of the
+// step (one decimal more for a single epoch's half steps).
 TEST(Dating, IntervalTextsAndEpochPrecision)
 {
     struct Case {
@@ -320,10 +350,15 @@ TEST(Dating, IntervalTextsAndEpochPrecision)
         const char* text;
     };
     const Case cases[] = {
-        {{{1200, 1333, true, false}}, 0, "1200 (range start) - 1333 AD"},
-        {{{1150, 1230}, {1580, 1900, false, true}}, 0, "1150 - 1230 AD, 1580 - 1900 AD (range end)"},
-        {{{1002.5, 1010}}, 1, "1002.5 - 1010.0 AD"},
-        {{{0, 1900, true, true}}, 2, "0.00 (range start) - 1900.00 AD (range end)"},
+        {{{1200, 1333, true, false, 1.0}}, 0, "1200 (range start) - 1333 AD (100.0 %)"},
+        {{{1150, 1230, false, false, 0.28}, {1580, 1900, false, true, 0.6704}},
+         0,
+         "1150 - 1230 AD (28.0 %), 1580 - 1900 AD (range end) (67.0 %)"},
+        {{{1002.5, 1010}}, 1, "1002.5 - 1010.0 AD (0.0 %)"},
+        {{{0, 1900, true, true, 1.0}}, 2, "1.00 BC (range start) - 1900.00 AD (range end) (100.0 %)"},
+        {{{-636, -270, false, false, 0.95}}, 0, "637 - 271 BC (95.0 %)"},
+        {{{-50, 120, false, false, 0.5}}, 0, "51 BC - 120 AD (50.0 %)"},
+        {{{251.5, 256.5, false, false, 0.031}}, 0, "251.5 - 256.5 AD (3.1 %)"},
     };
     for (const Case& c : cases) EXPECT_EQ(arven::intervals_text(c.intervals, c.decimals), c.text);
     struct Step {

@@ -53,6 +53,7 @@ Epochs even_epochs(double from, double step, std::size_t n)
 struct Reference {
     std::vector<std::pair<std::size_t, std::size_t>> runs;  // first and last epoch of each
     std::size_t mode;
+    std::vector<double> masses;  // each run's share of the area
     double median;
 };
 
@@ -70,7 +71,7 @@ Reference reference(const Epochs& e, const std::vector<double>& p, double level)
         h = p[i];
         if (held >= level * total) break;
     }
-    Reference r{{}, order.front(), e.t.back()};
+    Reference r{{}, order.front(), {}, e.t.back()};
     for (std::size_t i = 0; i < n;) {
         if (p[i] < h) {
             ++i;
@@ -79,6 +80,9 @@ Reference reference(const Epochs& e, const std::vector<double>& p, double level)
         std::size_t j = i;
         while (j + 1 < n && p[j + 1] >= h) ++j;
         r.runs.emplace_back(i, j);
+        double mass = 0.0;
+        for (std::size_t k = i; k <= j; ++k) mass += e.w[k] * p[k];
+        r.masses.push_back(total > 0.0 ? mass / total : 0.0);
         i = j + 1;
     }
     double below = 0.0;
@@ -97,8 +101,12 @@ void expect_summaries(const Epochs& e, const std::vector<double>& p, const Refer
 {
     ASSERT_EQ(d.hpd.size(), want.runs.size()) << arven::intervals_text(d.hpd, 2);
     for (std::size_t i = 0; i < d.hpd.size(); ++i) {
-        EXPECT_EQ(d.hpd[i].from, e.t[want.runs[i].first]);
-        EXPECT_EQ(d.hpd[i].to, e.t[want.runs[i].second]);
+        const auto [first, last] = want.runs[i];
+        // A single epoch stands for the step around it.
+        const bool single = first == last;
+        EXPECT_EQ(d.hpd[i].from, e.t[first] - (single && first > 0 ? e.half[first - 1] : 0.0));
+        EXPECT_EQ(d.hpd[i].to, e.t[last] + (single ? e.half[last] : 0.0));
+        EXPECT_NEAR(d.hpd[i].mass, want.masses[i], 1e-9);
         EXPECT_EQ(d.hpd[i].cut_at_start, want.runs[i].first == 0);
         EXPECT_EQ(d.hpd[i].cut_at_end, want.runs[i].second + 1 == p.size());
     }
@@ -293,7 +301,7 @@ TEST(DensitySummary, ExactSharesChooseTheSmallestSet)
     arven::SummaryWorkspace work;
     arven::Density d;
     arven::summarise_density_values(e.view(), p.data(), 0.875, work, d);
-    EXPECT_EQ(arven::intervals_text(d.hpd, 0), "2 - 3 AD");
+    EXPECT_EQ(arven::intervals_text(d.hpd, 0), "2 - 3 AD (87.5 %)");
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/commands.hpp"
+#include "request/number_values.hpp"
 #include "cli/global_commands.hpp"
 #include "consumer_readers.hpp"
 #include "global/global_model.hpp"
@@ -58,7 +60,7 @@ TEST(GlobalCommands, CurveAnywhereWithIntensityAndProvenance)
              "# model file: " + DATA_DIR + "/ARCH10k.1\n",
              std::string("# model file sha256: c4ad7ffae15fbea56eb532ac052b5f661824f480a1d6b85535ab1c03765aa6c3\n"),
              std::string("doi:10.1016/j.epsl.2016.08.015; model data licensed CC-BY 4.0\n"),
-             std::string("negative years before 1 AD"),
+             std::string("signed astronomical years (year 0 = 1 BC, -1000 = 1001 BC)"),
          }) {
         EXPECT_NE(run.out.find(line), std::string::npos) << line << run.out;
     }
@@ -99,7 +101,9 @@ TEST(GlobalCommands, ExportsCarryTheIntensity)
     const struct {
         const char* file;
         double error;
-    } components[] = {{"cape_dec.ref", 2.0}, {"cape_inc.ref", 1.5}, {"cape_F.ref", 3.0}};
+    } components[] = {{"cape_D.ref", 2.0}, {"cape_I.ref", 1.5}, {"cape_F.ref", 3.0}};
+    EXPECT_EQ(arven_test::offered_reference_files(dir.path()),
+              (std::vector<std::string>{"cape_D.ref", "cape_F.ref", "cape_I.ref"}));
     for (const auto& c : components) {
         const std::vector<arven_test::ReferencePoint> points = arven_test::read_reference_curve(dir / c.file);
         ASSERT_EQ(points.size(), 40u) << c.file;
@@ -209,7 +213,7 @@ TEST(GlobalCommands, DatingWithIntensityStatesTheModelUncertainty)
     far.f = 3.0 * truth.intensity / 1000.0;
     const Outcome poor = arven_test::run_date(common, far);
     ASSERT_EQ(poor.status, 0) << poor.err;
-    EXPECT_NE(poor.out.find("\n  combined:    -"), std::string::npos) << poor.out;
+    EXPECT_NE(poor.out.find(" BC"), std::string::npos) << "the intervals reach before 1 AD: " << poor.out;
     EXPECT_NE(poor.out.find("warning: the measurement is far from the model at every epoch"), std::string::npos)
         << poor.out;
 
@@ -317,13 +321,14 @@ TEST(GlobalCommands, OptionsOfTheOtherKindOfModelAreRefused)
              return arven_test::run_date(c, o);
          },
          "the model file"},
-        {"batch with a global model",
+        {"batch with a sample on the command line",
          [&] {
              arven::DateOptions o;
              o.batch = "samples.csv";
+             o.f = 50.0;
              return arven_test::run_date(global_options("ARCH10k.1"), o);
          },
-         "--batch dates with the regional model ARVEN.MA.3"},
+         "--batch takes the samples from its file; leave out"},
     };
     for (const Case& c : cases) {
         const Outcome run = c.run();
@@ -371,6 +376,148 @@ TEST(GlobalCommands, RegionalAndGlobalModelsAgreeOverEurope)
     figures << "worst dec " << worst_dec << ", worst inc " << worst_inc << ", rms " << rms << ", inside "
             << static_cast<double>(inside) / static_cast<double>(nodes);
     RecordProperty("agreement", figures.str());
+}
+
+// Near the pole the declination turns through +-180 degrees: the reference
+// curve holds it unwrapped, so that a reader interpolating linearly between
+// rows goes the short way, and each row is still the model's declination.
+TEST(GlobalCommands, ReferenceDeclinationsStayContinuousAcrossHalfATurn)
+{
+    arven_test::Scratch dir;
+    arven::CurveOptions options;
+    options.lat = 85.0;
+    options.lon = 60.0;
+    options.range = {-1000.0, 1900.0, 10.0};
+    options.step_given = true;
+    options.model_sigma = {2.0, 1.5, 3.0};
+    options.format = "chronomodel";
+    arven::CommonOptions common = global_options("ARCH10k.1");
+    common.out = (dir / "pole").string();
+    ASSERT_EQ(arven_test::run_curve(common, options).status, 0);
+    const auto points = arven_test::read_reference_curve(dir / "pole_D.ref");
+    ASSERT_EQ(points.size(), 291u);
+    const global::GlobalModel model = global::GlobalModel::load(DATA_DIR + "/ARCH10k.1");
+    bool left_the_half_turn = false;
+    for (std::size_t k = 0; k < points.size(); ++k) {
+        const double dec = model.field(85.0, 60.0, double(points[k].epoch)).declination;
+        EXPECT_NEAR(arven::wrapped_declination(points[k].value - dec), 0.0, 5e-4) << points[k].epoch;
+        if (k > 0) EXPECT_LE(std::fabs(points[k].value - points[k - 1].value), 180.0) << points[k].epoch;
+        left_the_half_turn = left_the_half_turn || std::fabs(points[k].value) > 180.0;
+    }
+    EXPECT_TRUE(left_the_half_turn) << "the site's declination crosses +-180 degrees";
+}
+
+// --svg draws a global model's curve and dating as it does the regional
+// model's: the provenance in the metadata, the intervals with their
+// probabilities in the densities' title; not a batch, not a map.
+TEST(GlobalCommands, PicturesOfCurvesAndDatings)
+{
+    arven_test::Scratch dir;
+    arven::CommonOptions common = global_options("ARCH10k.1");
+    common.svg = (dir / "dating.svg").string();
+    arven::DateOptions options;
+    options.lat = 37.98;
+    options.lon = 23.73;
+    options.f = 68.0;
+    options.f_error = 3.0;
+    options.range = {-2000, 1900, 1};
+    const Outcome dated = arven_test::run_date(common, options);
+    ASSERT_EQ(dated.status, 0) << dated.err;
+    const std::string svg = arven_test::read_file(dir / "dating.svg");
+    const std::size_t at = dated.out.find("  combined:    ") + 15;
+    const std::string combined = dated.out.substr(at, dated.out.find('\n', at) - at);
+    EXPECT_NE(svg.find("highest-density intervals: " + combined + "</text>"), std::string::npos) << combined;
+    EXPECT_NE(svg.find("model file sha256: c4ad7ffae15fbea56eb532ac052b5f661824f480a1d6b85535ab1c03765aa6c3"),
+              std::string::npos);
+    EXPECT_NE(svg.find("Model and measured intensity"), std::string::npos);
+    EXPECT_EQ(svg.find("Model and measured declination"), std::string::npos) << "no direction was measured";
+    EXPECT_EQ(svg.rfind("</svg>\n"), svg.size() - 7);
+
+    arven::CurveOptions curve;
+    curve.lat = 35.0;
+    curve.lon = 139.0;
+    common.svg = (dir / "curve.svg").string();
+    ASSERT_EQ(arven_test::run_curve(common, curve).status, 0);
+    EXPECT_NE(arven_test::read_file(dir / "curve.svg").find("Intensity F (microtesla)"), std::string::npos);
+
+    options.batch = (dir / "samples.csv").string();
+    options.lat.reset();
+    options.lon.reset();
+    options.f.reset();
+    options.f_error.reset();
+    arven_test::write_file(dir / "samples.csv", "id,lat,lon,f,f_error\na,37.98,23.73,68,3\n");
+    const Outcome batch = arven_test::run_date(common, options);
+    EXPECT_EQ(batch.status, 1);
+    EXPECT_NE(batch.err.find("--svg draws one sample"), std::string::npos) << batch.err;
+}
+
+// A global model dates a batch with intensities as the single-sample
+// command does, writes it as CSV or as a MagIC sites table (int_abs in
+// tesla, age the mode, age_low/age_high the interval holding it), and reads
+// its own MagIC table back to the same datings.
+TEST(GlobalCommands, BatchWithIntensityAndItsMagicRoundTrip)
+{
+    arven_test::Scratch dir;
+    arven_test::write_file(dir / "samples.csv",
+                           "id;Lat (\xC2\xB0N);Lon;dec;inc;a95;F (\xC2\xB5T);f_error;note\n"
+                           "athens;37,98;23,73;-3;61;3;68;3;kiln\n"
+                           "tokyo;35.7;139.7;;;;50;2;\n"
+                           "none;35.7;139.7;;;;;;\n");
+    arven::CommonOptions common = global_options("ARCH10k.1");
+    arven::DateOptions batch;
+    batch.batch = (dir / "samples.csv").string();
+    batch.range = {-2000, 1900, 1};
+    const Outcome csv = arven_test::run_date(common, batch);
+    EXPECT_EQ(csv.status, arven::EXIT_ROWS_SKIPPED);
+    EXPECT_NE(csv.err.find(":4: row skipped: the row gives neither a direction nor an intensity"), std::string::npos)
+        << csv.err;
+    const auto rows = csv_rows(csv.out);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0][6], "f");
+    EXPECT_EQ(rows[0].back(), "note");
+
+    // Each row's intervals are the single-sample summary's.
+    arven::DateOptions single;
+    single.lat = 37.98;
+    single.lon = 23.73;
+    single.dec = -3.0;
+    single.inc = 61.0;
+    single.a95 = 3.0;
+    single.f = 68.0;
+    single.f_error = 3.0;
+    single.range = batch.range;
+    const Outcome one = arven_test::run_date(common, single);
+    ASSERT_EQ(one.status, 0) << one.err;
+    const std::size_t at = one.out.find("  combined:    ") + 15;
+    const std::string combined = one.out.substr(at, one.out.find('\n', at) - at);
+    EXPECT_NE(csv.out.find("\nathens,37.9800,23.7300,-3.00,61.00,3.00,68.00,3.00,\"" + combined + "\","),
+              std::string::npos)
+        << combined << "\n"
+        << csv.out;
+
+    batch.format = "magic";
+    common.out = (dir / "dated.txt").string();
+    ASSERT_EQ(arven_test::run_date(common, batch).status, arven::EXIT_ROWS_SKIPPED);
+    const arven_test::MagicTable first = arven_test::read_magic(arven_test::read_file(dir / "dated.txt"));
+    arven_test::check_magic_sites(first);
+    ASSERT_EQ(first.rows.size(), 2u);
+    EXPECT_EQ(first.rows[0].at("int_abs"), "6.80000e-05");
+    EXPECT_EQ(first.rows[1].at("dir_dec"), "") << "an intensity alone";
+    EXPECT_EQ(first.rows[0].at("note"), "kiln");
+    // The interval holding the mode: "637 - 271 BC" is -636 to -270.
+    EXPECT_EQ(first.rows[0].at("age_low") + " " + first.rows[0].at("age_high"), "-636 -270") << combined;
+
+    batch.batch = common.out;
+    common.out = (dir / "again.txt").string();
+    ASSERT_EQ(arven_test::run_date(common, batch).status, 0);
+    const arven_test::MagicTable again = arven_test::read_magic(arven_test::read_file(dir / "again.txt"));
+    ASSERT_EQ(again.rows.size(), 2u);
+    for (std::size_t k = 0; k < 2; ++k) {
+        for (const char* column :
+             {"site", "lat", "lon", "dir_dec", "int_abs", "int_abs_sigma", "age", "age_low", "age_high"}) {
+            EXPECT_EQ(again.rows[k].at(column), first.rows[k].at(column)) << column;
+        }
+    }
 }
 
 }  // namespace

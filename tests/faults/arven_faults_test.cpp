@@ -186,7 +186,7 @@ TEST(ArvenFaults, OutputNamingAnInputIsRefused)
         write_file(arven.work() / "coef.inp", coefficients);
         write_file(arven.work() / COEFFICIENTS, coefficients);
         // The chronomodel pair's first file is a link to an input.
-        fs::create_symlink("coef.inp", arven.work() / "ARV_dec.ref");
+        fs::create_symlink("coef.inp", arven.work() / "ARV_D.ref");
         fs::create_symlink("coef.inp", arven.work() / "link.inp");
         fs::create_directory(arven.work() / "sub");
         write_file(arven.work() / "samples.csv", "id,lat,lon,dec,inc,a95\n");
@@ -196,7 +196,7 @@ TEST(ArvenFaults, OutputNamingAnInputIsRefused)
         EXPECT_EQ(read_file(arven.work() / COEFFICIENTS), coefficients);
         EXPECT_EQ(read_file(arven.work() / "samples.csv"), "id,lat,lon,dec,inc,a95\n");
         EXPECT_TRUE(fs::is_symlink(arven.work() / "link.inp"));
-        EXPECT_EQ(arven.unexpected({"coef.inp", COEFFICIENTS, "ARV_dec.ref", "link.inp", "sub", "samples.csv"}), "");
+        EXPECT_EQ(arven.unexpected({"coef.inp", COEFFICIENTS, "ARV_D.ref", "link.inp", "sub", "samples.csv"}), "");
         EXPECT_EQ(outcome.out, "");
     }
 }
@@ -453,15 +453,15 @@ TEST(ArvenFaults, SeveralOutputsAreReplacedAllOrNone)
          {std::vector<std::string>{"--coef", BUNDLED}, {"--model", "ARCH10k.1", "--model-sigma", "1,1,1"}}) {
         SCOPED_TRACE(model[1]);
         Arven arven;
-        write_file(arven.work() / "paris_dec.ref", "earlier dec\n");
-        fs::create_directory(arven.work() / "paris_inc.ref");
+        write_file(arven.work() / "paris_D.ref", "earlier dec\n");
+        fs::create_directory(arven.work() / "paris_I.ref");
         std::vector<std::string> arguments = {"curve",    "--lat",       "48.85", "--lon", "2.35",
                                               "--format", "chronomodel", "--out", "paris"};
         arguments.insert(arguments.end(), model.begin(), model.end());
         const Outcome outcome = arven.run(arguments);
-        expect_error_line(outcome, "paris_inc.ref");
-        EXPECT_EQ(read_file(arven.work() / "paris_dec.ref"), "earlier dec\n");
-        EXPECT_EQ(arven.unexpected({"paris_dec.ref", "paris_inc.ref"}), "");
+        expect_error_line(outcome, "paris_I.ref");
+        EXPECT_EQ(read_file(arven.work() / "paris_D.ref"), "earlier dec\n");
+        EXPECT_EQ(arven.unexpected({"paris_D.ref", "paris_I.ref"}), "");
     }
 }
 

@@ -145,7 +145,7 @@ test('a typed dating gives the intervals and the density table of arven date', a
     // The warnings, mode and median shown are those of the tool's summary.
     const warnings = lines.filter((l) => l.startsWith('warning: ')).map((l) => `Warning: ${l.slice(9)}.`);
     assert.equal(await page.$eval('#far-warning', (e) => e.textContent), warnings.join(' '));
-    const best = summary.stdout.match(/combined density: mode (\S+) AD, median (\S+) AD/);
+    const best = summary.stdout.match(/combined density: mode (\S+ [AB][DC]), median (\S+ [AB][DC])\n/);
     assert.ok(best, summary.stdout);
     assert.equal(await page.$eval('#combined-mode', (e) => e.textContent), best[1]);
     assert.equal(await page.$eval('#combined-median', (e) => e.textContent), best[2]);
@@ -172,6 +172,8 @@ test('a dating against a global model, with intensity, gives the intervals of ar
     assert.equal(await page.$eval('#hpd-combined', (e) => e.textContent), interval('combined'));
     assert.equal(await page.$eval('#hpd-f', (e) => e.textContent), interval('intensity'));
     assert.equal(await page.$eval('#summary', (e) => e.textContent), run.stdout);
+    // A global model's map is the whole Earth: the site is marked, in Japan too.
+    assert.notEqual(await page.$eval('#map circle.marker', (e) => e.style.display), 'none', fields.lon);
     // The density table is the tool's, but for where the model file lies.
     const own = (text) => text.split('\n').filter((l) => !l.startsWith('# model file: '));
     assert.deepEqual(own(await blobText(page, '#download-csv')), own(fs.readFileSync(path.join(scratch, 'arven-date.csv'), 'utf8')));
@@ -257,7 +259,7 @@ test('a downloaded reference curve equals the file arven writes', async () => {
   assert.equal(run.status, 0, run.stderr);
   for (const component of ['dec', 'inc']) {
     await page.click(`#download-ref-${component}`);
-    const name = `arven-curve_${component}.ref`;
+    const name = `arven-curve_${{ dec: 'D', inc: 'I' }[component]}.ref`;
     const saved = path.join(downloads, name);
     for (let i = 0; i < 200 && !fs.existsSync(saved); ++i) await new Promise((r) => setTimeout(r, 50));
     assert.equal(fs.readFileSync(saved, 'utf8'), fs.readFileSync(path.join(scratch, name), 'utf8'));
@@ -301,6 +303,10 @@ test('every form field has a label, and the page reflows at phone width and 400 
     await page.setViewport({ width, height: 800 });
     const overflow = await page.evaluate(() => document.documentElement.scrollWidth - window.innerWidth);
     assert.ok(overflow <= 0, `no sideways scrolling at ${width} px (overflow ${overflow} px)`);
+    // The dating picture fits the screen rather than being cut at the right.
+    const rights = await page.$$eval('figure img, figure svg',
+      (es) => es.filter((e) => e.getClientRects().length > 0).map((e) => e.getBoundingClientRect().right));
+    assert.ok(rights.length > 0 && rights.every((r) => r <= width), `the picture fits at ${width} px: ${rights}`);
     if (name) await page.screenshot({ path: path.join(SHOTS, name), fullPage: true });
   }
   await page.close();

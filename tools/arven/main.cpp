@@ -20,14 +20,19 @@ const char* const CONVENTION_NOTE =
     "\nConventions: latitudes in degrees north; longitudes in signed degrees east (west is\n"
     "negative: Madrid is --lon -3.70). Declinations are true declinations, degrees east of\n"
     "north in (-180, 180]; inclinations are positive downwards. Errors are the model's 95 %\n"
-    "errors. Epochs are calendar years AD, 0 to 1900. The model covers sites within 40\n"
+    "errors. Epochs are years, 0 to 1900. The model covers sites within 40\n"
     "degrees of 45 N, 8 E and is meant for latitudes 35 to 60 and longitudes -15 to 30.\n"
-    "With --model ARCH10k.1 or CALS10k.2 (global models): any site on Earth, epochs -8000 to 1990\n"
-    "(negative years are before 1 AD; year 0 = 1 BC), the intensity F in microtesla, and no model\n"
-    "errors unless stated with date --model-sigma. The global models ArchKalmag14k.r (-12000 to\n"
-    "1950), SHA.DIF.14k (-12000 to 1900), BIGMUDI4k.1 (-2000 to 2000) and SHAWQ2k (-100 to 1900)\n"
-    "publish their coefficients' uncertainties: their curves, maps and datings carry the model's\n"
-    "own one-sigma errors.\n";
+    "With --model ARCH10k.1 or CALS10k.2 (global models): any site on Earth, epochs -8000 to 1990,\n"
+    "the intensity F in microtesla, and no model errors unless stated with date --model-sigma. The\n"
+    "global models ArchKalmag14k.r (-12000 to 1950), SHA.DIF.14k (-12000 to 1900), BIGMUDI4k.1\n"
+    "(-2000 to 2000) and SHAWQ2k (-100 to 1900) publish their coefficients' uncertainties: their\n"
+    "curves, maps and datings carry the model's own one-sigma errors.\n"
+    "Years: options and table columns take signed astronomical years (year 0 = 1 BC, -1 = 2 BC,\n"
+    "-1000 = 1001 BC); summaries for people write years before 1 AD as BC (BC year = 1 - year).\n"
+    "Each highest-density interval is given with the probability it holds; an interval of a\n"
+    "single epoch spans the step around it. Batch tables may use ';' or tabs with decimal\n"
+    "commas, units after column names (\"Lat (N)\"), longitudes in [0, 360) as MagIC writes them,\n"
+    "and Latin-1/Windows-1252 text, which is written out as UTF-8.\n";
 
 // The options every subcommand shares, with the same names everywhere.
 void add_common(CLI::App& app, arven::CommonOptions& common, const std::string& out_help,
@@ -49,8 +54,8 @@ void add_common(CLI::App& app, arven::CommonOptions& common, const std::string& 
 
 void add_range(CLI::App& app, arven::EpochRange& range)
 {
-    app.add_option("--from", range.from, "First epoch, years AD")->capture_default_str();
-    app.add_option("--to", range.to, "Last epoch, years AD")->capture_default_str();
+    app.add_option("--from", range.from, "First epoch, signed astronomical year (0 = 1 BC)")->capture_default_str();
+    app.add_option("--to", range.to, "Last epoch, signed astronomical year")->capture_default_str();
 }
 
 // Every number on the command line is checked as given: a plain decimal,
@@ -141,7 +146,7 @@ int main(int argc, char** argv)
         ->capture_default_str();
     curve_app
         ->add_option("--format", curve.format,
-                     "csv | chronomodel (reference curves BASE_dec.ref and BASE_inc.ref for Bayesian "
+                     "csv | chronomodel (reference curves BASE_D.ref and BASE_I.ref for Bayesian "
                      "chronology: whole-year epochs, value, one-sigma error; needs --out BASE) | magic "
                      "(a MagIC 3.0 sites table, one row per epoch)")
         ->capture_default_str();
@@ -220,7 +225,7 @@ int main(int argc, char** argv)
         app.add_subcommand("map",
                            "Declination and inclination over Europe (latitude 35 to 60, longitude -15 to 30) at one "
                            "epoch: a table of nodes as CSV, or an SVG map with contours and coastlines.");
-    map_app->add_option("--epoch", map.epoch, "Epoch, years AD")->capture_default_str();
+    map_app->add_option("--epoch", map.epoch, "Epoch, signed astronomical year (0 = 1 BC)")->capture_default_str();
     map_app
         ->add_option("--spacing", map.spacing,
                      "Node spacing, degrees; it must divide the 25 degrees of latitude and 45 of longitude: "

@@ -80,8 +80,8 @@ val intervals_of(const std::vector<arven::Interval>& hpd)
 {
     val intervals = val::array();
     for (const arven::Interval& iv : hpd) {
-        val pair = val::array();
-        pair.call<void>("push", iv.from, iv.to);
+        val pair = val::array();  // start, end (signed astronomical years), probability held
+        pair.call<void>("push", iv.from, iv.to, iv.mass);
         intervals.call<void>("push", pair);
     }
     return intervals;
@@ -255,8 +255,8 @@ val density_of(const arven::Density& d, int decimals)
     out.set("text", arven::intervals_text(d.hpd, decimals));
     out.set("mode", d.mode);
     out.set("median", d.median);
-    out.set("modeText", arven::epoch_text(d.mode, decimals));
-    out.set("medianText", arven::epoch_text(d.median, decimals));
+    out.set("modeText", arven::year_text(d.mode, decimals));  // "1453 AD", "637 BC"
+    out.set("medianText", arven::year_text(d.median, decimals));
     out.set("minChi2", d.min_chi2);
     out.set("pValue", d.p_value);
     out.set("intervals", intervals_of(d.hpd));
@@ -562,6 +562,9 @@ val date_global(const PageGlobalModel& page, val fields)
         v.set("intervals", intervals_of(d.hpd));
         v.set("mode", d.mode);
         v.set("median", d.median);
+        const int decimals = arven::epoch_decimals(result.epochs.front(), result.epochs[1] - result.epochs[0]);
+        v.set("modeText", arven::year_text(d.mode, decimals));
+        v.set("medianText", arven::year_text(d.median, decimals));
         v.set("pValue", d.p_value);
         v.set("compatible", !(d.p_value < arven::POOR_FIT_P_VALUE));
         return v;
