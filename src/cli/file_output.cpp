@@ -9,7 +9,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "fieldwork/error.hpp"
+#include "request/error.hpp"
 #include "textio/layer.hpp"
 #include "textio/textio.hpp"
 

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "fieldwork/error.hpp"
+#include "request/error.hpp"
 #include "global/tabulated_file.hpp"
 #include "request/bundled_models.hpp"
 

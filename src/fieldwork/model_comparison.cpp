@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "decimal/fixed_text.hpp"
-#include "fieldwork/error.hpp"
+#include "request/error.hpp"
 #include "fieldwork/global_curves.hpp"
 
 namespace arven {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "fieldwork/error.hpp"
+#include "request/error.hpp"
 #include "fieldwork/site_curve.hpp"
 #include "model/model.hpp"
 

@@ -5,7 +5,7 @@
 
 #include <csetjmp>
 
-#include "fieldwork/error.hpp"
+#include "request/error.hpp"
 
 namespace arven {
 namespace {

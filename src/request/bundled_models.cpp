@@ -1,6 +1,6 @@
 #include "request/bundled_models.hpp"
 
-#include "fieldwork/error.hpp"
+#include "request/error.hpp"
 #include "request/model_choice.hpp"
 
 namespace arven {

@@ -1,6 +1,6 @@
 #include "request/date_request.hpp"
 
-#include "fieldwork/error.hpp"
+#include "request/error.hpp"
 
 namespace arven {
 namespace {

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "decimal/fixed_text.hpp"
-#include "fieldwork/error.hpp"
+#include "request/error.hpp"
 
 namespace arven {
 namespace {

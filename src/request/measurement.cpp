@@ -5,7 +5,7 @@
 #include <string>
 
 #include "decimal/fixed_text.hpp"
-#include "fieldwork/error.hpp"
+#include "request/error.hpp"
 
 namespace arven {
 

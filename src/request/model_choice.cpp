@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "fieldwork/error.hpp"
+#include "request/error.hpp"
 #include "request/names.hpp"
 
 namespace arven {

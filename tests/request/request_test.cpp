@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "fieldwork/error.hpp"
+#include "request/error.hpp"
 #include "request/date_request.hpp"
 #include "request/model_choice.hpp"
 #include "request/region.hpp"
