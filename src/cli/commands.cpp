@@ -13,6 +13,7 @@
 #include "fieldwork/dating.hpp"
 #include "cli/file_output.hpp"
 #include "cli/global_commands.hpp"
+#include "cli/reference_date_command.hpp"
 #include "formats/magic.hpp"
 #include "fieldwork/field_map.hpp"
 #include "request/number_values.hpp"
@@ -210,6 +211,7 @@ int date_command(const CommonOptions& common, const DateOptions& options, std::o
 {
     return guarded(err, [&] {
         refuse_clashing_outputs(common, {common.out}, options.batch);
+        if (options.curves.any() || !options.curve_site.empty()) return reference_date_command(common, options, out);
         check_regional_options(common, options);
         if (!is_regional_model(common.model)) {
             // The global models' dating has its own summary and table.

@@ -18,6 +18,7 @@
 #include "cli/file_output.hpp"
 #include "fieldwork/regional_model.hpp"
 #include "request/epoch_range.hpp"
+#include "request/reference_request.hpp"
 
 namespace arven {
 
@@ -53,6 +54,14 @@ struct DateOptions {
     EpochRange range{FIRST_EPOCH, LAST_EPOCH, 1.0};
     double level = 0.95;         // probability held by the intervals
     std::string format = "csv";  // csv (summary, density or batch table) | magic (a MagIC sites table)
+    // Dating against reference curves instead of a model: --curve BASE or
+    // --curve-inc/--curve-dec/--curve-f, and --curve-site LAT,LON (empty when
+    // not given); whether --from and --to were given (the curves' common span
+    // otherwise).
+    CurveFiles curves;
+    std::vector<double> curve_site;
+    bool from_given = false;
+    bool to_given = false;
 };
 
 struct MapOptions {
