@@ -21,10 +21,10 @@ enum class FieldComponent { Dec, Inc, F };
 // One component's curve.
 struct ReferenceSeries {
     FieldComponent component = FieldComponent::Inc;
-    std::string source;           // where it was read from, for messages and summaries
-    std::vector<double> epochs;   // years AD (negative before 1 AD), strictly ascending, at least one
-    std::vector<double> values;   // degrees (dec east of north, inc positive down) or microtesla
-    std::vector<double> sigmas;   // one-sigma errors, same units, each > 0
+    std::string source;          // where it was read from, for messages and summaries
+    std::vector<double> epochs;  // years AD (negative before 1 AD), strictly ascending, at least one
+    std::vector<double> values;  // degrees (dec east of north, inc positive down) or microtesla
+    std::vector<double> sigmas;  // one-sigma errors, same units, each > 0
 };
 
 // The curves a dating uses; any of them may be absent.

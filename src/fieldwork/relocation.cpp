@@ -24,7 +24,10 @@ Vec unit(const GeoPoint& p)
     return {std::cos(lat) * std::cos(lon), std::cos(lat) * std::sin(lon), std::sin(lat)};
 }
 
-double dot(const Vec& a, const Vec& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+double dot(const Vec& a, const Vec& b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 
 // The local north and east unit vectors at a site.
 Vec north_at(const GeoPoint& p)

@@ -39,10 +39,10 @@ Measurement dipole_direction(const GeoPoint& site, const GeoPoint& pole);
 
 // A measurement as moved to another site.
 struct Relocated {
-    std::optional<Measurement> direction;             // at the new site, alpha95 unchanged
-    std::optional<IntensityMeasurement> intensity;    // at the new site, error unchanged
-    std::optional<GeoPoint> pole;                     // the direction's virtual geomagnetic pole
-    double distance_km = 0.0;                         // from the measurement's site to the new one
+    std::optional<Measurement> direction;           // at the new site, alpha95 unchanged
+    std::optional<IntensityMeasurement> intensity;  // at the new site, error unchanged
+    std::optional<GeoPoint> pole;                   // the direction's virtual geomagnetic pole
+    double distance_km = 0.0;                       // from the measurement's site to the new one
 };
 
 // The direction and the intensity measured at `from` moved to `to`.  A

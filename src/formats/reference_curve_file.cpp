@@ -37,8 +37,7 @@ std::string lowered(std::string text)
 
 bool is_comment(const std::string& line)
 {
-    return line.rfind("//", 0) == 0 || line.rfind("#", 0) == 0 || line.rfind("/*", 0) == 0 ||
-           line.rfind("!", 0) == 0;
+    return line.rfind("//", 0) == 0 || line.rfind("#", 0) == 0 || line.rfind("/*", 0) == 0 || line.rfind("!", 0) == 0;
 }
 
 bool ends_curve(const std::string& line)
@@ -65,8 +64,7 @@ bool number_of(const std::string& field, double& value)
 {
     if (field.empty()) return false;
     for (const char c : field) {
-        if (!(std::isdigit(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '+' || c == 'e' ||
-              c == 'E'))
+        if (!(std::isdigit(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E'))
             return false;
     }
     errno = 0;
@@ -86,7 +84,10 @@ std::string spreadsheet_error(const std::vector<std::string>& fields)
 }
 
 // Where a message points: "NAME:LINE: ".
-std::string at(const std::string& name, std::size_t line) { return name + ":" + std::to_string(line) + ": "; }
+std::string at(const std::string& name, std::size_t line)
+{
+    return name + ":" + std::to_string(line) + ": ";
+}
 
 // The columns of the tool's own CSV that give one component.
 struct CsvColumns {

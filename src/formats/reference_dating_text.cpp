@@ -12,9 +12,15 @@
 namespace arven {
 namespace {
 
-std::string epoch_text(double t) { return t == std::floor(t) ? fixed(t, 0) : fixed(t, 2); }
+std::string epoch_text(double t)
+{
+    return t == std::floor(t) ? fixed(t, 0) : fixed(t, 2);
+}
 
-std::string place_text(const GeoPoint& p) { return fixed(p.lat, 4) + ", " + fixed(p.lon, 4); }
+std::string place_text(const GeoPoint& p)
+{
+    return fixed(p.lat, 4) + ", " + fixed(p.lon, 4);
+}
 
 std::string series_text(const ReferenceSeries& s)
 {
@@ -49,9 +55,8 @@ std::string reference_dating_summary(const ReferenceDatingFacts& facts, const In
         s += "curve site " + place_text(*facts.curve_site) + ", " + fixed(r.distance_km, 0) +
              " km from the measurement's site; the measurement is moved there before dating:\n";
         if (facts.direction) {
-            s += "  direction by conversion via the pole (virtual geomagnetic pole " + place_text(*r.pole) +
-                 "): dec " + fixed(r.direction->dec, 2) + ", inc " + fixed(r.direction->inc, 2) +
-                 " degrees, a95 unchanged\n";
+            s += "  direction by conversion via the pole (virtual geomagnetic pole " + place_text(*r.pole) + "): dec " +
+                 fixed(r.direction->dec, 2) + ", inc " + fixed(r.direction->inc, 2) + " degrees, a95 unchanged\n";
         }
         if (facts.intensity) {
             s += "  intensity by the virtual axial dipole moment: F " + fixed(r.intensity->f, 2) +
@@ -91,8 +96,8 @@ std::string reference_density_csv(const std::string& command, const std::string&
                                   const std::vector<FieldPoint>& field, const ReferenceCurves& curves,
                                   const IntensityDatingResult& result)
 {
-    std::string text = "# arven " ARVEN_VERSION ": dating densities against reference curves\n# command: " + command +
-                       "\n";
+    std::string text =
+        "# arven " ARVEN_VERSION ": dating densities against reference curves\n# command: " + command + "\n";
     std::size_t start = 0;
     while (start < summary.size()) {
         const std::size_t end = summary.find('\n', start);

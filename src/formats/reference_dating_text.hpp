@@ -13,12 +13,12 @@ namespace arven {
 
 // What a dating against reference curves was asked and did, for its text.
 struct ReferenceDatingFacts {
-    const ReferenceCurves* curves = nullptr;    // the curves used
-    GeoPoint measured_at;                       // the measurement's site, degrees
-    std::optional<GeoPoint> curve_site;         // the curves' site, absent when not given
-    std::optional<Measurement> direction;       // as measured
+    const ReferenceCurves* curves = nullptr;  // the curves used
+    GeoPoint measured_at;                     // the measurement's site, degrees
+    std::optional<GeoPoint> curve_site;       // the curves' site, absent when not given
+    std::optional<Measurement> direction;     // as measured
     std::optional<IntensityMeasurement> intensity;
-    Relocated relocated;                        // as dated (at the curves' site)
+    Relocated relocated;  // as dated (at the curves' site)
 };
 
 // The summary, lines ending in "\n": the curves (file, rows, span), the

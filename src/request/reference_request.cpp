@@ -55,11 +55,13 @@ UsedComponents used_components(bool have_dec, bool have_inc, bool have_f, bool d
                                bool explicit_files)
 {
     if (direction && !have_dec && !have_inc) {
-        throw model::Error("a direction is dated on a declination or an inclination curve; give --curve-dec or "
-                           "--curve-inc, or date the intensity alone");
+        throw model::Error(
+            "a direction is dated on a declination or an inclination curve; give --curve-dec or "
+            "--curve-inc, or date the intensity alone");
     }
     if (intensity && !have_f) {
-        throw model::Error("an intensity is dated on an intensity curve; give --curve-f, or leave out --f and --f-error");
+        throw model::Error(
+            "an intensity is dated on an intensity curve; give --curve-f, or leave out --f and --f-error");
     }
     if (explicit_files) {
         if ((have_dec || have_inc) && !direction)

@@ -96,12 +96,18 @@ TEST(ReferenceCurveReader, RulesOnSmallFiles)
     };
     const Case cases[] = {
         {"comments of every kind, blank lines, CR LF",
-         "// a\r\n//b\r\n# c\r\n/* d */\r\n! e\r\n\r\n  // indented\r\n10,1,0.5\r\n20,2,0.5\r\n", {10, 20}, ""},
-        {"Latin-1 and UTF-8 in comments", "# d\xe9" "cembre\n// 79\xe2\x80\x93" "94\n1,1,1\n2,1,1\n", {1, 2}, ""},
+         "// a\r\n//b\r\n# c\r\n/* d */\r\n! e\r\n\r\n  // indented\r\n10,1,0.5\r\n20,2,0.5\r\n",
+         {10, 20},
+         ""},
+        {"Latin-1 and UTF-8 in comments",
+         "# d\xe9"
+         "cembre\n// 79\xe2\x80\x93"
+         "94\n1,1,1\n2,1,1\n",
+         {1, 2},
+         ""},
         {"trailing empty fields and blanks", "-5,1.5,0.2,,\n-3, 1.5 ,0.2, ,\n", {-5, -3}, ""},
         {"irregular epochs", "1,1,1\n1.5,1,1\n40,1,1\n", {1, 1.5, 40}, ""},
-        {"a line naming reference points ends the curve", "1,1,1\n2,1,1\n# Reference Points\n1,2,3,4\nx\n",
-         {1, 2}, ""},
+        {"a line naming reference points ends the curve", "1,1,1\n2,1,1\n# Reference Points\n1,2,3,4\nx\n", {1, 2}, ""},
         {"without a comment mark too", "1,1,1\n2,1,1\nreference points (data)\n0,0,0\n", {1, 2}, ""},
         {"a row of two numbers", "1,1,1\n2,1\n", {}, "t.ref:2: '2,1' is not a row year,value,sigma"},
         {"a row of four numbers", "1,1,1,1\n", {}, "t.ref:1: '1,1,1,1' is not a row"},
@@ -117,7 +123,9 @@ TEST(ReferenceCurveReader, RulesOnSmallFiles)
         {"an infinite value", "1,1e999,1\n", {}, "t.ref:1: '1,1e999,1' is not a row"},
         {"no row at all", "", {}, "t.ref: no row year,value,sigma (only comments or blank lines)"},
         {"only comments", "// a\n# b\n", {}, "t.ref: no row"},
-        {"the reference points before any row", "// reference points\n1,1,1\n", {},
+        {"the reference points before any row",
+         "// reference points\n1,1,1\n",
+         {},
          "t.ref: no row year,value,sigma before line 1, which ends the curve"},
     };
     for (const Case& c : cases) {
@@ -142,16 +150,18 @@ TEST(ReferenceCurveReader, RulesOnSmallFiles)
 // sigma; a table without the component or its errors is refused.
 TEST(ReferenceCurveReader, ToolCurveCsv)
 {
-    const std::string regional = "# arven\nepoch,dec,inc,edec,einc,north,east,down\n100.00,1.00,60.00,1.96,3.92,0,0,0\n"
-                                 "105.00,2.00,61.00,0.98,1.96,0,0,0\n";
+    const std::string regional =
+        "# arven\nepoch,dec,inc,edec,einc,north,east,down\n100.00,1.00,60.00,1.96,3.92,0,0,0\n"
+        "105.00,2.00,61.00,0.98,1.96,0,0,0\n";
     const arven::ReferenceSeries inc = read_text(regional, FieldComponent::Inc);
     EXPECT_EQ(inc.epochs, (std::vector<double>{100, 105}));
     EXPECT_EQ(inc.values, (std::vector<double>{60, 61}));
     EXPECT_EQ(inc.sigmas, (std::vector<double>{2, 1}));
     EXPECT_EQ(read_text(regional, FieldComponent::Dec).sigmas, (std::vector<double>{1, 0.5}));
     EXPECT_THROW(read_text(regional, FieldComponent::F), arven::Error);
-    const std::string global = "epoch,dec,inc,f,north,east,down,sigma_dec,sigma_inc,sigma_f\n"
-                               "1.00,1,2,50,0,0,0,0.5,0.6,0.7\n2.00,1,2,51,0,0,0,0.5,0.6,0.8\n";
+    const std::string global =
+        "epoch,dec,inc,f,north,east,down,sigma_dec,sigma_inc,sigma_f\n"
+        "1.00,1,2,50,0,0,0,0.5,0.6,0.7\n2.00,1,2,51,0,0,0,0.5,0.6,0.8\n";
     EXPECT_EQ(read_text(global, FieldComponent::F).sigmas, (std::vector<double>{0.7, 0.8}));
     try {
         read_text("epoch,dec,inc,f,north,east,down\n1,1,2,50,0,0,0\n", FieldComponent::F);
@@ -213,9 +223,8 @@ TEST(Relocation, AgreesWithTheClassicFormulas)
 {
     for (const auto& c : RELOCATIONS) {
         SCOPED_TRACE(c[0]);
-        const arven::Relocated r =
-            arven::relocate({c[0], c[1]}, {c[2], c[3]}, arven::Measurement{c[4], c[5], 2.5},
-                            arven::IntensityMeasurement{c[6], 1.5});
+        const arven::Relocated r = arven::relocate({c[0], c[1]}, {c[2], c[3]}, arven::Measurement{c[4], c[5], 2.5},
+                                                   arven::IntensityMeasurement{c[6], 1.5});
         EXPECT_NEAR(r.pole->lat, c[7], 1e-9);
         EXPECT_NEAR(r.pole->lon, c[8], 1e-9);
         EXPECT_NEAR(r.direction->dec, c[9], 1e-9);
@@ -235,7 +244,8 @@ TEST(Relocation, ToItsOwnSiteChangesNothing)
 {
     for (const auto& c : RELOCATIONS) {
         const arven::Measurement m{c[4], c[5], 2.5};
-        const arven::Relocated r = arven::relocate({c[0], c[1]}, {c[0], c[1]}, m, arven::IntensityMeasurement{c[6], 1.5});
+        const arven::Relocated r =
+            arven::relocate({c[0], c[1]}, {c[0], c[1]}, m, arven::IntensityMeasurement{c[6], 1.5});
         EXPECT_EQ(r.direction->dec, m.dec);
         EXPECT_EQ(r.direction->inc, m.inc);
         EXPECT_EQ(r.intensity->f, c[6]);
@@ -291,8 +301,7 @@ TEST(ReferenceDating, ModelCurveAsReferenceDatesAsTheModel)
     const arven::GlobalSource source = arven::load_global_source(plain_options("ARCH10k.1"));
     std::vector<double> epochs;
     for (double t = -1000.0; t <= 1900.0; t += 1.0) epochs.push_back(t);
-    std::vector<arven::FieldPoint> model =
-        arven::global_curve(source.model, global::make_site(42.7, 23.3), epochs);
+    std::vector<arven::FieldPoint> model = arven::global_curve(source.model, global::make_site(42.7, 23.3), epochs);
     const arven::ModelSigma stated{2.0, 1.5, 3.0};
     arven::ReferenceCurves curves;
     curves.dec = arven::ReferenceSeries{FieldComponent::Dec, "d", epochs, {}, {}};
@@ -308,12 +317,12 @@ TEST(ReferenceDating, ModelCurveAsReferenceDatesAsTheModel)
     }
     const arven::Measurement direction{6.0, 58.0, 3.0};
     const arven::IntensityMeasurement intensity{62.0, 2.5};
-    const arven::IntensityDatingResult by_model =
-        arven::date_with_intensity(model, direction, intensity, stated, 0.95);
+    const arven::IntensityDatingResult by_model = arven::date_with_intensity(model, direction, intensity, stated, 0.95);
     const arven::IntensityDatingResult by_curve = arven::date_with_intensity(
         arven::reference_field(curves, epochs), direction, intensity, arven::ModelSigma{}, 0.95);
-    for (const auto& [a, b] : {std::pair{&by_model.combined, &by_curve.combined}, std::pair{&*by_model.dec, &*by_curve.dec},
-                               std::pair{&*by_model.inc, &*by_curve.inc}, std::pair{&*by_model.f, &*by_curve.f}}) {
+    for (const auto& [a, b] :
+         {std::pair{&by_model.combined, &by_curve.combined}, std::pair{&*by_model.dec, &*by_curve.dec},
+          std::pair{&*by_model.inc, &*by_curve.inc}, std::pair{&*by_model.f, &*by_curve.f}}) {
         ASSERT_EQ(a->hpd.size(), b->hpd.size());
         for (std::size_t k = 0; k < a->hpd.size(); ++k) {
             EXPECT_EQ(a->hpd[k].from, b->hpd[k].from);
@@ -361,7 +370,8 @@ TEST(ReferenceDating, ExportedCurveDatesAsItsModel)
     date.curves.f = common.out + "_F.ref";
     const Outcome by_curve = arven_test::run_date(plain_options(), date);
     ASSERT_EQ(by_curve.status, 0) << by_curve.err;
-    for (const char* prefix : {"  combined:", "  declination:", "  inclination:", "  intensity:", "combined density:"}) {
+    for (const char* prefix :
+         {"  combined:", "  declination:", "  inclination:", "  intensity:", "combined density:"}) {
         SCOPED_TRACE(prefix);
         const std::vector<double> a = epochs_in(line_of(by_model.out, prefix));
         const std::vector<double> b = epochs_in(line_of(by_curve.out, prefix));
@@ -370,6 +380,140 @@ TEST(ReferenceDating, ExportedCurveDatesAsItsModel)
         for (std::size_t k = 0; k < a.size(); ++k) EXPECT_LE(std::fabs(a[k] - b[k]), 1.0);
     }
     EXPECT_NE(by_curve.out.find("no curve site given"), std::string::npos);
+}
+
+// The regional model's curve CSV (95 % errors) read back as reference
+// curves dates as the model: the same intervals, each end within the
+// one-year step that the table's rounding to 0.01 may move.
+TEST(ReferenceDating, RegionalCurveCsvDatesAsTheModel)
+{
+    arven_test::Scratch scratch;
+    arven::CommonOptions common = arven_test::common_options();
+    common.out = (scratch.path() / "paris.csv").string();
+    arven::CurveOptions curve;
+    curve.lat = 48.85;
+    curve.lon = 2.35;
+    curve.range = {0.0, 1900.0, 1.0};
+    ASSERT_EQ(arven_test::run_curve(common, curve).status, 0);
+    arven::DateOptions date = arven_test::paris_measurement();
+    const Outcome by_model = arven_test::run_date(arven_test::common_options(), date);
+    ASSERT_EQ(by_model.status, 0) << by_model.err;
+    date.curves.inc = common.out;
+    date.curves.dec = common.out;
+    const Outcome by_curve = arven_test::run_date(plain_options(), date);
+    ASSERT_EQ(by_curve.status, 0) << by_curve.err;
+    for (const char* prefix : {"  combined:", "  declination:", "  inclination:", "combined density:"}) {
+        SCOPED_TRACE(prefix);
+        std::string model_line = line_of(by_model.out, prefix);
+        for (std::size_t at; (at = model_line.find(" - ")) != std::string::npos;) model_line.replace(at, 3, " to ");
+        const std::vector<double> a = epochs_in(model_line);
+        const std::vector<double> b = epochs_in(line_of(by_curve.out, prefix));
+        ASSERT_EQ(a.size(), b.size()) << line_of(by_curve.out, prefix);
+        ASSERT_FALSE(a.empty());
+        for (std::size_t k = 0; k < a.size(); ++k) EXPECT_LE(std::fabs(a[k] - b[k]), 1.0);
+    }
+}
+
+// The command on the Bulgarian curves: --curve BASE takes the files that
+// exist in either case, the measurement is moved with its values stated,
+// any subset of components dates, and mistakes are refused with their
+// message.
+TEST(ReferenceDating, CommandWithBaseNameRelocationAndSubsets)
+{
+    arven_test::Scratch scratch;
+    const std::string base = (scratch.path() / "bg").string();
+    arven_test::write_file(base + "_i.ref", arven_test::read_file(CURVES + "Bulgaria_I.ref"));
+    arven_test::write_file(base + "_F.REF", arven_test::read_file(CURVES + "Bulgaria_F.ref"));
+    arven::DateOptions date;
+    date.lat = 43.2;
+    date.lon = 27.9;
+    date.dec = 5.0;
+    date.inc = 60.0;
+    date.a95 = 3.0;
+    date.f = 60.0;
+    date.f_error = 3.0;
+    date.curves.base = base;
+    date.curve_site = {42.7, 23.3};
+    date.range = {500.0, 1800.0, 1.0};
+    date.from_given = date.to_given = true;
+    const Outcome run = arven_test::run_date(plain_options(), date);
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (const std::string& line : {
+             "  inclination " + base + "_i.ref (7894 rows, -5999 to 1894 AD)",
+             "  intensity " + base + "_F.REF (7894 rows, -5999 to 1894 AD)",
+             std::string("curve site 42.7000, 23.3000, 378 km from the measurement's site; the measurement is moved "
+                         "there before dating:"),
+             std::string("  direction by conversion via the pole (virtual geomagnetic pole 85.6301, 148.0563): dec "
+                         "4.70, inc 59.31 degrees, a95 unchanged"),
+             std::string("  intensity by the virtual axial dipole moment: F 59.67 microtesla, error unchanged"),
+             std::string("epochs 500 to 1800 AD"),
+         }) {
+        EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
+    }
+    EXPECT_EQ(run.out.find("declination:"), std::string::npos);  // no declination curve: dated on I and F
+    EXPECT_EQ(run.out.find("warning: the measurement was moved"), std::string::npos);
+
+    // The inclination alone over the curve's whole span by default.
+    arven::DateOptions inc_only = date;
+    inc_only.curves = {};
+    inc_only.curves.inc = CURVES + "Bulgaria_I.ref";
+    inc_only.f.reset();
+    inc_only.f_error.reset();
+    inc_only.curve_site.clear();
+    inc_only.from_given = inc_only.to_given = false;
+    const Outcome alone = arven_test::run_date(plain_options(), inc_only);
+    ASSERT_EQ(alone.status, 0) << alone.err;
+    EXPECT_NE(alone.out.find("epochs -5999 to 1894 AD"), std::string::npos) << alone.out;
+    EXPECT_NE(alone.out.find("no curve site given"), std::string::npos);
+    EXPECT_EQ(line_of(alone.out, "  combined:").substr(14), line_of(alone.out, "  inclination:").substr(14));
+
+    struct Refused {
+        const char* name;
+        void (*change)(arven::DateOptions&, arven::CommonOptions&);
+        const char* message;
+    };
+    const Refused refused[] = {
+        {"--curve with a file per component",
+         [](arven::DateOptions& d, arven::CommonOptions&) { d.curves.inc = "x.ref"; }, "--curve BASE takes"},
+        {"a model as well", [](arven::DateOptions&, arven::CommonOptions& c) { c.model = "ARCH10k.1"; },
+         "reference curves replace the model"},
+        {"a base naming nothing", [](arven::DateOptions& d, arven::CommonOptions&) { d.curves.base += "x"; },
+         "names no curve file"},
+        {"a direction without its curve",
+         [](arven::DateOptions& d, arven::CommonOptions&) {
+             d.curves = {};
+             d.curves.f = CURVES + "Bulgaria_F.ref";
+         },
+         "a direction is dated on a declination or an inclination curve"},
+        {"an intensity curve named without an intensity",
+         [](arven::DateOptions& d, arven::CommonOptions&) {
+             d.curves = {};
+             d.curves.f = CURVES + "Bulgaria_F.ref";
+             d.curves.inc = CURVES + "Bulgaria_I.ref";
+             d.f.reset();
+             d.f_error.reset();
+         },
+         "--curve-f dates an intensity"},
+        {"the curve with a spreadsheet's errors",
+         [](arven::DateOptions& d, arven::CommonOptions&) {
+             d.curves = {};
+             d.curves.base = CURVES + "Bulgaria";
+         },
+         "Bulgaria_D.ref:5604: '-400,#REF!,#REF!' holds the spreadsheet error value"},
+        {"epochs beyond the curves", [](arven::DateOptions& d, arven::CommonOptions&) { d.range.to = 1900.0; }, "1900"},
+        {"a curve site of one value", [](arven::DateOptions& d, arven::CommonOptions&) { d.curve_site = {42.7}; },
+         "--curve-site takes two values LAT,LON"},
+    };
+    for (const Refused& c : refused) {
+        SCOPED_TRACE(c.name);
+        arven::DateOptions d = date;
+        arven::CommonOptions common = plain_options();
+        c.change(d, common);
+        const Outcome r = arven_test::run_date(common, d);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
 }
 
 }  // namespace

@@ -89,9 +89,8 @@ void add_number_checks(CLI::App& app)
 // taken as the default.
 void add_text_checks(CLI::App& app)
 {
-    for (const char* name :
-         {"--coef", "--model", "--out", "--svg", "--format", "--batch", "--curve", "--curve-inc", "--curve-dec",
-          "--curve-f"}) {
+    for (const char* name : {"--coef", "--model", "--out", "--svg", "--format", "--batch", "--curve", "--curve-inc",
+                             "--curve-dec", "--curve-f"}) {
         CLI::Option* option = app.get_option_no_throw(name);
         if (option == nullptr) continue;
         option->check(CLI::Validator(
