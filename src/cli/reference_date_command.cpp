@@ -1,26 +1,13 @@
 #include "cli/reference_date_command.hpp"
 
-#include <filesystem>
-
 #include "cli/file_output.hpp"
-#include "fieldwork/reference_curve.hpp"
-#include "fieldwork/relocation.hpp"
+#include "fieldwork/reference_dating.hpp"
 #include "formats/reference_curve_file.hpp"
 #include "formats/reference_dating_text.hpp"
 #include "request/date_request.hpp"
 
 namespace arven {
 namespace {
-
-// The first of the names --curve BASE may stand for that exists, or empty.
-std::string existing_curve_file(const std::string& base, char letter)
-{
-    for (const std::string& name : reference_file_candidates(base, letter)) {
-        std::error_code ignored;
-        if (std::filesystem::is_regular_file(name, ignored)) return name;
-    }
-    return {};
-}
 
 void refuse_model_options(const CommonOptions& common, const DateOptions& options)
 {
@@ -35,26 +22,6 @@ void refuse_model_options(const CommonOptions& common, const DateOptions& option
 }
 
 }  // namespace
-
-ReferenceCurves read_curve_files(const CurveFiles& files)
-{
-    check_curve_files(files);
-    CurveFiles named = files;
-    if (!files.base.empty()) {
-        named.inc = existing_curve_file(files.base, 'I');
-        named.dec = existing_curve_file(files.base, 'D');
-        named.f = existing_curve_file(files.base, 'F');
-        if (named.inc.empty() && named.dec.empty() && named.f.empty()) {
-            throw Error("--curve " + files.base + " names no curve file: none of " + files.base + "_I.ref, " +
-                        files.base + "_D.ref, " + files.base + "_F.ref exists");
-        }
-    }
-    ReferenceCurves curves;
-    if (!named.dec.empty()) curves.dec = read_reference_curve_file(named.dec, FieldComponent::Dec);
-    if (!named.inc.empty()) curves.inc = read_reference_curve_file(named.inc, FieldComponent::Inc);
-    if (!named.f.empty()) curves.f = read_reference_curve_file(named.f, FieldComponent::F);
-    return curves;
-}
 
 int reference_date_command(const CommonOptions& common, const DateOptions& options, std::ostream& out)
 {
@@ -80,24 +47,23 @@ int reference_date_command(const CommonOptions& common, const DateOptions& optio
     if (!used.inc) curves.inc.reset();
     if (!used.f) curves.f.reset();
 
+    const EpochSpan span = common_span(curves);
+    EpochRange range = options.range;
+    if (!options.from_given) range.from = span.first;
+    if (!options.to_given) range.to = span.last;
+    const std::vector<double> epochs = dating_epochs_of(range, span.first, span.last);
     const GeoPoint measured_at{*options.lat, *options.lon};
+    const ReferenceDating dating = date_against_curves(curves, measured_at, curve_site, measured.direction,
+                                                       measured.intensity, epochs, options.level);
     ReferenceDatingFacts facts;
     facts.curves = &curves;
     facts.measured_at = measured_at;
     facts.curve_site = curve_site;
     facts.direction = measured.direction;
     facts.intensity = measured.intensity;
-    facts.relocated = relocate(measured_at, curve_site.value_or(measured_at), measured.direction, measured.intensity);
-
-    const EpochSpan span = common_span(curves);
-    EpochRange range = options.range;
-    if (!options.from_given) range.from = span.first;
-    if (!options.to_given) range.to = span.last;
-    const std::vector<double> epochs = dating_epochs_of(range, span.first, span.last);
-    const std::vector<FieldPoint> field = reference_field(curves, epochs);
-    const IntensityDatingResult result =
-        date_with_intensity(field, facts.relocated.direction, facts.relocated.intensity, ModelSigma{}, options.level,
-                            DirectionParts{used.dec, used.inc});
+    facts.relocated = dating.relocated;
+    const IntensityDatingResult& result = dating.result;
+    const std::vector<FieldPoint>& field = dating.field;
     const std::string summary = reference_dating_summary(facts, result);
     if (!common.out.empty()) {
         replace_file(common.out, reference_density_csv(common.command_line, summary, field, curves, result));

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -121,6 +122,16 @@ CsvColumns csv_columns(const std::vector<std::string>& header, FieldComponent co
                     "chronomodel and --model-sigma");
     }
     return c;
+}
+
+// The first of the names --curve BASE may stand for that exists, or empty.
+std::string existing_curve_file(const std::string& base, char letter)
+{
+    for (const std::string& name : reference_file_candidates(base, letter)) {
+        std::error_code ignored;
+        if (std::filesystem::is_regular_file(name, ignored)) return name;
+    }
+    return {};
 }
 
 }  // namespace
@@ -244,6 +255,26 @@ ReferenceSeries read_reference_curve_file(const std::string& path, FieldComponen
     std::ifstream in(path, std::ios::binary);
     if (!in) throw Error(path + ": cannot be opened");
     return read_reference_curve(in, path, component);
+}
+
+ReferenceCurves read_curve_files(const CurveFiles& files)
+{
+    check_curve_files(files);
+    CurveFiles named = files;
+    if (!files.base.empty()) {
+        named.inc = existing_curve_file(files.base, 'I');
+        named.dec = existing_curve_file(files.base, 'D');
+        named.f = existing_curve_file(files.base, 'F');
+        if (named.inc.empty() && named.dec.empty() && named.f.empty()) {
+            throw Error("--curve " + files.base + " names no curve file: none of " + files.base + "_I.ref, " +
+                        files.base + "_D.ref, " + files.base + "_F.ref exists");
+        }
+    }
+    ReferenceCurves curves;
+    if (!named.dec.empty()) curves.dec = read_reference_curve_file(named.dec, FieldComponent::Dec);
+    if (!named.inc.empty()) curves.inc = read_reference_curve_file(named.inc, FieldComponent::Inc);
+    if (!named.f.empty()) curves.f = read_reference_curve_file(named.f, FieldComponent::F);
+    return curves;
 }
 
 }  // namespace arven

@@ -29,6 +29,7 @@
 #include <string>
 
 #include "fieldwork/reference_curve.hpp"
+#include "request/reference_request.hpp"
 
 namespace arven {
 
@@ -40,6 +41,13 @@ ReferenceSeries read_reference_curve(std::istream& in, const std::string& name, 
 // The same from the file at `path`; throws arven::Error also when it cannot
 // be opened or read.
 ReferenceSeries read_reference_curve_file(const std::string& path, FieldComponent component);
+
+// The curve files of a request: the files named, or those of --curve BASE
+// that exist (BASE_I.ref, BASE_D.ref, BASE_F.ref in either case of the letter
+// and of the extension), read.  Throws arven::Error as check_curve_files
+// does, when a file cannot be read or is refused, and when BASE names no
+// file.
+ReferenceCurves read_curve_files(const CurveFiles& files);
 
 // "declination", "inclination", "intensity".
 const char* component_name(FieldComponent component);

@@ -41,14 +41,17 @@ void check_curve_files(const CurveFiles& files)
     }
 }
 
+void check_site(double lat, double lon, const std::string& what)
+{
+    if (!(std::fabs(lat) <= 90.0)) throw model::Error(what + " latitude must lie within [-90, 90]");
+    if (!(lon >= -180.0 && lon <= 360.0)) throw model::Error(what + " longitude must lie within [-180, 360]");
+}
+
 CurveSite curve_site_of(const std::vector<double>& values)
 {
     if (values.size() != 2) throw model::Error("--curve-site takes two values LAT,LON (degrees)");
-    const CurveSite site{values[0], values[1]};
-    if (!(std::fabs(site.lat) <= 90.0)) throw model::Error("the curve's site latitude must lie within [-90, 90]");
-    if (!(site.lon >= -180.0 && site.lon <= 360.0))
-        throw model::Error("the curve's site longitude must lie within [-180, 360]");
-    return site;
+    check_site(values[0], values[1], "the curve's site");
+    return {values[0], values[1]};
 }
 
 UsedComponents used_components(bool have_dec, bool have_inc, bool have_f, bool direction, bool intensity,

@@ -44,6 +44,10 @@ struct CurveSite {
 };
 CurveSite curve_site_of(const std::vector<double>& values);
 
+// Throws arven::Error unless -90 <= lat <= 90 and -180 <= lon <= 360
+// (degrees); `what` names the site in the message ("the curve's site").
+void check_site(double lat, double lon, const std::string& what);
+
 // Which components a dating uses, from the curves present and the
 // measurements given: a direction is dated on the declination and the
 // inclination curves present, an intensity on the intensity curve.  Throws

@@ -1,0 +1,23 @@
+#include "fieldwork/reference_dating.hpp"
+
+#include "fieldwork/error.hpp"
+
+namespace arven {
+
+ReferenceDating date_against_curves(const ReferenceCurves& curves, const GeoPoint& measured_at,
+                                    const std::optional<GeoPoint>& curve_site,
+                                    const std::optional<Measurement>& direction,
+                                    const std::optional<IntensityMeasurement>& intensity,
+                                    const std::vector<double>& epochs, double level)
+{
+    if (direction && !curves.dec && !curves.inc) throw Error("a direction needs a declination or inclination curve");
+    if (intensity && !curves.f) throw Error("an intensity needs an intensity curve");
+    ReferenceDating out;
+    out.relocated = relocate(measured_at, curve_site.value_or(measured_at), direction, intensity);
+    out.field = reference_field(curves, epochs);
+    out.result = date_with_intensity(out.field, out.relocated.direction, out.relocated.intensity, ModelSigma{}, level,
+                                     DirectionParts{curves.dec.has_value(), curves.inc.has_value()});
+    return out;
+}
+
+}  // namespace arven
