@@ -20,6 +20,7 @@
 #include "formats/comparison_files.hpp"
 #include "fieldwork/intensity_dating.hpp"
 #include "decimal/fixed_text.hpp"
+#include "request/epoch_range.hpp"
 #include "request/measurement.hpp"
 #include "model/model.hpp"
 #include "field_arrays.hpp"

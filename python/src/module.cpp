@@ -24,6 +24,7 @@
 #include "field_arrays.hpp"
 #include "global/global_model.hpp"
 #include "global_binding.hpp"
+#include "reference_binding.hpp"
 #include "interrupts.hpp"
 #include "python_errors.hpp"
 
@@ -230,4 +231,5 @@ PYBIND11_MODULE(_arven, m)
              py::arg("epochs"), "Dates a measured direction; returns a dict of the dating's results.");
 
     bind_global_model(m);
+    bind_reference_curves(m);
 }

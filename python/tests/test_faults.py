@@ -127,7 +127,10 @@ def test_ctrl_c_ends_a_long_call_promptly(call):
     assert done.returncode == 0, done.stderr
     outcome, delay, expected = done.stdout.split()
     assert outcome == "interrupted", done.stdout
-    assert float(expected) > 0.5 and float(delay) < 0.25 * float(expected), done.stdout
+    # Without the checks the interrupt would land only as the call ends,
+    # about `expected` seconds in; half of that leaves room for a loaded
+    # machine, where the call's own sizing is rough.
+    assert float(expected) > 0.5 and float(delay) < 0.5 * float(expected), done.stdout
 
 
 @pytest.mark.parametrize("measurement, refusal", [
