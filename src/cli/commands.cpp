@@ -31,11 +31,7 @@
 #include "request/region.hpp"
 
 namespace arven {
-namespace {
 
-// A message as the error stream shows it: control bytes (a file name or a
-// file's bytes quoted in it may hold any) as \xHH, so that the message stays
-// one line and cannot act on the terminal; everything else as it is.
 std::string shown(const std::string& message)
 {
     static const char HEX[] = "0123456789ABCDEF";
@@ -52,6 +48,8 @@ std::string shown(const std::string& message)
     }
     return text;
 }
+
+namespace {
 
 // Runs one command body; whatever escapes it becomes one line on `err`.
 int guarded(std::ostream& err, const std::function<int()>& body)
@@ -123,7 +121,8 @@ void warn_outside_region(const Site& site, std::ostream& err)
     if (!warning.empty()) err << "arven: warning: " << warning << "\n";
 }
 
-// Parses the date command's --format: "csv" or "magic".
+}  // namespace
+
 BatchFormat batch_format(const std::string& name)
 {
     if (name == "csv") return BatchFormat::Csv;
@@ -131,8 +130,6 @@ BatchFormat batch_format(const std::string& name)
     throw Error("unknown format '" + excerpt(name) + "'; expected csv or magic");
 }
 
-// Opens the input file `path` for reading; throws arven::Error if it is
-// missing, not a regular file or cannot be opened.
 std::ifstream open_input_file(const std::string& path)
 {
     std::error_code ec;
@@ -143,6 +140,8 @@ std::ifstream open_input_file(const std::string& path)
     if (!in) throw Error("cannot open '" + path + "'");
     return in;
 }
+
+namespace {
 
 double required(const std::optional<double>& value, const char* name)
 {
@@ -211,7 +210,8 @@ int date_command(const CommonOptions& common, const DateOptions& options, std::o
 {
     return guarded(err, [&] {
         refuse_clashing_outputs(common, {common.out}, options.batch);
-        if (options.curves.any() || !options.curve_site.empty()) return reference_date_command(common, options, out);
+        if (options.curves.any() || !options.curve_site.empty())
+            return reference_date_command(common, options, out, err);
         check_regional_options(common, options);
         if (!is_regional_model(common.model)) {
             // The global models' dating has its own summary and table.

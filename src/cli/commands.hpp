@@ -10,12 +10,14 @@
 // "arven: FILE:LINE: warning:"; they do not change the status.
 #pragma once
 
+#include <fstream>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "cli/file_output.hpp"
+#include "formats/batch_table.hpp"
 #include "fieldwork/regional_model.hpp"
 #include "request/epoch_range.hpp"
 #include "request/reference_request.hpp"
@@ -73,6 +75,19 @@ struct MapOptions {
 // The table goes to --out when given (into `files`, to be committed with the
 // command's other outputs), else to `out`.
 void emit(const CommonOptions& common, const std::string& text, std::ostream& out, OutputFiles& files);
+
+// A message as the error stream shows it: control bytes (a file name or a
+// file's bytes quoted in it may hold any) as \xHH, so that the message stays
+// one line and cannot act on the terminal; everything else as it is.
+std::string shown(const std::string& message);
+
+// Parses the date command's --format: "csv" or "magic"; throws arven::Error
+// otherwise.
+BatchFormat batch_format(const std::string& name);
+
+// Opens the input file `path` for reading; throws arven::Error if it is
+// missing, not a regular file or cannot be opened.
+std::ifstream open_input_file(const std::string& path);
 
 int curve_command(const CommonOptions& common, const CurveOptions& options, std::ostream& out, std::ostream& err);
 int date_command(const CommonOptions& common, const DateOptions& options, std::ostream& out, std::ostream& err);

@@ -1,6 +1,7 @@
 #include "cli/reference_date_command.hpp"
 
 #include "cli/file_output.hpp"
+#include "cli/reference_batch.hpp"
 #include "fieldwork/reference_dating.hpp"
 #include "formats/reference_curve_file.hpp"
 #include "formats/reference_dating_text.hpp"
@@ -15,17 +16,17 @@ void refuse_model_options(const CommonOptions& common, const DateOptions& option
         throw Error("reference curves replace the model: leave out --model and --coef with --curve");
     if (!options.model_sigma.empty())
         throw Error("a reference curve gives its own errors; --model-sigma does not go with --curve");
-    if (!options.batch.empty())
-        throw Error("--batch dates against a model; date against reference curves one sample at a time");
     if (!common.svg.empty()) throw Error("--svg draws a dating against the regional model; leave it out with --curve");
-    if (options.format != "csv") throw Error("a dating against reference curves is written as csv");
 }
 
 }  // namespace
 
-int reference_date_command(const CommonOptions& common, const DateOptions& options, std::ostream& out)
+int reference_date_command(const CommonOptions& common, const DateOptions& options, std::ostream& out,
+                           std::ostream& err)
 {
     refuse_model_options(common, options);
+    if (!options.batch.empty()) return reference_batch_command(common, options, out, err);
+    if (options.format != "csv") throw Error("a dating against reference curves is written as csv");
     check_curve_files(options.curves);
     check_level(options.level);
     std::vector<DateProblem> problems;

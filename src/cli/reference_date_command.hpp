@@ -9,8 +9,10 @@
 
 namespace arven {
 
-// The date subcommand's work with reference curves; throws on failure and
+// The date subcommand's work with reference curves (one sample, or a
+// --batch table: see reference_batch.hpp); throws on failure and
 // returns the exit status otherwise (see commands.hpp).
-int reference_date_command(const CommonOptions& common, const DateOptions& options, std::ostream& out);
+int reference_date_command(const CommonOptions& common, const DateOptions& options, std::ostream& out,
+                           std::ostream& err);
 
 }  // namespace arven

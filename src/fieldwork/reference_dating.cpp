@@ -20,4 +20,31 @@ ReferenceDating date_against_curves(const ReferenceCurves& curves, const GeoPoin
     return out;
 }
 
+namespace {
+
+DensitySummary summary_of(const FieldDensity& d)
+{
+    DensitySummary s;
+    s.hpd = d.hpd;
+    s.mode = d.mode;
+    s.median = d.median;
+    s.min_chi2 = d.min_chi2;
+    s.p_value = d.p_value;
+    return s;
+}
+
+}  // namespace
+
+DatingSummary direction_summary(const IntensityDatingResult& result, int decimals)
+{
+    if (!result.dec || !result.inc) throw Error("a direction's summary needs its declination and inclination");
+    DatingSummary s;
+    s.level = result.level;
+    s.epoch_decimals = decimals;
+    s.dec = summary_of(*result.dec);
+    s.inc = summary_of(*result.inc);
+    s.combined = summary_of(result.combined);
+    return s;
+}
+
 }  // namespace arven

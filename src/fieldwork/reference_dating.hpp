@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "fieldwork/dating.hpp"
 #include "fieldwork/intensity_dating.hpp"
 #include "fieldwork/reference_curve.hpp"
 #include "fieldwork/relocation.hpp"
@@ -32,5 +33,11 @@ ReferenceDating date_against_curves(const ReferenceCurves& curves, const GeoPoin
                                     const std::optional<Measurement>& direction,
                                     const std::optional<IntensityMeasurement>& intensity,
                                     const std::vector<double>& epochs, double level);
+
+// The summaries of a dating of a direction on both the declination and the
+// inclination curves, as a batch row or a MagIC row reports them; `decimals`
+// is the decimals the epochs print with.  Throws arven::Error when the
+// dating lacks either density.
+DatingSummary direction_summary(const IntensityDatingResult& result, int decimals);
 
 }  // namespace arven

@@ -516,4 +516,69 @@ TEST(ReferenceDating, CommandWithBaseNameRelocationAndSubsets)
     }
 }
 
+// A batch against reference curves: each row's intervals are the single
+// sample's, a far relocation and a poor fit are warned of, a bad row is
+// skipped, and the MagIC table names the curves instead of a model.
+TEST(ReferenceDating, BatchRowsAreTheSingleDatings)
+{
+    arven_test::Scratch scratch;
+    const std::string table = (scratch.path() / "samples.csv").string();
+    arven_test::write_file(table,
+                           "id,lat,lon,dec,inc,a95,note\nvarna,43.2,27.9,5,60,3,kiln\nlisbon,38.7,-9.1,20,55,3,x\n"
+                           "bad,43,25,5,95,3,y\n");
+    arven::DateOptions date;
+    date.curves.inc = CURVES + "Bulgaria_I.ref";
+    date.curves.dec = (scratch.path() / "sofia_dec.ref").string();
+    // A declination curve of the global model at the same site.
+    arven::CommonOptions exporting = plain_options("ARCH10k.1");
+    exporting.out = (scratch.path() / "sofia").string();
+    arven::CurveOptions curve;
+    curve.lat = 42.7;
+    curve.lon = 23.3;
+    curve.range = {-1000.0, 1800.0, 1.0};
+    curve.format = "chronomodel";
+    curve.model_sigma = {2.0, 1.5, 3.0};
+    ASSERT_EQ(arven_test::run_curve(exporting, curve).status, 0);
+    date.curve_site = {42.7, 23.3};
+    date.batch = table;
+    const Outcome batch = arven_test::run_date(plain_options(), date);
+    ASSERT_EQ(batch.status, 2) << batch.err;
+    EXPECT_NE(batch.err.find("samples.csv:3: warning: the measurement was moved 2750 km"), std::string::npos)
+        << batch.err;
+    EXPECT_NE(batch.err.find("samples.csv:4: row skipped: inclination must lie strictly between"), std::string::npos)
+        << batch.err;
+    EXPECT_NE(batch.out.find("# arven 1.0.0: batch dating against reference curves inclination " + CURVES +
+                             "Bulgaria_I.ref, declination " + date.curves.dec + " at 42.7000, 23.3000"),
+              std::string::npos)
+        << batch.out;
+
+    date.batch.clear();
+    date.lat = 43.2;
+    date.lon = 27.9;
+    date.dec = 5.0;
+    date.inc = 60.0;
+    date.a95 = 3.0;
+    const Outcome single = arven_test::run_date(plain_options(), date);
+    ASSERT_EQ(single.status, 0) << single.err;
+    const std::string row = line_of(batch.out, "varna,");
+    const std::size_t quote = row.find('"');
+    std::string combined = row.substr(quote + 1, row.find('"', quote + 1) - quote - 1);
+    for (std::size_t at; (at = combined.find(" - ")) != std::string::npos;) combined.replace(at, 3, " to ");
+    EXPECT_EQ(epochs_in(":" + combined), epochs_in(line_of(single.out, "  combined:")));
+
+    date.batch = table;
+    date.lat.reset();
+    date.lon.reset();
+    date.dec.reset();
+    date.inc.reset();
+    date.a95.reset();
+    date.format = "magic";
+    const Outcome magic = arven_test::run_date(plain_options(), date);
+    ASSERT_EQ(magic.status, 2) << magic.err;
+    EXPECT_EQ(magic.out.find("ARVEN.MA.3"), std::string::npos);
+    EXPECT_EQ(magic.out.find("coefficient file"), std::string::npos);
+    EXPECT_NE(magic.out.find("archaeomagnetic dating by arven 1.0.0 against reference curves inclination"),
+              std::string::npos);
+}
+
 }  // namespace

@@ -191,7 +191,8 @@ int main(int argc, char** argv)
     date_app
         ->add_option("--curve", date.curves.base,
                      "Date against published reference curves instead of a model: BASE_I.ref, BASE_D.ref and "
-                     "BASE_F.ref, whichever exist (any case of the letter)")
+                     "BASE_F.ref, whichever exist (any case of the letter); with --batch, each sample's direction "
+                     "on the declination and inclination curves")
         ->type_name("BASE");
     date_app->add_option("--curve-inc", date.curves.inc, "Inclination reference curve (year,value,sigma rows)")
         ->type_name("FILE");
