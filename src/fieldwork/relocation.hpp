@@ -2,13 +2,13 @@
 //
 // A direction is moved by conversion via the pole: the virtual geomagnetic
 // pole of the measured direction at its site, then the direction at the
-// curve's site of the geocentric axial... of the dipole whose pole that is
-// (tan I = 2 cot p, with p the angular distance from the site to the pole,
-// and the declination the bearing of the pole).  An intensity is moved by
-// the virtual axial dipole moment: F' = F sqrt((1 + 3 cos^2 p') / (1 + 3
-// cos^2 p)) with p and p' the geographic colatitudes of the two sites.  The
-// alpha95 and the intensity's error are carried along unchanged, as the
-// field does.  Sites are geographic latitude and longitude on a sphere.
+// curve's site of the dipole whose pole that is (tan I = 2 cot p, with p the
+// angular distance from the site to the pole, and the declination the
+// bearing of the pole).  An intensity is moved by the virtual axial dipole
+// moment: F' = F sqrt((1 + 3 cos^2 p') / (1 + 3 cos^2 p)) with p and p' the
+// geographic colatitudes of the two sites.  The alpha95 and the intensity's
+// error are carried along unchanged, as the field does.  Sites are
+// geographic latitude and longitude on a sphere.
 #pragma once
 
 #include <optional>
