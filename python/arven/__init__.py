@@ -51,8 +51,8 @@ from ._arven import ModelFileError
 
 ModelFileError.__module__ = __name__
 
-__all__ = ["Model", "GlobalModel", "Field", "GlobalField", "Grid", "Dating", "Interval", "date", "date_many",
-           "compare", "Comparison", "ModelFileError", "UNCERTAIN_MODELS", "__version__"]
+__all__ = ["Model", "GlobalModel", "ReferenceCurve", "Field", "GlobalField", "Grid", "Dating", "Interval", "date",
+           "date_many", "compare", "Comparison", "ModelFileError", "UNCERTAIN_MODELS", "__version__"]
 
 #: The bundled global models that publish their coefficients' uncertainties.
 UNCERTAIN_MODELS = ("ArchKalmag14k.r", "SHA.DIF.14k", "BIGMUDI4k.1", "SHAWQ2k")
@@ -259,6 +259,8 @@ class Dating:
     fit : for each density given ("combined", "dec", "inc", "f"), a dict of
         its mode, median, min_chi2 and p_value
     summary : the summary ``arven date`` prints, lines ending in a newline
+    relocated : against reference curves, the measurement as dated at the
+        curves' site (dec, inc, f, distance_km); None otherwise
 
     Example
     -------
@@ -292,6 +294,9 @@ class Dating:
         self.min_chi2: float = combined["min_chi2"]
         self.p_value: float = combined["p_value"]
         self.summary: str = result["summary"]
+        # A dating against reference curves: the measurement as dated, moved
+        # to the curves' site (dec, inc, f, distance_km); None otherwise.
+        self.relocated: Optional[Dict[str, float]] = result.get("relocated")
 
     hpd: List[Interval]
     hpd_dec: List[Interval]
@@ -611,7 +616,81 @@ def _restore_model(kind: str, path: str, sha256: str) -> Union["Model", "GlobalM
     return model
 
 
-def date(model: Union[Model, GlobalModel], lat: float, lon: float, dec: Optional[float] = None,
+class ReferenceCurve:
+    """Published reference curves (inclination, declination and intensity in
+    microtesla, each value with its one-sigma error), usable wherever a model
+    dates: ``arven.date(curve, lat, lon, ...)`` as ``arven date --curve``.
+
+    The files are read as ``arven`` reads them: the chronology program's
+    ``.ref`` files (``//``, ``#``, ``/*`` or ``!`` comments, ``year,value,sigma``
+    rows, trailing empty fields, the curve ending at a line naming reference
+    points) or the tool's own curve CSV; anything else raises
+    :class:`ModelFileError` naming the file and the line.
+
+    Parameters
+    ----------
+    base : the curves BASE_I.ref, BASE_D.ref and BASE_F.ref that exist (any
+        case of the letter), instead of ``inc``, ``dec`` and ``f``
+    inc, dec, f : the curve file of each component (any of them)
+    site : (lat, lon), the curves' reference site in degrees; a measurement
+        made elsewhere is moved there before dating.  ``None`` takes the
+        curves to be at the measurement's site.
+    """
+
+    #: The kind of reference: published curves.
+    kind = "reference"
+
+    def __init__(self, base: Optional[PathLike] = None, *, inc: Optional[PathLike] = None,
+                 dec: Optional[PathLike] = None, f: Optional[PathLike] = None,
+                 site: Optional[Tuple[float, float]] = None) -> None:
+        def name(path: Optional[PathLike], what: str) -> str:
+            return "" if path is None else _checked_path(path, what)
+
+        self._core = _arven.ReferenceCurves(name(base, "curve base"), name(inc, "inclination curve"),
+                                            name(dec, "declination curve"), name(f, "intensity curve"))
+        self.site: Optional[Tuple[float, float]] = None if site is None else (float(site[0]), float(site[1]))
+
+    @classmethod
+    def read(cls, base: Optional[PathLike] = None, *, inc: Optional[PathLike] = None,
+             dec: Optional[PathLike] = None, f: Optional[PathLike] = None,
+             site: Optional[Tuple[float, float]] = None) -> "ReferenceCurve":
+        """Reads the curves; the same as ``ReferenceCurve(...)``."""
+        return cls(base, inc=inc, dec=dec, f=f, site=site)
+
+    @property
+    def series(self) -> Dict[str, Dict[str, Any]]:
+        """The curves read, by component (``"inc"``, ``"dec"``, ``"f"``): each a
+        dict of its ``source`` file and its ``epochs``, ``values`` and one-sigma
+        ``sigmas`` as arrays."""
+        return self._core.series
+
+    def date(self, lat: float, lon: float, dec: Optional[float] = None, inc: Optional[float] = None,
+             a95: Optional[float] = None, epochs: Optional[npt.ArrayLike] = None, *, f: Optional[float] = None,
+             f_error: Optional[float] = None, level: float = 0.95) -> "Dating":
+        """Dates a direction and/or an intensity measured at (lat, lon) against
+        the curves, moved first to the curves' site; epochs default to every
+        year the curves used share.  The returned :class:`Dating` has
+        ``relocated``, the measurement as dated (dec, inc, f, distance_km)."""
+        direction = (dec, inc, a95)
+        given = [v is not None for v in direction]
+        if any(given) and not all(given):
+            raise ValueError("a direction needs all of dec, inc and a95")
+        if (f is None) != (f_error is None):
+            raise ValueError("an intensity needs both f and f_error")
+        values = None if epochs is None else np.atleast_1d(_as_float_array(epochs, "epochs"))
+        if values is not None and values.ndim > 1:
+            raise ValueError("epochs must be a number or a one-dimensional array of years AD")
+        result = self._core.date(float(lat), float(lon), values,
+                                 [float(v) for v in direction] if all(given) else None,
+                                 [float(f), float(f_error)] if f is not None else None,
+                                 None if self.site is None else list(self.site), float(level))
+        return Dating(result)
+
+    def __repr__(self) -> str:
+        return f"<arven.ReferenceCurve {', '.join(sorted(self.series))}; site {self.site}>"
+
+
+def date(model: Union[Model, GlobalModel, ReferenceCurve], lat: float, lon: float, dec: Optional[float] = None,
          inc: Optional[float] = None, a95: Optional[float] = None, epochs: Optional[npt.ArrayLike] = None, *,
          f: Optional[float] = None, f_error: Optional[float] = None,
          model_sigma: Optional[Tuple[float, float, float]] = None, level: float = 0.95) -> Dating:
@@ -620,7 +699,8 @@ def date(model: Union[Model, GlobalModel], lat: float, lon: float, dec: Optional
 
     Parameters
     ----------
-    model : the model
+    model : the model, or a :class:`ReferenceCurve` (dated as its own
+        ``date`` method does, the measurement moved to the curves' site)
     lat : geodetic latitude of the site, degrees north (WGS84)
     lon : longitude of the site, degrees east
     dec : measured declination, degrees east of north
@@ -653,6 +733,10 @@ def date(model: Union[Model, GlobalModel], lat: float, lon: float, dec: Optional
         With the message ``arven date`` gives, for a measurement, an epoch or
         a site out of range.
     """
+    if isinstance(model, ReferenceCurve):
+        if model_sigma is not None:
+            raise ValueError("a reference curve gives its own errors; model_sigma does not go with it")
+        return model.date(lat, lon, dec, inc, a95, epochs, f=f, f_error=f_error)
     direction = (dec, inc, a95)
     given = [v is not None for v in direction]
     if any(given) and not all(given):

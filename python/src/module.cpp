@@ -26,6 +26,7 @@
 #include "dating_dict.hpp"
 #include "fieldwork/batch_dating.hpp"
 #include "global_binding.hpp"
+#include "reference_binding.hpp"
 #include "interrupts.hpp"
 #include "python_errors.hpp"
 #include "request/number_values.hpp"
@@ -299,4 +300,5 @@ PYBIND11_MODULE(_arven, m)
              "Dates many samples (1-D arrays of equal length) with the batch engine; returns a dict of columns.");
 
     bind_global_model(m);
+    bind_reference_curves(m);
 }

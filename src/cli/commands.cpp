@@ -13,6 +13,7 @@
 #include "fieldwork/dating.hpp"
 #include "cli/file_output.hpp"
 #include "cli/global_commands.hpp"
+#include "cli/reference_date_command.hpp"
 #include "formats/magic.hpp"
 #include "fieldwork/field_map.hpp"
 #include "request/number_values.hpp"
@@ -102,15 +103,14 @@ void warn_outside_region(const Site& site, std::ostream& err)
     if (!warning.empty()) err << "arven: warning: " << warning << "\n";
 }
 
-// Parses the date command's --format: "csv" or "magic".
+}  // namespace
+
 BatchFormat batch_format(const std::string& name)
 {
     if (name == "csv") return BatchFormat::Csv;
     if (name == "magic") return BatchFormat::Magic;
     throw Error("unknown format '" + excerpt(name) + "'; expected csv or magic");
 }
-
-}  // namespace
 
 std::ifstream open_input_file(const std::string& path)
 {
@@ -192,6 +192,8 @@ int date_command(const CommonOptions& common, const DateOptions& options, std::o
 {
     return guarded(err, [&] {
         refuse_clashing_outputs(common, {common.out}, options.batch);
+        if (options.curves.any() || !options.curve_site.empty())
+            return reference_date_command(common, options, out, err);
         check_regional_options(common, options);
         // The global models' dating has its own summary and tables.
         if (!is_regional_model(common.model)) return global_date_command(common, options, out, err);

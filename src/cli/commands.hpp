@@ -10,6 +10,7 @@
 // "arven: FILE:LINE: warning:"; they do not change the status.
 #pragma once
 
+#include <fstream>
 #include <optional>
 #include <ostream>
 #include <fstream>
@@ -17,8 +18,10 @@
 #include <vector>
 
 #include "cli/file_output.hpp"
+#include "formats/batch_table.hpp"
 #include "fieldwork/regional_model.hpp"
 #include "request/epoch_range.hpp"
+#include "request/reference_request.hpp"
 
 namespace arven {
 
@@ -54,6 +57,14 @@ struct DateOptions {
     EpochRange range{FIRST_EPOCH, LAST_EPOCH, 1.0};
     double level = 0.95;         // probability held by the intervals
     std::string format = "csv";  // csv (summary, density or batch table) | magic (a MagIC sites table)
+    // Dating against reference curves instead of a model: --curve BASE or
+    // --curve-inc/--curve-dec/--curve-f, and --curve-site LAT,LON (empty when
+    // not given); whether --from and --to were given (the curves' common span
+    // otherwise).
+    CurveFiles curves;
+    std::vector<double> curve_site;
+    bool from_given = false;
+    bool to_given = false;
 };
 
 struct MapOptions {
@@ -65,6 +76,14 @@ struct MapOptions {
 // The table goes to --out when given (into `files`, to be committed with the
 // command's other outputs), else to `out`.
 void emit(const CommonOptions& common, const std::string& text, std::ostream& out, OutputFiles& files);
+
+// Parses the date command's --format: "csv" or "magic"; throws arven::Error
+// otherwise.
+BatchFormat batch_format(const std::string& name);
+
+// Opens the input file `path` for reading; throws arven::Error if it is
+// missing, not a regular file or cannot be opened.
+std::ifstream open_input_file(const std::string& path);
 
 int curve_command(const CommonOptions& common, const CurveOptions& options, std::ostream& out, std::ostream& err);
 int date_command(const CommonOptions& common, const DateOptions& options, std::ostream& out, std::ostream& err);

@@ -101,9 +101,9 @@ JointNormal joint_normal(const double (&s)[3][3], const double* d, std::size_t m
 IntensityDatingResult date_with_intensity(const std::vector<FieldPoint>& curve,
                                           const std::optional<Measurement>& direction,
                                           const std::optional<IntensityMeasurement>& intensity, const ModelSigma& sigma,
-                                          double level)
+                                          double level, DirectionParts parts)
 {
-    if (!direction && !intensity)
+    if ((!direction || (!parts.dec && !parts.inc)) && !intensity)
         throw Error("dating needs a direction (--dec, --inc, --a95) or an intensity (--f, --f-error)");
     check_level(level);
     if (curve.size() < 2) throw Error("dating needs at least two epochs");
@@ -154,17 +154,21 @@ IntensityDatingResult date_with_intensity(const std::vector<FieldPoint>& curve,
         int index;  // 0 dec, 1 inc, 2 f
     };
     std::vector<Given> given;
-    if (direction) {
+    if (direction && (parts.dec || parts.inc)) {
         const double sigma_i = direction->a95 / ALPHA95_PER_SIGMA;
         const double sigma_d = sigma_i / std::cos(direction->inc * DEGREE);
-        given.push_back({[&](const FieldPoint& p) { return wrapped_declination(direction->dec - p.dec); },
-                         sigma_d * sigma_d + sigma.dec * sigma.dec, 0});
-        given.push_back({[&](const FieldPoint& p) { return direction->inc - p.inc; },
-                         sigma_i * sigma_i + sigma.inc * sigma.inc, 1});
-        r.dec = add([&](const FieldPoint& p) { return wrapped_declination(direction->dec - p.dec); },
-                    sigma_d * sigma_d + sigma.dec * sigma.dec, [](const FieldPoint& p) { return p.sigma_dec; });
-        r.inc = add([&](const FieldPoint& p) { return direction->inc - p.inc; },
-                    sigma_i * sigma_i + sigma.inc * sigma.inc, [](const FieldPoint& p) { return p.sigma_inc; });
+        if (parts.dec) {
+            given.push_back({[&](const FieldPoint& p) { return wrapped_declination(direction->dec - p.dec); },
+                             sigma_d * sigma_d + sigma.dec * sigma.dec, 0});
+            r.dec = add([&](const FieldPoint& p) { return wrapped_declination(direction->dec - p.dec); },
+                        sigma_d * sigma_d + sigma.dec * sigma.dec, [](const FieldPoint& p) { return p.sigma_dec; });
+        }
+        if (parts.inc) {
+            given.push_back({[&](const FieldPoint& p) { return direction->inc - p.inc; },
+                             sigma_i * sigma_i + sigma.inc * sigma.inc, 1});
+            r.inc = add([&](const FieldPoint& p) { return direction->inc - p.inc; },
+                        sigma_i * sigma_i + sigma.inc * sigma.inc, [](const FieldPoint& p) { return p.sigma_inc; });
+        }
     }
     if (intensity) {
         given.push_back({[&](const FieldPoint& p) { return intensity->f - p.f; },

@@ -69,16 +69,25 @@ struct IntensityDatingResult {
     FieldDensity combined;
 };
 
+// Which angles of a direction a dating uses: both, or one of them alone (as
+// against a reference curve that gives only one); the other still sets the
+// declination's sigma.
+struct DirectionParts {
+    bool dec = true;
+    bool inc = true;
+};
+
 // Dates a direction and/or an intensity (at least one of them) against
 // `curve` (at least two distinct epochs, ascending) with intervals holding
 // the probability `level` in (0, 1).  No epoch is rejected: a measurement far
 // from the model still gets its densities and intervals, and the minimum
 // chi-square with its p-value says how far it is.  Throws arven::Error for
 // fewer than two distinct epochs, a level outside (0, 1), or when neither
-// measurement is given.
+// measurement is given.  With `parts` leaving out an angle of the direction,
+// its density is absent and the combined density is the others'.
 IntensityDatingResult date_with_intensity(const std::vector<FieldPoint>& curve,
                                           const std::optional<Measurement>& direction,
                                           const std::optional<IntensityMeasurement>& intensity, const ModelSigma& sigma,
-                                          double level = 0.95);
+                                          double level = 0.95, DirectionParts parts = {});
 
 }  // namespace arven

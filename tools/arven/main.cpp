@@ -80,6 +80,7 @@ void add_number_checks(CLI::App& app)
         {"--f-error", arven::POSITIVE},
         {"--model-sigma", arven::NOT_NEGATIVE},
         {"--region", arven::REGION_RANGE},
+        {"--curve-site", arven::ANY_FINITE},
     };
     for (const auto& rule : rules) {
         CLI::Option* option = app.get_option_no_throw(rule.name);
@@ -93,7 +94,8 @@ void add_number_checks(CLI::App& app)
 // taken as the default.
 void add_text_checks(CLI::App& app)
 {
-    for (const char* name : {"--coef", "--model", "--out", "--svg", "--format", "--batch"}) {
+    for (const char* name : {"--coef", "--model", "--out", "--svg", "--format", "--batch", "--curve", "--curve-inc",
+                             "--curve-dec", "--curve-f"}) {
         CLI::Option* option = app.get_option_no_throw(name);
         if (option == nullptr) continue;
         option->check(CLI::Validator(
@@ -191,6 +193,22 @@ int main(int argc, char** argv)
                      "Date every sample of this table instead: CSV with a header row naming the columns "
                      "id,lat,lon,dec,inc,a95 (any order; comma, tab or semicolon), or a MagIC sites table")
         ->type_name("FILE");
+    date_app
+        ->add_option("--curve", date.curves.base,
+                     "Date against published reference curves instead of a model: BASE_I.ref, BASE_D.ref and "
+                     "BASE_F.ref, whichever exist (any case of the letter); with --batch, each sample's direction "
+                     "on the declination and inclination curves")
+        ->type_name("BASE");
+    date_app->add_option("--curve-inc", date.curves.inc, "Inclination reference curve (year,value,sigma rows)")
+        ->type_name("FILE");
+    date_app->add_option("--curve-dec", date.curves.dec, "Declination reference curve")->type_name("FILE");
+    date_app->add_option("--curve-f", date.curves.f, "Intensity reference curve, microtesla")->type_name("FILE");
+    date_app
+        ->add_option("--curve-site", date.curve_site,
+                     "The reference curves' site, degrees; the measurement is moved there first (default: the "
+                     "curves are taken to be at --lat, --lon)")
+        ->delimiter(',')
+        ->type_name("LAT,LON");
     add_range(*date_app, date.range);
     date_app->add_option("--step", date.range.step, "Epoch step, years")->capture_default_str();
     date_app
@@ -211,6 +229,8 @@ int main(int argc, char** argv)
                                  "  arven date --lat 48.85 --lon 2.35 --dec 10 --inc 62 --a95 2.5 "
                                  "--out densities.csv --svg dating.svg\n"
                                  "  arven date --batch samples.csv --out dates.csv\n"
+                                 "  arven date --curve Bulgaria --curve-site 42.7,23.3 --lat 43.2 --lon 27.9 "
+                                 "--dec 5 --inc 60 --a95 3 --f 60 --f-error 3\n"
                                  "  arven date --batch sites.txt --format magic --out dated_sites.txt\n"
                                  "\nThe model's errors are taken as 1.96 sigma; the measurement's sigma_I = "
                                  "a95/2.448,\nsigma_D = a95/(2.448 cos I). Each component's likelihood is normal "
@@ -297,6 +317,8 @@ int main(int argc, char** argv)
         curve.step_given = curve_app->count("--step") > 0;
         status = arven::curve_command(common, curve, out, std::cerr);
     } else if (date_app->parsed()) {
+        date.from_given = date_app->count("--from") > 0;
+        date.to_given = date_app->count("--to") > 0;
         status = arven::date_command(common, date, out, std::cerr);
     } else if (map_app->parsed()) {
         status = arven::map_command(common, map, out, std::cerr);
