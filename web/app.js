@@ -123,7 +123,7 @@
       const label = add(svg, 'text', { x: 0.3 * scale, y: y(lat) - 0.3 * scale, class: 'label' });
       label.textContent = lat < 0 ? `${-lat}\u00b0S` : `${lat}\u00b0N`;
     }
-    for (const line of module.coastlines()) {
+    for (const line of module.coastlines(world)) {
       const points = [];
       for (let i = 0; i + 1 < line.length; i += 2) points.push(`${x(line[i]).toFixed(3)},${y(line[i + 1]).toFixed(3)}`);
       add(svg, 'polyline', { points: points.join(' '), class: 'coast' });

@@ -7,7 +7,12 @@
 
 namespace arven {
 
-// Coastlines clipped to the map (crude GSHHG shorelines, see coastline.cpp).
+// Coastlines clipped to the regional model's map (low-resolution GSHHG
+// shorelines, see coastline.cpp).
 const std::vector<Polyline>& coastlines();
+
+// The coastlines of the whole Earth, crude (GSHHG crude resolution, features
+// of at least 20,000 km2), for maps of a global model.
+const std::vector<Polyline>& world_coastlines();
 
 }  // namespace arven

@@ -174,6 +174,9 @@ test('a dating against a global model, with intensity, gives the intervals of ar
     assert.equal(await page.$eval('#summary', (e) => e.textContent), run.stdout);
     // A global model's map is the whole Earth: the site is marked, in Japan too.
     assert.notEqual(await page.$eval('#map circle.marker', (e) => e.style.display), 'none', fields.lon);
+    // ... with the whole Earth's coastlines under it (the regional map holds Europe's alone).
+    const coasts = await page.$$eval('#map polyline.coast', (lines) => lines.map((l) => l.getAttribute('points')));
+    assert.ok(coasts.length > 300, `${coasts.length} coastlines`);
     // The density table is the tool's, but for where the model file lies.
     const own = (text) => text.split('\n').filter((l) => !l.startsWith('# model file: '));
     assert.deepEqual(own(await blobText(page, '#download-csv')), own(fs.readFileSync(path.join(scratch, 'arven-date.csv'), 'utf8')));
@@ -186,6 +189,30 @@ test('a dating against a global model, with intensity, gives the intervals of ar
   assert.equal(await page.$eval('#f-error', (e) => e.textContent),
     diagnostic(['date', '--model', 'ARCH10k.1', '--lat', '48.85', '--lon', '2.35', '--f', '-60', '--f-error', '3']));
   assert.equal(await page.$eval('#result', (e) => e.hidden), true);
+  await page.close();
+});
+
+test('each model with published uncertainties dates in the page as arven date --model does', async () => {
+  const page = await openPage();
+  const models = [['#model-archkalmag14k', 'ArchKalmag14k.r'], ['#model-shadif14k', 'SHA.DIF.14k'],
+    ['#model-bigmudi4k', 'BIGMUDI4k.1'], ['#model-shawq2k', 'SHAWQ2k']];
+  const fields = { lat: '48.85', lon: '2.35', dec: '5', inc: '62', a95: '2.5', f: '60', fError: '3', from: '0', to: '1900' };
+  for (const [radio, name] of models) {
+    await page.click(radio);
+    await page.waitForFunction((n) => document.getElementById('status').textContent.includes(n) &&
+      !document.getElementById('date-button').disabled, {}, name);
+    await submit(page, fields);
+    const run = arven(['date', '--model', name, ...dateArgs(fields).slice(1)]);
+    assert.equal(run.status, 0, run.stderr);
+    // The model's own errors enter the dating: the summary says so, and no
+    // warning of intervals that ignore them.
+    assert.doesNotMatch(run.stdout, /ignore the model's own error/, name);
+    const lines = run.stdout.split('\n');
+    const interval = (which) => lines.find((l) => l.trim().startsWith(which + ':')).split(':')[1].trim();
+    assert.equal(await page.$eval('#hpd-combined', (e) => e.textContent), interval('combined'), name);
+    assert.equal(await page.$eval('#hpd-f', (e) => e.textContent), interval('intensity'), name);
+    assert.equal(await page.$eval('#summary', (e) => e.textContent), run.stdout, name);
+  }
   await page.close();
 });
 

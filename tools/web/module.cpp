@@ -640,12 +640,13 @@ val region()
     return out;
 }
 
-// The coastlines over the region: an array of polylines, each a flat array
-// lon0, lat0, lon1, lat1, ... in degrees.
-val coastlines()
+// The coastlines over the region, or with `world` over the whole Earth: an
+// array of polylines, each a flat array lon0, lat0, lon1, lat1, ... in
+// degrees.
+val coastlines(bool world)
 {
     val out = val::array();
-    for (const arven::Polyline& line : arven::coastlines()) {
+    for (const arven::Polyline& line : world ? arven::world_coastlines() : arven::coastlines()) {
         std::vector<double> flat;
         flat.reserve(2 * line.points.size());
         for (const auto& [lon, lat] : line.points) {
