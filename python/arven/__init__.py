@@ -582,20 +582,15 @@ class GlobalModel:
 
     def curve(self, lat: float, lon: float, epochs: Optional[npt.ArrayLike] = None) -> GlobalField:
         """The field at one site through time, as ``arven curve --model``
-        computes it; ``epochs`` (years AD) defaults to every year of the
-        model's span.  For a model with uncertainties the result also has
-        ``sigma_dec``, ``sigma_inc`` and ``sigma_f``."""
-        first, last = self.epoch_range
-        values = _as_epochs(epochs, np.arange(first, last + 1.0))
+        computes it; ``epochs`` (signed astronomical years, 0 = 1 BC) defaults
+        to every year from 0 to 1900, as the tool does.  For a model with
+        uncertainties the result also has ``sigma_dec``, ``sigma_inc`` and
+        ``sigma_f``."""
+        values = _as_epochs(epochs, _default_epochs())
         curve = GlobalField(self._core.curve(float(lat), float(lon), values), values.shape, epochs=values)
         if self.has_uncertainty:
             curve._with_errors(self._core.curve_errors(float(lat), float(lon), values))
         return curve
-
-        computes it; ``epochs`` (signed astronomical years, 0 = 1 BC) defaults
-        to every year from 0 to 1900, as the tool does."""
-        values = _as_epochs(epochs, _default_epochs())
-        return GlobalField(self._core.curve(float(lat), float(lon), values), values.shape, epochs=values)
 
     def __reduce__(self) -> Any:
         # A bundled model by its name, a model file by its path; with the checksum.

@@ -2,6 +2,8 @@
 // released, with the field tool's rules and messages.
 #include "reference_binding.hpp"
 
+#include "dating_dict.hpp"
+
 #include <pybind11/numpy.h>
 #include <pybind11/stl.h>
 
@@ -142,6 +144,11 @@ void bind_reference_curves(py::module_& m)
                 out["intervals_dec"] = pairs_of(result.dec);
                 out["intervals_inc"] = pairs_of(result.inc);
                 out["intervals_f"] = pairs_of(result.f);
+                out["level"] = result.level;
+                put_summary(out, "", result.combined);
+                if (result.dec) put_summary(out, "_dec", *result.dec);
+                if (result.inc) put_summary(out, "_inc", *result.inc);
+                if (result.f) put_summary(out, "_f", *result.f);
                 out["summary"] = summary;
                 py::dict moved;
                 if (dating.relocated.direction) {

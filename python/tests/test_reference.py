@@ -37,7 +37,7 @@ def test_dating_gives_the_tools_intervals_and_summary(bulgaria, run_arven):
     assert dating.relocated["distance_km"] == pytest.approx(378.444485, abs=1e-5)
     # The intervals written in the summary are the dating's own.
     line = next(l for l in done.stdout.splitlines() if l.startswith("  combined:"))
-    assert line.count(" to ") == len(dating.intervals)
+    assert line.count(" %)") == len(dating.intervals)
 
 
 def test_relocation_through_the_pole_agrees_with_numpy():

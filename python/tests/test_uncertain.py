@@ -230,7 +230,7 @@ def test_exports_take_the_model_errors(run_arven, tmp_path):
     stated = run_arven("curve", "--model", "BIGMUDI4k.1", "--lat", 41.9, "--lon", 12.5, "--from", 1000, "--to", 1000,
                        "--model-sigma", "0,4,0", "--format", "chronomodel", "--out", tmp_path / "stated")
     assert stated.returncode == 0, stated.stderr
-    row = [line for line in (tmp_path / "stated_inc.ref").read_text().splitlines() if line[0] != "#"][0]
+    row = [line for line in (tmp_path / "stated_I.ref").read_text().splitlines() if line[0] != "#"][0]
     assert row.split(",")[2] == f"{math.hypot(curve.sigma_inc[0], 4.0):.3f}"
     refused = run_arven("curve", "--model", "ARCH10k.1", "--lat", 41.9, "--lon", 12.5, "--format", "chronomodel",
                         "--out", tmp_path / "arch")
