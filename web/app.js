@@ -11,8 +11,11 @@
   const GLOBAL_MODELS = ['ARCH10k.1', 'CALS10k.2', 'ArchKalmag14k.r', 'SHA.DIF.14k', 'BIGMUDI4k.1', 'SHAWQ2k'];
   const FIELDS = ['lat', 'lon', 'dec', 'inc', 'a95', 'from', 'to', 'step'];
   const GLOBAL_FIELDS = ['f', 'fError', 'sigmaDec', 'sigmaInc', 'sigmaF'];
-  const ERROR_SLOTS = ['coef', 'lat', 'lon', 'site', 'dec', 'inc', 'a95', 'f', 'fError', 'sigma', 'range'];
-  const SLOT_INPUTS = { range: ['from', 'to', 'step'], site: ['lat', 'lon'], sigma: ['sigmaDec', 'sigmaInc', 'sigmaF'] };
+  const CURVE_FIELDS = ['curveLat', 'curveLon'];
+  const ERROR_SLOTS = ['coef', 'curves', 'curveSite', 'lat', 'lon', 'site', 'dec', 'inc', 'a95', 'f', 'fError', 'sigma',
+    'range'];
+  const SLOT_INPUTS = { range: ['from', 'to', 'step'], site: ['lat', 'lon'], sigma: ['sigmaDec', 'sigmaInc', 'sigmaF'],
+    curves: ['curveInc'], curveSite: ['curveLat', 'curveLon'] };
   const SVG_NS = 'http://www.w3.org/2000/svg';
 
   const $ = (id) => document.getElementById(id);
@@ -20,22 +23,27 @@
   let bundled = null;      // the model with the bundled coefficients
   let chosen = null;       // the model with the user's file, when one was read
   const globals = {};      // the global models, by name, once loaded
+  let curves = null;       // the reference curves read from the user's files
   let urls = [];           // object URLs of the current downloads
   let lastForm = null;     // the form of the dating shown
   let generation = 0;      // counts datings, so that late files of an older one are dropped
 
   function setStatus(text) { $('status').textContent = text; }
 
-  // The model chosen: {kind: 'regional' | 'global', model}, model null until read.
+  // The model chosen: {kind: 'regional' | 'global', model}, model null until
+  // read; reference curves date anywhere on Earth as the global models do.
   function activeModel() {
     const choice = document.querySelector('input[name=model]:checked').value;
+    if (choice === 'curves') return { kind: 'global', model: curves, name: 'curves', reference: true };
     if (GLOBAL_MODELS.includes(choice)) return { kind: 'global', model: globals[choice] || null, name: choice };
     return { kind: 'regional', model: choice === 'file' ? chosen : bundled };
   }
 
-  function formValues(kind) {
+  function formValues(active) {
     const values = {};
-    for (const key of kind === 'global' ? FIELDS.concat(GLOBAL_FIELDS) : FIELDS) values[key] = $(key).value;
+    const keys = active.reference ? FIELDS.concat(GLOBAL_FIELDS, CURVE_FIELDS)
+      : active.kind === 'global' ? FIELDS.concat(GLOBAL_FIELDS) : FIELDS;
+    for (const key of keys) values[key] = $(key).value;
     return values;
   }
 
@@ -227,16 +235,56 @@
     });
   }
 
+  // Reads the reference curve files chosen, all of them again at every
+  // change; the module reads them as arven does and says what is wrong.
+  function readCurveFiles() {
+    if (curves) { curves.delete(); curves = null; }
+    hideResult();
+    $('curves-error').textContent = '';
+    $('curves-info').textContent = '';
+    $('curveInc').removeAttribute('aria-invalid');
+    const chosenFiles = { inc: $('curveInc').files[0], dec: $('curveDec').files[0], f: $('curveF').files[0] };
+    const keys = Object.keys(chosenFiles).filter((k) => chosenFiles[k]);
+    if (keys.length === 0) return;
+    if (!$('model-curves').checked) {
+      $('model-curves').checked = true;
+      modelChanged();
+    }
+    const big = keys.find((k) => chosenFiles[k].size > MAX_FILE_BYTES);
+    if (big) {
+      $('curves-error').textContent = `curve file '${chosenFiles[big].name}' is too large (${chosenFiles[big].size} bytes)`;
+      $('curveInc').setAttribute('aria-invalid', 'true');
+      return;
+    }
+    const current = ++generation;
+    Promise.all(keys.map((k) => chosenFiles[k].arrayBuffer())).then((buffers) => {
+      if (current !== generation) return;
+      const files = {};
+      keys.forEach((k, i) => { files[k] = { name: chosenFiles[k].name, bytes: new Uint8Array(buffers[i]) }; });
+      const loaded = module.loadReferenceCurves(files);
+      if (loaded.error) {
+        $('curves-error').textContent = loaded.error;
+        $('curveInc').setAttribute('aria-invalid', 'true');
+        return;
+      }
+      curves = loaded.curves;
+      $('curves-info').textContent = 'Read ' + keys.map((k) => `'${chosenFiles[k].name}'`).join(', ') + '.';
+    }, () => {
+      $('curves-error').textContent = 'cannot read the curve files';
+    });
+  }
+
   // Shows the parts of the form that belong to the chosen kind of model, and
   // reads a bundled global model the first time it is chosen.
   function modelChanged() {
     const active = activeModel();
     document.body.dataset.kind = active.kind;
+    document.body.dataset.curves = String(!!active.reference);
     if (map.kind !== active.kind) drawMap(active.kind);
     $('model-error').textContent = '';
     hideResult();
     siteChanged();
-    if (active.kind !== 'global' || active.model) return;
+    if (active.kind !== 'global' || active.model || active.reference) return;
     const name = active.name;
     $('date-button').disabled = true;
     setStatus(`Reading the global model ${name}\u2026`);
@@ -275,6 +323,12 @@
     const model = active.model;
     if (!model) {
       hideResult();
+      if (active.reference) {
+        $('curves-error').textContent = $('curves-error').textContent || 'choose the reference curve files';
+        $('curveInc').setAttribute('aria-invalid', 'true');
+        $('curveInc').focus();
+        return;
+      }
       if (active.kind === 'global') {
         $('model-error').textContent = $('model-error').textContent || `the global model ${active.name} is not read yet`;
         return;
@@ -284,8 +338,9 @@
       $('coef').focus();
       return;
     }
-    const form = formValues(active.kind);
-    const result = active.kind === 'global' ? module.dateGlobal(model, form) : module.date(model, form);
+    const form = formValues(active);
+    const result = active.reference ? module.dateReference(model, form)
+      : active.kind === 'global' ? module.dateGlobal(model, form) : module.date(model, form);
     if (result.errors) {
       hideResult();
       const first = showErrors(result.errors);
@@ -462,8 +517,10 @@
     siteChanged();
     for (const id of ['lat', 'lon']) $(id).addEventListener('input', siteChanged);
     $('coef').addEventListener('change', readChosenFile);
+    for (const id of ['curveInc', 'curveDec', 'curveF']) $(id).addEventListener('change', readCurveFiles);
     for (const radio of document.querySelectorAll('input[name=model]')) radio.addEventListener('change', modelChanged);
     document.body.dataset.kind = activeModel().kind;
+    document.body.dataset.curves = String(!!activeModel().reference);
     $('dating').addEventListener('submit', dateForm);
     $('download-ref-dec').addEventListener('click', () => downloadReference('dec'));
     $('download-ref-inc').addEventListener('click', () => downloadReference('inc'));

@@ -216,6 +216,40 @@ test('each model with published uncertainties dates in the page as arven date --
   await page.close();
 });
 
+test('reference curves chosen from disk date in the page as arven date --curve-inc/--curve-f does', async () => {
+  const curvesDir = new URL('../arven/curves/', import.meta.url).pathname;
+  for (const name of ['Bulgaria_I.ref', 'Bulgaria_F.ref', 'Bulgaria_D.ref']) {
+    fs.copyFileSync(path.join(curvesDir, name), path.join(scratch, name));
+  }
+  const page = await openPage();
+  await page.click('#model-curves');
+  await (await page.$('#curveInc')).uploadFile(path.join(scratch, 'Bulgaria_I.ref'));
+  await (await page.$('#curveF')).uploadFile(path.join(scratch, 'Bulgaria_F.ref'));
+  await page.waitForFunction(() => document.getElementById('curves-info').textContent.includes('Bulgaria_F.ref'));
+  for (const id of ['curveLat', 'curveLon']) await page.$eval('#' + id, (e) => { e.value = ''; });
+  await page.type('#curveLat', '42.7');
+  await page.type('#curveLon', '23.3');
+  const fields = { lat: '43.2', lon: '27.9', dec: '5', inc: '60', a95: '3', f: '60', fError: '3', from: '-1000', to: '1800' };
+  await submit(page, fields);
+  const run = arven(['date', '--curve-inc', 'Bulgaria_I.ref', '--curve-f', 'Bulgaria_F.ref', '--curve-site', '42.7,23.3',
+    ...dateArgs(fields).slice(1)]);
+  assert.equal(run.status, 0, run.stderr);
+  assert.equal(await page.$eval('#summary', (e) => e.textContent), run.stdout);
+  const lines = run.stdout.split('\n');
+  const interval = (which) => lines.find((l) => l.trim().startsWith(which + ':')).split(':')[1].trim();
+  assert.equal(await page.$eval('#hpd-combined', (e) => e.textContent), interval('combined'));
+  assert.equal(await page.$eval('#hpd-f', (e) => e.textContent), interval('intensity'));
+  // A curve file the reader refuses is reported as arven reports it, and
+  // no result stays on the screen.
+  await (await page.$('#curveDec')).uploadFile(path.join(scratch, 'Bulgaria_D.ref'));
+  await page.waitForFunction(() => document.getElementById('curves-error').textContent !== '');
+  assert.equal(await page.$eval('#curves-error', (e) => e.textContent),
+    diagnostic(['date', '--curve-inc', 'Bulgaria_I.ref', '--curve-dec', 'Bulgaria_D.ref', '--curve-f', 'Bulgaria_F.ref',
+      '--lat', '43.2', '--lon', '27.9', '--f', '60', '--f-error', '3']));
+  assert.equal(await page.$eval('#result', (e) => e.hidden), true);
+  await page.close();
+});
+
 test('bad values show the command line\'s message by their field and no result', async () => {
   const page = await openPage();
   await submit(page, { lat: '48.85', lon: '2.35', dec: '5', inc: '62', a95: '2.5' });

@@ -28,7 +28,11 @@
 #include "formats/curve_files.hpp"
 #include "formats/dating_text.hpp"
 #include "formats/coastline.hpp"
+#include "fieldwork/reference_dating.hpp"
+#include "formats/reference_curve_file.hpp"
+#include "formats/reference_dating_text.hpp"
 #include "request/date_request.hpp"
+#include "request/reference_request.hpp"
 #include "request/epoch_range.hpp"
 #include "request/measurement.hpp"
 #include "request/region.hpp"
@@ -57,6 +61,13 @@ struct PageModel {
 // a model file the user picked.
 struct PageGlobalModel {
     arven::GlobalSource source;
+};
+
+// Reference curves read from the user's files, with their names as the
+// command line gives them.
+struct PageCurves {
+    arven::ReferenceCurves curves;
+    arven::CurveFiles files;
 };
 
 // A JavaScript array copied from `values`.
@@ -590,6 +601,170 @@ val date_global(const PageGlobalModel& page, val fields)
     return out;
 }
 
+// Load reference curves from the bytes of the files chosen: `files` holds
+// any of inc, dec and f, each {name, bytes}.  Returns {curves} or {error},
+// the reader's one-line message naming the file and the line.
+val load_reference_curves(val files)
+{
+    val out = val::object();
+    std::vector<std::string> held;
+    try {
+        arven::CurveFiles names;
+        for (const auto& [key, slot] :
+             {std::pair{"inc", &names.inc}, std::pair{"dec", &names.dec}, std::pair{"f", &names.f}}) {
+            if (!files.hasOwnProperty(key)) continue;
+            const std::string name = files[key]["name"].as<std::string>();
+            const std::string trouble = hold_file(name, files[key]["bytes"].as<std::string>(), "curve file");
+            if (!trouble.empty()) throw arven::Error(trouble);
+            held.push_back(name);
+            *slot = name;
+        }
+        arven::check_curve_files(names);
+        out.set("curves", val(PageCurves{arven::read_curve_files(names), names}));
+    } catch (const std::exception& e) {
+        out.set("error", std::string(e.what()));
+    }
+    for (const std::string& file : held) std::remove(file.c_str());
+    return out;
+}
+
+// Dates the form's fields against reference curves: the measurement (a
+// direction, an intensity or both) at lat, lon, the curves' site curveLat,
+// curveLon (the measurement's site when both are empty) and the epochs
+// (from, to, step; the span the curves share by default).  Returns {errors}
+// keyed by field, or the dating in the form dateGlobal gives, the curves in
+// place of a model's and the measured values as moved to the curves' site.
+val date_reference(const PageCurves& page, val fields)
+{
+    Form form{fields};
+    val out = val::object();
+    const auto given = [&](const char* key) -> std::optional<double> {
+        if (form.option(key).empty()) return std::nullopt;
+        return form.number(key, false);
+    };
+    std::vector<arven::DateProblem> problems;
+    const arven::DateMeasurements measurements =
+        arven::date_measurements({given("dec"), given("inc"), given("a95"), given("f"), given("fError")}, problems);
+    for (const arven::DateProblem& problem : problems) {
+        const char* key = date_field_key(problem.field);
+        if (!form.errors.hasOwnProperty(key)) form.fail(key, problem.message);
+    }
+    const double lat = form.number("lat", true);
+    const double lon = form.number("lon", true);
+    if (!form.errors.hasOwnProperty("lat") && !form.errors.hasOwnProperty("lon")) {
+        check_field(form, "site", [&] { arven::check_site(lat, lon, "the measurement's site"); });
+    }
+    std::optional<arven::GeoPoint> curve_site;
+    if (!form.option("curveLat").empty() || !form.option("curveLon").empty()) {
+        const double curve_lat = form.number("curveLat", true);
+        const double curve_lon = form.number("curveLon", true);
+        if (!form.errors.hasOwnProperty("curveLat") && !form.errors.hasOwnProperty("curveLon")) {
+            check_field(form, "curveSite", [&] {
+                arven::check_site(curve_lat, curve_lon, "the curve's site");
+                curve_site = arven::GeoPoint{curve_lat, curve_lon};
+            });
+        }
+    }
+    arven::ReferenceCurves curves = page.curves;
+    arven::UsedComponents used;
+    if (!form.failed) {
+        check_field(form, "curves", [&] {
+            used = arven::used_components(curves.dec.has_value(), curves.inc.has_value(), curves.f.has_value(),
+                                          measurements.direction.has_value(), measurements.intensity.has_value(),
+                                          true);
+        });
+    }
+    if (!used.dec) curves.dec.reset();
+    if (!used.inc) curves.inc.reset();
+    if (!used.f) curves.f.reset();
+    std::vector<double> epochs;
+    if (!form.failed) {
+        check_field(form, "range", [&] {
+            const arven::EpochSpan span = arven::common_span(curves);
+            const arven::EpochRange range{form.number("from", false, span.first), form.number("to", false, span.last),
+                                          form.number("step", false, 1.0)};
+            epochs = arven::dating_epochs_of(range, span.first, span.last);
+        });
+    }
+    arven::ReferenceDating dating;
+    const arven::GeoPoint measured_at{lat, lon};
+    if (!form.failed) {
+        check_field(form, "range", [&] {
+            dating = arven::date_against_curves(curves, measured_at, curve_site, measurements.direction,
+                                                measurements.intensity, epochs, arven::DEFAULT_LEVEL);
+        });
+    }
+    if (form.failed) {
+        out.set("errors", form.errors);
+        return out;
+    }
+    std::string command = "arven date";
+    for (const auto& [option, name] : {std::pair{" --curve-inc ", &page.files.inc},
+                                       std::pair{" --curve-dec ", &page.files.dec}, std::pair{" --curve-f ", &page.files.f}}) {
+        if (!name->empty()) command += option + *name;
+    }
+    if (curve_site) command += " --curve-site " + form.option("curveLat") + "," + form.option("curveLon");
+    command += " --lat " + form.option("lat") + " --lon " + form.option("lon");
+    for (const char* key : {"from", "to", "step"}) {
+        if (!form.option(key).empty()) command += std::string(" --") + key + " " + form.option(key);
+    }
+    if (measurements.direction) {
+        command += " --dec " + form.option("dec") + " --inc " + form.option("inc") + " --a95 " + form.option("a95");
+    }
+    if (measurements.intensity) command += " --f " + form.option("f") + " --f-error " + form.option("fError");
+    command += std::string(" --out ") + DENSITY_FILE;
+    arven::ReferenceDatingFacts facts;
+    facts.curves = &curves;
+    facts.measured_at = measured_at;
+    facts.curve_site = curve_site;
+    facts.direction = measurements.direction;
+    facts.intensity = measurements.intensity;
+    facts.relocated = dating.relocated;
+    const arven::IntensityDatingResult& result = dating.result;
+    const std::string summary = arven::reference_dating_summary(facts, result);
+    val curve = val::object();
+    val measured = val::object();
+    if (used.dec) {
+        curve.set("dec", column(dating.field, &arven::FieldPoint::dec));
+        measured.set("dec", dating.relocated.direction->dec);
+    }
+    if (used.inc) {
+        curve.set("inc", column(dating.field, &arven::FieldPoint::inc));
+        measured.set("inc", dating.relocated.direction->inc);
+    }
+    if (used.f) {
+        curve.set("f", column(dating.field, &arven::FieldPoint::f));
+        measured.set("f", dating.relocated.intensity->f);
+    }
+    const int decimals = arven::epoch_decimals(result.epochs.front(), result.epochs[1] - result.epochs[0]);
+    auto density = [&](const arven::FieldDensity& d) {
+        val v = val::object();
+        v.set("value", array_of(d.value));
+        v.set("text", arven::global_intervals_text(d, result.epochs));
+        v.set("intervals", intervals_of(d.hpd));
+        v.set("mode", d.mode);
+        v.set("median", d.median);
+        v.set("modeText", arven::year_text(d.mode, decimals));
+        v.set("medianText", arven::year_text(d.median, decimals));
+        v.set("pValue", d.p_value);
+        v.set("compatible", !(d.p_value < arven::POOR_FIT_P_VALUE));
+        return v;
+    };
+    out.set("command", command);
+    out.set("measured", measured);
+    out.set("epochs", array_of(result.epochs));
+    out.set("curve", curve);
+    if (result.dec) out.set("dec", density(*result.dec));
+    if (result.inc) out.set("inc", density(*result.inc));
+    if (result.f) out.set("f", density(*result.f));
+    out.set("combined", density(result.combined));
+    out.set("summary", summary);
+    val files = val::object();
+    files.set(DENSITY_FILE, arven::reference_density_csv(command, summary, dating.field, curves, result));
+    out.set("files", files);
+    return out;
+}
+
 // The reference curves for a chronology program at the form's site over the
 // form's epochs (one-year steps unless a step is given): the two files
 // `arven curve ... --format chronomodel --out arven-curve` writes, keyed by
@@ -670,6 +845,9 @@ EMSCRIPTEN_BINDINGS(arven_page)
     emscripten::class_<PageModel>("PageModel")
         .function("fileName", emscripten::optional_override([](const PageModel& p) { return p.file_name; }));
     emscripten::class_<PageGlobalModel>("PageGlobalModel");
+    emscripten::class_<PageCurves>("PageCurves");
+    emscripten::function("loadReferenceCurves", &load_reference_curves);
+    emscripten::function("dateReference", &date_reference);
     emscripten::function("loadModel", &load_model);
     emscripten::function("loadGlobalModel", &load_global_model);
     emscripten::function("bundledFiles", &bundled_files);
