@@ -670,8 +670,7 @@ val date_reference(const PageCurves& page, val fields)
     if (!form.failed) {
         check_field(form, "curves", [&] {
             used = arven::used_components(curves.dec.has_value(), curves.inc.has_value(), curves.f.has_value(),
-                                          measurements.direction.has_value(), measurements.intensity.has_value(),
-                                          true);
+                                          measurements.direction.has_value(), measurements.intensity.has_value(), true);
         });
     }
     if (!used.dec) curves.dec.reset();
@@ -699,8 +698,9 @@ val date_reference(const PageCurves& page, val fields)
         return out;
     }
     std::string command = "arven date";
-    for (const auto& [option, name] : {std::pair{" --curve-inc ", &page.files.inc},
-                                       std::pair{" --curve-dec ", &page.files.dec}, std::pair{" --curve-f ", &page.files.f}}) {
+    for (const auto& [option, name] :
+         {std::pair{" --curve-inc ", &page.files.inc}, std::pair{" --curve-dec ", &page.files.dec},
+          std::pair{" --curve-f ", &page.files.f}}) {
         if (!name->empty()) command += option + *name;
     }
     if (curve_site) command += " --curve-site " + form.option("curveLat") + "," + form.option("curveLon");
