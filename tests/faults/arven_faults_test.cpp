@@ -508,6 +508,11 @@ TEST(ArvenFaults, InterruptWhileWritingRemovesTheNewFile)
 // (keeping every row until the end took about 0.7 kB a row).
 TEST(ArvenFaults, BatchMemoryDoesNotGrowWithTheRows)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer holds freed memory back in quarantine, so the peak
+    // grows with the work done; the plain build measures the program itself.
+    GTEST_SKIP() << "peak memory is not the program's own under AddressSanitizer";
+#endif
     long peak[2] = {};
     const int rows[2] = {5000, 50000};
     for (int k = 0; k < 2; ++k) {
