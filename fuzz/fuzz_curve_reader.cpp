@@ -24,9 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             FUZZ_CHECK(curve.values.size() == curve.epochs.size() && curve.sigmas.size() == curve.epochs.size(),
                        "a curve whose columns differ in length");
             for (std::size_t k = 0; k < curve.epochs.size(); ++k) {
-                FUZZ_CHECK(std::isfinite(curve.epochs[k]) && std::isfinite(curve.values[k]) &&
-                               std::isfinite(curve.sigmas[k]),
-                           "a curve value that is not finite");
+                FUZZ_CHECK(
+                    std::isfinite(curve.epochs[k]) && std::isfinite(curve.values[k]) && std::isfinite(curve.sigmas[k]),
+                    "a curve value that is not finite");
                 FUZZ_CHECK(curve.sigmas[k] > 0.0, "a curve error that is not positive");
                 FUZZ_CHECK(k == 0 || curve.epochs[k] > curve.epochs[k - 1], "curve epochs that do not ascend");
             }
