@@ -233,6 +233,27 @@ std::string global_intervals_text(const FieldDensity& density, const std::vector
     return intervals_text(density.hpd, epoch_decimals(epochs.front(), epochs[1] - epochs[0]));
 }
 
+DensitiesText densities_text(const IntensityDatingResult& result)
+{
+    DensitiesText text;
+    char percent[16];
+    std::snprintf(percent, sizeof percent, "%g", 100.0 * result.level);
+    text.intervals = std::string(percent) + " % highest-density intervals:\n";
+    text.fit = "best epoch's fit, minimum chi-square (p-value):";
+    const auto line = [&](const char* label, const char* name, const FieldDensity& d) {
+        text.intervals += std::string("  ") + label + global_intervals_text(d, result.epochs) + "\n";
+        char figures[64];
+        std::snprintf(figures, sizeof figures, " %.2f (%.3g)", d.min_chi2, d.p_value);
+        text.fit += std::string(text.fit.back() == ':' ? " " : "; ") + name + figures;
+    };
+    line("combined:    ", "combined", result.combined);
+    if (result.dec) line("declination: ", "declination", *result.dec);
+    if (result.inc) line("inclination: ", "inclination", *result.inc);
+    if (result.f) line("intensity:   ", "intensity", *result.f);
+    text.fit += "\n";
+    return text;
+}
+
 std::string global_dating_summary(const GlobalSource& source, const global::Site& site,
                                   const std::optional<Measurement>& direction,
                                   const std::optional<IntensityMeasurement>& intensity, const ModelSigma& sigma,
@@ -266,23 +287,11 @@ std::string global_dating_summary(const GlobalSource& source, const global::Site
              "carries uncertainties (" +
              uncertain_model_names() + ") or state one with --model-sigma\n";
     }
-    char percent[16];
-    std::snprintf(percent, sizeof percent, "%g", 100.0 * result.level);
-    s += std::string(percent) + " % highest-density intervals:\n";
-    std::string fit = "best epoch's fit, minimum chi-square (p-value):";
-    const auto line = [&](const char* label, const char* name, const FieldDensity& d) {
-        s += std::string("  ") + label + global_intervals_text(d, result.epochs) + "\n";
-        char figures[64];
-        std::snprintf(figures, sizeof figures, " %.2f (%.3g)", d.min_chi2, d.p_value);
-        fit += std::string(fit.back() == ':' ? " " : "; ") + name + figures;
-    };
-    line("combined:    ", "combined", result.combined);
-    if (result.dec) line("declination: ", "declination", *result.dec);
-    if (result.inc) line("inclination: ", "inclination", *result.inc);
-    if (result.f) line("intensity:   ", "intensity", *result.f);
+    const DensitiesText densities = densities_text(result);
+    s += densities.intervals;
     s += "combined density: mode " + year_text(result.combined.mode, decimals) + ", median " +
          year_text(result.combined.median, decimals) + "\n";
-    s += fit + "\n";
+    s += densities.fit;
     if (result.combined.p_value < POOR_FIT_P_VALUE) {
         s += "warning: the measurement is far from the model at every epoch (p < 0.05 at the best epoch)\n";
     }

@@ -67,6 +67,15 @@ std::string global_intervals_text(const FieldDensity& density, const std::vector
 // the highest-density intervals of each density, the combined density's mode
 // and median, the fit of the best epoch (minimum chi-square, p-value) and a
 // warning when it is poor.
+// The lines of a dating's densities in a summary: "95 % highest-density
+// intervals:" and one line of intervals per density given, and the best
+// epoch's fit of each (minimum chi-square and p-value), one line ending "\n".
+struct DensitiesText {
+    std::string intervals;
+    std::string fit;
+};
+DensitiesText densities_text(const IntensityDatingResult& result);
+
 std::string global_dating_summary(const GlobalSource& source, const global::Site& site,
                                   const std::optional<Measurement>& direction,
                                   const std::optional<IntensityMeasurement>& intensity, const ModelSigma& sigma,

@@ -71,23 +71,11 @@ std::string reference_dating_summary(const ReferenceDatingFacts& facts, const In
          " (BC year = 1 - astronomical year: astronomical 0 = 1 BC)\n";
     s += "densities: the normal likelihood with the curve's one-sigma error and the measurement's combined in "
          "quadrature\n";
-    char percent[16];
-    std::snprintf(percent, sizeof percent, "%g", 100.0 * result.level);
-    s += std::string(percent) + " % highest-density intervals:\n";
-    std::string fit = "best epoch's fit, minimum chi-square (p-value):";
-    const auto line = [&](const char* label, const char* name, const FieldDensity& d) {
-        s += std::string("  ") + label + global_intervals_text(d, result.epochs) + "\n";
-        char figures[64];
-        std::snprintf(figures, sizeof figures, " %.2f (%.3g)", d.min_chi2, d.p_value);
-        fit += std::string(fit.back() == ':' ? " " : "; ") + name + figures;
-    };
-    line("combined:    ", "combined", result.combined);
-    if (result.dec) line("declination: ", "declination", *result.dec);
-    if (result.inc) line("inclination: ", "inclination", *result.inc);
-    if (result.f) line("intensity:   ", "intensity", *result.f);
+    const DensitiesText densities = densities_text(result);
+    s += densities.intervals;
     s += "combined density: mode " + person_year(result.combined.mode) + ", median " +
          person_year(result.combined.median) + "\n";
-    s += fit + "\n";
+    s += densities.fit;
     if (result.combined.p_value < POOR_FIT_P_VALUE) {
         s += "warning: the measurement is far from the curves at every epoch (p < 0.05 at the best epoch)\n";
     }
