@@ -366,6 +366,7 @@
     ++generation;
     $('result').hidden = true;
     $('a95-warning').textContent = '';
+    for (const id of ['command', 'summary', 'headline']) $(id).textContent = '';
     dropDownloads();
     lastForm = null;
   }

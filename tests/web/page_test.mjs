@@ -219,7 +219,8 @@ test('a dating against a global model, with intensity, gives the intervals of ar
   assert.ok(years.length > 3 && years.every((t) => /^\d+ (BC|AD)$/.test(t)) && years.includes('1 BC'), years.join('|'));
   // The errors of the intensity and of a stated model uncertainty, in words for a form, by their fields.
   const wrong = [
-    [{ f: '-60', fError: '3' }, 'f', 'The intensity must be a positive number of microtesla, at most 1000'],
+    [{ f: '-60', fError: '3' }, 'f', 'The intensity must be a positive number of microtesla'],
+    [{ f: '2000', fError: '3' }, 'f', 'The intensity must be a positive number of microtesla, at most 1000'],
     [{ f: '60', fError: '3', sigmaDec: '-1' }, 'sigmaDec',
       'The model uncertainty of the declination must be zero or a positive number of degrees'],
   ];
@@ -539,10 +540,12 @@ test('after one visit the page works offline; opened from disk it says what to d
     await page.click('#model-cals10k');
     await page.waitForFunction(() => document.getElementById('status').textContent.includes('Ready: global model CALS10k.2'),
       { timeout: 20000 });
-    // A model the store lacks (dropped here) cannot come: the page says why and what to do.
+    // A model the store lacks (dropped here, and from the browser's cache) cannot come: the page says
+    // why and what to do.
     await page.evaluate(async () => {
       for (const name of await caches.keys()) await (await caches.open(name)).delete('shawq2k_c.dat');
     });
+    await (await page.createCDPSession()).send('Network.clearBrowserCache');
     await page.click('#model-shawq2k');
     await page.waitForFunction(() => document.getElementById('model-error').textContent !== '');
     assert.match(await page.$eval('#model-error', (e) => e.textContent),
