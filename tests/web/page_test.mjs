@@ -340,6 +340,14 @@ test('every wrong field shows the form\'s words beside it, opens its section, ta
     assert.deepEqual([field.invalid, field.open], ['true', true], label);
     assert.ok(field.described.includes(c.message), `${label}: ${field.described}`);
   }
+  // A wrong step and range end beside their fields, at desktop and phone width.
+  fs.mkdirSync(SHOTS, { recursive: true });
+  await page.setViewport({ width: 1280, height: 900 });
+  await submit(page, { ...good, from: '500 BC', to: 'abc', step: '0' });
+  await page.screenshot({ path: path.join(SHOTS, 'page-errors.png'), fullPage: true });
+  await page.setViewport({ width: 390, height: 800 });
+  await page.screenshot({ path: path.join(SHOTS, 'page-errors-phone.png'), fullPage: true });
+  await page.setViewport({ width: 1200, height: 900 });
   // A site outside the model's area is said once, not also as a warning below the fields.
   await submit(page, { ...good, lat: '10', lon: '100' });
   assert.equal(await page.$eval('#region-warning', (e) => e.textContent), '');
@@ -367,6 +375,12 @@ test('a dating no epoch fits says so first, and a wide alpha95 is warned of besi
     assert.match(await page.$eval('#intervals caption', (e) => e.textContent), /not a date/);
     await page.waitForFunction(() => document.getElementById('dating-picture').alt.startsWith('No epoch fits'));
   }
+  fs.mkdirSync(SHOTS, { recursive: true });
+  for (const [width, name] of [[1280, 'page-incompatible.png'], [390, 'page-incompatible-phone.png']]) {
+    await page.setViewport({ width, height: 900 });
+    await page.screenshot({ path: path.join(SHOTS, name), fullPage: true });
+  }
+  await page.setViewport({ width: 1200, height: 900 });
   // The picture's text alternative keeps the demonstration coefficients' caveat.
   assert.match(await page.$eval('#dating-picture', (e) => e.alt), /demonstration coefficients/);
   await submit(page, { lat: '48.85', lon: '2.35', dec: '5', inc: '62', a95: '179' });
@@ -490,7 +504,7 @@ test('a coefficient file from disk is read in the page, and a broken one is repo
 });
 
 test('every form field has a label, and the page reflows at phone width and 400 % zoom', async () => {
-  const page = await openPage();
+  const page = await openPage(1280, 900);
   const unlabelled = await page.$$eval('input', (es) => es.filter((e) => e.labels.length === 0).map((e) => e.id));
   assert.deepEqual(unlabelled, []);
   await submit(page, { lat: '48.85', lon: '2.35', dec: '5', inc: '62', a95: '2.5' });
