@@ -18,7 +18,7 @@
   // model) stay until another file or model is chosen.
   const FILE_SLOTS = ['coef', 'curves', 'model'];
   const SLOT_INPUTS = { range: ['from', 'to', 'step'], site: ['lat', 'lon'], curves: ['curveInc'],
-    curveSite: ['curveLat', 'curveLon'] };
+    curveUse: ['curveInc'], curveSite: ['curveLat', 'curveLon'] };
   const SVG_NS = 'http://www.w3.org/2000/svg';
 
   const $ = (id) => document.getElementById(id);

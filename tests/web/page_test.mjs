@@ -282,6 +282,13 @@ test('reference curves chosen from disk date in the page as arven date --curve-i
   const interval = (which) => lines.find((l) => l.trim().startsWith(which + ':')).split(':')[1].trim();
   assert.equal(await page.$eval('#hpd-combined', (e) => e.textContent), interval('combined'));
   assert.equal(await page.$eval('#hpd-f', (e) => e.textContent), interval('intensity'));
+  // A curve with no measurement to date is refused; the message goes once the request is whole.
+  await submit(page, { lat: '43.2', lon: '27.9', dec: '5', inc: '60', a95: '3' });
+  assert.notEqual(await page.$eval('#curveUse-error', (e) => e.textContent), '');
+  assert.equal(await page.$eval('#result', (e) => e.hidden), true);
+  await submit(page, fields);
+  assert.equal(await page.$eval('#curveUse-error', (e) => e.textContent), '');
+  assert.equal(await page.$eval('#result', (e) => e.hidden), false);
   // A curve file the reader refuses is reported as arven reports it, and
   // no result stays on the screen.
   await (await page.$('#curveDec')).uploadFile(path.join(scratch, 'Bulgaria_D.ref'));
@@ -381,6 +388,9 @@ test('a dating no epoch fits says so first, and a wide alpha95 is warned of besi
     await page.screenshot({ path: path.join(SHOTS, name), fullPage: true });
   }
   await page.setViewport({ width: 1200, height: 900 });
+  // A site outside the region the model is meant for: said at the top of the result.
+  await submit(page, { lat: '70', lon: '2', dec: '5', inc: '62', a95: '2.5' });
+  assert.match(await page.$eval('#far-warning', (e) => e.textContent), /^The site lies outside the region the model is meant for/);
   // The picture's text alternative keeps the demonstration coefficients' caveat.
   assert.match(await page.$eval('#dating-picture', (e) => e.alt), /demonstration coefficients/);
   await submit(page, { lat: '48.85', lon: '2.35', dec: '5', inc: '62', a95: '179' });

@@ -713,7 +713,7 @@ val date_reference(const PageCurves& page, val fields)
     arven::ReferenceCurves curves = page.curves;
     arven::UsedComponents used;
     if (!form.failed) {
-        check_field(form, "curves", [&] {
+        check_field(form, "curveUse", [&] {
             used = arven::used_components(curves.dec.has_value(), curves.inc.has_value(), curves.f.has_value(),
                                           measurements.direction.has_value(), measurements.intensity.has_value(), true);
         });
