@@ -53,6 +53,8 @@ FieldNames names_of(Field field)
             return {"curveLon", "longitude of the curves' site", "degrees"};
         case Field::CurveSite:
             return {"curveSite", "curves' site", "degrees"};
+        case Field::Curves:
+            return {"curveUse", "curve files", ""};
     }
     return {"site", "site", "degrees"};
 }

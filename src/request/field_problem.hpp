@@ -31,6 +31,7 @@ enum class Field {
     CurveLat,
     CurveLon,
     CurveSite,  // the curves' site as a whole
+    Curves,     // the curve files chosen, as against the measurements given
 };
 
 // The field's key on the dating page's form: "lat", "fError", "sigmaDec".

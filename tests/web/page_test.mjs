@@ -284,7 +284,8 @@ test('reference curves chosen from disk date in the page as arven date --curve-i
   assert.equal(await page.$eval('#hpd-f', (e) => e.textContent), interval('intensity'));
   // A curve with no measurement to date is refused; the message goes once the request is whole.
   await submit(page, { lat: '43.2', lon: '27.9', dec: '5', inc: '60', a95: '3' });
-  assert.notEqual(await page.$eval('#curveUse-error', (e) => e.textContent), '');
+  assert.equal(await page.$eval('#curveUse-error', (e) => e.textContent), 'An intensity curve dates an intensity: ' +
+    'give the intensity and its error, or leave the curve out');
   assert.equal(await page.$eval('#result', (e) => e.hidden), true);
   await submit(page, fields);
   assert.equal(await page.$eval('#curveUse-error', (e) => e.textContent), '');
@@ -529,6 +530,10 @@ test('every form field has a label, and the page reflows at phone width and 400 
     const rights = await page.$$eval('figure img, figure svg',
       (es) => es.filter((e) => e.getClientRects().length > 0).map((e) => e.getBoundingClientRect().right));
     assert.ok(rights.length > 0 && rights.every((r) => r <= width), `the picture fits at ${width} px: ${rights}`);
+    // The picture's legend stays in the page's type size.
+    const sizes = await page.$$eval('#regional-legend li', (items) => items.map((li) => li.getClientRects().length > 0 &&
+      parseFloat(getComputedStyle(li).fontSize)));
+    assert.ok(sizes.length === 6 && sizes.every((size) => size >= 12), `legend at ${sizes} px`);
     if (name) await page.screenshot({ path: path.join(SHOTS, name), fullPage: true });
   }
   await page.close();
