@@ -12,10 +12,13 @@
   const FIELDS = ['lat', 'lon', 'dec', 'inc', 'a95', 'from', 'to', 'step'];
   const GLOBAL_FIELDS = ['f', 'fError', 'sigmaDec', 'sigmaInc', 'sigmaF'];
   const CURVE_FIELDS = ['curveLat', 'curveLon'];
-  const ERROR_SLOTS = ['coef', 'curves', 'curveSite', 'lat', 'lon', 'site', 'dec', 'inc', 'a95', 'f', 'fError', 'sigma',
-    'range'];
-  const SLOT_INPUTS = { range: ['from', 'to', 'step'], site: ['lat', 'lon'], sigma: ['sigmaDec', 'sigmaInc', 'sigmaF'],
-    curves: ['curveInc'], curveSite: ['curveLat', 'curveLon'] };
+  // The messages of the fields the module checks: each key's message goes to
+  // the element KEY-error and marks the inputs of its slot (the key itself
+  // for one field).  The files' and the model's messages (coef, curves,
+  // model) stay until another file or model is chosen.
+  const FILE_SLOTS = ['coef', 'curves', 'model'];
+  const SLOT_INPUTS = { range: ['from', 'to', 'step'], site: ['lat', 'lon'], curves: ['curveInc'],
+    curveUse: ['curveInc'], curveSite: ['curveLat', 'curveLon'] };
   const SVG_NS = 'http://www.w3.org/2000/svg';
 
   const $ = (id) => document.getElementById(id);
@@ -47,24 +50,43 @@
     return values;
   }
 
+  // Clears the fields' messages (not the files' and the model's).
   function clearErrors() {
-    for (const key of ERROR_SLOTS) $(key + '-error').textContent = '';
-    for (const input of document.querySelectorAll('[aria-invalid]')) input.removeAttribute('aria-invalid');
+    for (const slot of document.querySelectorAll('form .error[id$="-error"]')) {
+      const key = slot.id.slice(0, -'-error'.length);
+      if (FILE_SLOTS.includes(key)) continue;
+      slot.textContent = '';
+      for (const id of SLOT_INPUTS[key] || [key]) if ($(id)) $(id).removeAttribute('aria-invalid');
+    }
+    $('form-error').textContent = '';
   }
 
-  // Shows each message by its field; returns the first field in form order.
-  function showErrors(errors) {
-    let first = null;
-    for (const key of ERROR_SLOTS) {
-      if (!(key in errors)) continue;
-      $(key + '-error').textContent = errors[key];
-      const inputs = SLOT_INPUTS[key] || [key];
-      for (const id of inputs) $(id).setAttribute('aria-invalid', 'true');
-      const details = $(key + '-error').closest('details');
-      if (details) details.open = true;
-      if (!first) first = $(inputs[0]);
+  // Marks the inputs of slot `key` invalid and opens the sections holding them.
+  function markInvalid(key) {
+    const inputs = (SLOT_INPUTS[key] || [key]).map((id) => $(id)).filter((e) => e);
+    for (const input of inputs) {
+      input.setAttribute('aria-invalid', 'true');
+      for (let d = input.closest('details'); d; d = d.parentElement.closest('details')) d.open = true;
     }
-    return first;
+    return inputs[0] || null;
+  }
+
+  // Shows each message beside its field, opening the sections that hold
+  // them; returns the first field in the form's order.  A message of a key
+  // the page has no place for is shown above the button: none is dropped.
+  function showErrors(errors) {
+    const marked = [];
+    for (const key of Object.keys(errors)) {
+      const slot = $(key + '-error');
+      (slot || $('form-error')).textContent = slot ? errors[key]
+        : [$('form-error').textContent, errors[key]].filter((t) => t).join(' ');
+      const input = markInvalid(key);
+      if (input) marked.push(input);
+    }
+    // The first in document order.
+    marked.sort((a, b) => (a.compareDocumentPosition(b) & Node.DOCUMENT_POSITION_FOLLOWING ? -1 : 1));
+    if (errors.site || errors.lat || errors.lon) $('region-warning').textContent = '';
+    return marked[0] || $('date-button');
   }
 
   function dropDownloads() {
@@ -119,23 +141,25 @@
       return el;
     };
     add(svg, 'rect', { x: 0, y: 0, width, height, class: 'sea' });
+    // The graticule under the coastlines, its labels drawn last, over them.
+    const labels = [];
+    const degrees = (v, minus, plus) => (v === 0 ? '0\u00b0' : v < 0 ? `${-v}\u00b0${minus}` : `${v}\u00b0${plus}`);
     for (let lon = Math.ceil(west / every) * every; lon <= east; lon += every) {
       add(svg, 'line', { x1: x(lon), x2: x(lon), y1: 0, y2: height, class: 'graticule' });
       if (x(lon) > width - 3 * scale) continue;   // no room for the label
-      const label = add(svg, 'text', { x: x(lon) + 0.2 * scale, y: 1.0 * scale, class: 'label' });
-      label.textContent = lon < 0 ? `${-lon}\u00b0W` : `${lon}\u00b0E`;
+      labels.push({ x: x(lon) + 0.2 * scale, y: 1.0 * scale, text: degrees(lon, 'W', 'E') });
     }
     for (let lat = Math.ceil(south / every) * every; lat <= north; lat += every) {
       add(svg, 'line', { x1: 0, x2: width, y1: y(lat), y2: y(lat), class: 'graticule' });
       if (y(lat) < 2 * scale) continue;   // the longitudes are labelled there
-      const label = add(svg, 'text', { x: 0.3 * scale, y: y(lat) - 0.3 * scale, class: 'label' });
-      label.textContent = lat < 0 ? `${-lat}\u00b0S` : `${lat}\u00b0N`;
+      labels.push({ x: 0.3 * scale, y: y(lat) - 0.3 * scale, text: degrees(lat, 'S', 'N') });
     }
     for (const line of module.coastlines(world)) {
       const points = [];
       for (let i = 0; i + 1 < line.length; i += 2) points.push(`${x(line[i]).toFixed(3)},${y(line[i + 1]).toFixed(3)}`);
       add(svg, 'polyline', { points: points.join(' '), class: 'coast' });
     }
+    for (const l of labels) add(svg, 'text', { x: l.x, y: l.y, class: 'label' }).textContent = l.text;
     add(svg, 'rect', {
       x: x(region.west), y: y(region.north), width: (region.east - region.west) * kx,
       height: region.north - region.south, class: 'region',
@@ -173,10 +197,14 @@
     });
   }
 
+  // Sets the site from the map and announces it (the live region map-site).
   function setSite(lat, lon) {
     $('lat').value = lat.toFixed(2);
     $('lon').value = lon.toFixed(2);
     siteChanged();
+    const warning = $('region-warning').textContent;
+    $('map-site').textContent = `Site: latitude ${$('lat').value}, longitude ${$('lon').value}.` +
+      (warning ? ' ' + warning + '.' : '');
   }
 
   // Moves the marker and says whether the site lies in the model's region;
@@ -204,24 +232,30 @@
     return loaded;
   }
 
+  // Reads the coefficient file chosen; whatever was dated before goes, and
+  // the file's error stays until another file or model is chosen.
   function readChosenFile() {
     const file = $('coef').files[0];
+    hideResult();
     $('coef-error').textContent = '';
     $('coef-info').textContent = '';
     $('coef').removeAttribute('aria-invalid');
     if (chosen) { chosen.delete(); chosen = null; }
     if (!file) return;
+    if (!$('model-file').checked && file.size <= MAX_FILE_BYTES) {
+      $('model-file').checked = true;
+      modelChanged();   // which reads the file
+      return;
+    }
     if (file.size > MAX_FILE_BYTES) {
       $('coef-error').textContent = `coefficient file '${file.name}' is too large (${file.size} bytes); ` +
         `a coefficient file holds 381 x 18 numbers`;
       $('coef').setAttribute('aria-invalid', 'true');
       return;
     }
-    if (!$('model-file').checked) {
-      $('model-file').checked = true;
-      modelChanged();
-    }
+    const current = generation;
     file.arrayBuffer().then((buffer) => {
+      if (current !== generation || $('coef').files[0] !== file) return;   // another file or model since
       try {
         const loaded = load(file.name, new Uint8Array(buffer));
         chosen = loaded.model;
@@ -281,26 +315,45 @@
     document.body.dataset.kind = active.kind;
     document.body.dataset.curves = String(!!active.reference);
     if (map.kind !== active.kind) drawMap(active.kind);
-    $('model-error').textContent = '';
+    for (const key of FILE_SLOTS) {
+      $(key + '-error').textContent = '';
+      for (const id of SLOT_INPUTS[key] || [key]) if ($(id)) $(id).removeAttribute('aria-invalid');
+    }
+    $('model-info').textContent = '';
     hideResult();
     siteChanged();
+    // Back to a file chosen before: it is read again, and says again what is wrong with it.
+    if (active.kind === 'regional' && $('model-file').checked && !chosen && $('coef').files[0]) {
+      readChosenFile();
+      return;
+    }
     if (active.kind !== 'global' || active.model || active.reference) return;
     const name = active.name;
     $('date-button').disabled = true;
     setStatus(`Reading the global model ${name}\u2026`);
+    $('model-info').textContent = `Reading the global model ${name}\u2026`;
     // Every file of the model (one, or the epochs, coefficients and
     // uncertainties of a tabulated model); the module checks their checksums.
     const files = module.bundledFiles(name);
+    // fetch fails with a TypeError when the network cannot be reached (and
+    // the service worker holds no copy); the page then says what to do.
+    const unreachable = () => new Error(`The global model ${name} could not be fetched: the network cannot be ` +
+      'reached and this model was not stored on this computer yet. Connect to the network and choose the model ' +
+      'again; once read, the page keeps it for use offline.');
     Promise.all(files.map((file) => fetch(file).then((response) => {
-      if (!response.ok) throw new Error(`cannot fetch the model file ${file} (${response.status})`);
+      if (!response.ok) throw new Error(`The model file ${file} could not be fetched (HTTP status ${response.status}).`);
       return response.arrayBuffer();
-    }))).then((buffers) => {
+    }, () => { throw unreachable(); }))).then((buffers) => {
       const loaded = module.loadBundledModel(name, buffers.map((buffer) => new Uint8Array(buffer)));
       if (loaded.error) throw new Error(loaded.error);
       globals[name] = loaded.model;
       setStatus(`Ready: global model ${name}.`);
+      if (activeModel().name === name) $('model-info').textContent = '';
     }).catch((e) => {
-      $('model-error').textContent = e.message;
+      if (activeModel().name === name) {
+        $('model-error').textContent = e.message;
+        $('model-info').textContent = '';
+      }
       setStatus('The global model could not be read.');
     }).finally(() => {
       $('date-button').disabled = false;
@@ -312,6 +365,8 @@
   function hideResult() {
     ++generation;
     $('result').hidden = true;
+    $('a95-warning').textContent = '';
+    for (const id of ['command', 'summary', 'headline']) $(id).textContent = '';
     dropDownloads();
     lastForm = null;
   }
@@ -324,16 +379,21 @@
     if (!model) {
       hideResult();
       if (active.reference) {
-        $('curves-error').textContent = $('curves-error').textContent || 'choose the reference curve files';
+        $('curves-error').textContent = $('curves-error').textContent || 'Choose the reference curve files.';
         $('curveInc').setAttribute('aria-invalid', 'true');
         $('curveInc').focus();
         return;
       }
       if (active.kind === 'global') {
-        $('model-error').textContent = $('model-error').textContent || `the global model ${active.name} is not read yet`;
+        $('model-error').textContent = $('model-error').textContent ||
+          `The global model ${active.name} is not read yet.`;
+        document.querySelector('input[name=model]:checked').focus();
         return;
       }
-      $('coef-error').textContent = $('coef-error').textContent || 'choose a coefficient file, or the bundled coefficients';
+      // The file's own error, when it has one, stays.
+      $('coef-error').textContent = $('coef-error').textContent ||
+        ($('coef').files[0] ? 'The coefficient file is still being read.'
+          : 'Choose a coefficient file, or the bundled coefficients.');
       $('coef').setAttribute('aria-invalid', 'true');
       $('coef').focus();
       return;
@@ -343,8 +403,7 @@
       : active.kind === 'global' ? module.dateGlobal(model, form) : module.date(model, form);
     if (result.errors) {
       hideResult();
-      const first = showErrors(result.errors);
-      if (first) first.focus();
+      showErrors(result.errors).focus();
       return;
     }
     showResult(result, form, model);
@@ -360,11 +419,20 @@
       $('hpd-' + key).parentElement.hidden = !result[key];
     }
     $('summary').textContent = result.summary;
-    // The regional dating's warnings are the compiled tool's own lines; a
-    // global model's dating says how far its best epoch is in its summary.
-    $('far-warning').textContent = result.warnings ? result.warnings.map((w) => `Warning: ${w}.`).join(' ')
-      : result.combined.compatible ? ''
-      : 'Warning: the measurement is far from the model at every epoch (see the fit in the summary).';
+    // When no epoch fits, the headline says so and the intervals follow
+    // under it as the epochs that misfit least.
+    const incompatible = result.headline !== '';
+    $('result-heading').textContent = incompatible ? 'No epoch fits this measurement' : 'Dating';
+    $('headline').textContent = result.headline;
+    $('result').classList.toggle('incompatible', incompatible);
+    $('intervals-caption').textContent = incompatible
+      ? '95 % highest-density intervals of the epochs that misfit least (not a date)'
+      : '95 % highest-density intervals';
+    // The regional dating's warnings are the compiled tool's own lines.
+    const warnings = (result.warnings || []).map((w) => `Warning: ${w}.`);
+    if (result.regionWarning) warnings.unshift(result.regionWarning + '.');
+    $('far-warning').textContent = warnings.join(' ');
+    $('a95-warning').textContent = result.a95Warning ? result.a95Warning + '.' : '';
     $('combined-mode').textContent = result.combined.modeText ?? String(result.combined.mode);
     $('combined-median').textContent = result.combined.medianText ?? String(result.combined.median);
     $('command').textContent = result.command;
@@ -417,7 +485,8 @@
     const svg = document.createElementNS(SVG_NS, 'svg');
     svg.setAttribute('viewBox', `0 0 ${W} ${H}`);
     svg.setAttribute('role', 'img');
-    svg.setAttribute('aria-label', 'Model curves at the site with the measured values, and the densities; ' +
+    svg.setAttribute('aria-label', (result.headline ? result.headline + ' ' : '') +
+      'Model curves at the site with the measured values, and the densities; ' +
       'combined 95 % intervals: ' + result.combined.text);
     const add = (name, attrs, text) => {
       const el = document.createElementNS(SVG_NS, name);
@@ -451,7 +520,7 @@
       }
       for (const v of ticks(t0, t1)) {
         add('line', { x1: x(v), x2: x(v), y1: top + panelH, y2: top + panelH + 4, class: 'tick' });
-        add('text', { x: x(v), y: top + panelH + 16, class: 'tick-label middle' }, String(v));
+        add('text', { x: x(v), y: top + panelH + 16, class: 'tick-label middle' }, module.yearText(v));
       }
       add('text', { x: left + 4, y: top + 14, class: 'panel-label' }, panel.label);
       if (panel.key !== 'density') {
@@ -463,14 +532,17 @@
         const points = Array.from(s.v, (v, i) => `${x(t[i]).toFixed(1)},${y(v).toFixed(1)}`).join(' ');
         add('polyline', { points, class: (panel.key === 'density' ? 'series density-' : 'series curve-') + s.c });
       }
-      if (panel.key === 'density') {   // the legend
+      if (panel.key === 'density') {   // the legend, below the picture, stays legible on a phone
         const words = { combined: 'combined', dec: 'declination', inc: 'inclination', f: 'intensity' };
-        series.forEach((s, i) => {
-          add('text', { x: W - right - 8, y: top + 14 + 14 * i, class: 'tick-label end legend-' + s.c }, words[s.c]);
-        });
+        $('picture-legend').replaceChildren(...series.map((s) => {
+          const item = document.createElement('li');
+          item.className = 'legend-' + s.c;
+          item.textContent = words[s.c] + ' density';
+          return item;
+        }));
       }
     });
-    add('text', { x: left + (W - left - right) / 2, y: H - 6, class: 'tick-label middle' }, 'Epoch (years AD)');
+    add('text', { x: left + (W - left - right) / 2, y: H - 6, class: 'tick-label middle' }, 'Epoch');
     return svg;
   }
 
@@ -482,6 +554,7 @@
     $('download-csv').download = csvName;
     const drawn = $('global-picture');
     drawn.replaceChildren();
+    $('picture-legend').replaceChildren();
     drawn.hidden = !!svgName;
     $('dating-picture').hidden = !svgName;
     if (!svgName) drawn.appendChild(globalPicture(result));
@@ -490,7 +563,12 @@
       $('download-svg').href = picture;
       $('download-svg').download = svgName;
       $('dating-picture').src = picture;
-      $('dating-picture').alt = 'Dating picture. Combined 95 % intervals: ' + result.combined.text;
+      // The text alternative says what the picture shows, with its caveats.
+      const caveat = activeModel().model === bundled
+        ? ' Computed with the bundled demonstration coefficients (fitted to the global model ARCH10k.1), not a ' +
+          'published regional model.' : '';
+      $('dating-picture').alt = (result.headline ? result.headline + ' ' : '') +
+        'Dating picture. Combined 95 % intervals: ' + result.combined.text + '.' + caveat;
     }
     $('downloads').hidden = false;
     $('result').dataset.files = String(current);
@@ -516,6 +594,7 @@
     mapKeys();
     siteChanged();
     for (const id of ['lat', 'lon']) $(id).addEventListener('input', siteChanged);
+    $('a95').addEventListener('input', () => { $('a95-warning').textContent = ''; });
     $('coef').addEventListener('change', readChosenFile);
     for (const id of ['curveInc', 'curveDec', 'curveF']) $(id).addEventListener('change', readCurveFiles);
     for (const radio of document.querySelectorAll('input[name=model]')) radio.addEventListener('change', modelChanged);
@@ -533,6 +612,25 @@
       setStatus('Ready.');
       document.body.dataset.ready = 'true';
       performance.mark('arven-ready');
+    });
+  }
+
+  // Opened from disk, a page can neither load its WebAssembly nor keep
+  // itself for offline use: say what to do instead.
+  if (location.protocol === 'file:') {
+    setStatus('The page cannot run from a file opened on disk.');
+    $('start-error').textContent = 'Browsers do not let a page opened from disk load its compiled code. Open the ' +
+      'page from its web address instead, or serve this folder on your computer (for example run ' +
+      '"python3 -m http.server" in it and open http://127.0.0.1:8000/). After one visit the page also works ' +
+      'offline.';
+    return;
+  }
+
+  // After the first visit the service worker keeps the page, its code and
+  // every bundled model for use offline.
+  if ('serviceWorker' in navigator) {
+    navigator.serviceWorker.register('sw.js').catch(() => {
+      // Without it the page works while online; nothing to tell.
     });
   }
 

@@ -23,10 +23,11 @@ struct DateInput {
 // The fields of a dating request.
 enum class DateField { Dec, Inc, A95, F, FError };
 
-// A field's problem and its message.
+// A field's problem and its message, for the command line and for a form.
 struct DateProblem {
     DateField field;
     std::string message;
+    std::string form;
 };
 
 // The direction and the intensity a request dates.

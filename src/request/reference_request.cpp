@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "model/model.hpp"
+#include "request/field_problem.hpp"
 
 namespace arven {
 
@@ -58,18 +59,29 @@ UsedComponents used_components(bool have_dec, bool have_inc, bool have_f, bool d
                                bool explicit_files)
 {
     if (direction && !have_dec && !have_inc) {
-        throw model::Error(
-            "a direction is dated on a declination or an inclination curve; give --curve-dec or "
-            "--curve-inc, or date the intensity alone");
+        throw FieldError(Field::Curves,
+                         "a direction is dated on a declination or an inclination curve; give --curve-dec or "
+                         "--curve-inc, or date the intensity alone",
+                         "A direction is dated on a declination or an inclination curve: choose one, or date the "
+                         "intensity alone");
     }
     if (intensity && !have_f) {
-        throw model::Error(
-            "an intensity is dated on an intensity curve; give --curve-f, or leave out --f and --f-error");
+        throw FieldError(Field::Curves,
+                         "an intensity is dated on an intensity curve; give --curve-f, or leave out --f and --f-error",
+                         "An intensity is dated on an intensity curve: choose one, or leave the intensity and its "
+                         "error empty");
     }
     if (explicit_files) {
-        if ((have_dec || have_inc) && !direction)
-            throw model::Error("--curve-dec and --curve-inc date a direction; give --dec, --inc and --a95");
-        if (have_f && !intensity) throw model::Error("--curve-f dates an intensity; give --f and --f-error");
+        if ((have_dec || have_inc) && !direction) {
+            throw FieldError(Field::Curves, "--curve-dec and --curve-inc date a direction; give --dec, --inc and --a95",
+                             "A declination or an inclination curve dates a direction: give the declination, the "
+                             "inclination and the alpha95, or leave the curve out");
+        }
+        if (have_f && !intensity) {
+            throw FieldError(Field::Curves, "--curve-f dates an intensity; give --f and --f-error",
+                             "An intensity curve dates an intensity: give the intensity and its error, or leave the "
+                             "curve out");
+        }
     }
     return {direction && have_dec, direction && have_inc, intensity && have_f};
 }

@@ -51,6 +51,20 @@ std::string region_warning(double latitude, double longitude)
            "east)";
 }
 
+std::string region_warning_form(double latitude, double longitude)
+{
+    if (in_model_region(latitude, longitude)) return {};
+    return "The site lies outside the region the model is meant for (latitude 35 to 60 N, longitude 15 W to 30 E): "
+           "the dating there is less reliable";
+}
+
+std::string outside_cap_form()
+{
+    return "The site lies outside the area the regional model covers (within " + degrees(model::CAP_HALF_ANGLE) +
+           " degrees of " + degrees(model::CAP_POLE_LATITUDE) + " N, " + degrees(model::CAP_POLE_LONGITUDE) +
+           " E): choose a site nearer the middle of Europe, or a global model";
+}
+
 void check_map_epoch(double epoch, double first, double last)
 {
     if (!(epoch >= first && epoch <= last)) {

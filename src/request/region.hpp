@@ -37,6 +37,13 @@ bool in_model_region(double latitude, double longitude);
 // warning that it lies outside the region the model is meant for.
 std::string region_warning(double latitude, double longitude);
 
+// The same warning for a form: "The site lies outside the region ...".
+std::string region_warning_form(double latitude, double longitude);
+
+// For a form, what to do with a site outside the regional model's cap (the
+// sites within its half-angle of its pole).
+std::string outside_cap_form();
+
 // Throws arven::Error unless first <= epoch <= last (years AD).
 void check_map_epoch(double epoch, double first, double last);
 

@@ -59,16 +59,19 @@ async function openPage(width = 1200, height = 900) {
   return page;
 }
 
-// Fills the form's fields (the others emptied) and sends it.
+// Fills the form's fields (the others emptied), closed sections too, and
+// sends it.
 async function submit(page, fields) {
-  if (['from', 'to', 'step'].some((k) => fields[k] !== undefined) && !(await page.$eval('#epochs', (d) => d.open))) {
-    await page.click('#epochs summary');
-  }
   const global = await page.$eval('body', (b) => b.dataset.kind === 'global');
-  for (const id of ['lat', 'lon', 'dec', 'inc', 'a95', 'from', 'to', 'step', ...(global ? ['f', 'fError'] : [])]) {
-    await page.$eval('#' + id, (e) => { e.value = ''; });
-    if (fields[id] !== undefined) await page.type('#' + id, fields[id]);
-  }
+  const ids = ['lat', 'lon', 'dec', 'inc', 'a95', 'from', 'to', 'step',
+    ...(global ? ['f', 'fError', 'sigmaDec', 'sigmaInc', 'sigmaF'] : [])];
+  await page.evaluate((ids, fields) => {
+    for (const id of ids) {
+      const input = document.getElementById(id);
+      input.value = fields[id] ?? '';
+      input.dispatchEvent(new Event('input'));
+    }
+  }, ids, fields);
   const before = await page.$eval('#result', (e) => e.dataset.ready || '');
   await page.click('#date-button');
   // Either a new result with its files or the field errors appear.
@@ -139,6 +142,7 @@ test('a typed dating gives the intervals and the density table of arven date', a
     assert.equal(await page.$eval('#hpd-dec', (e) => e.textContent), interval('declination'));
     assert.equal(await page.$eval('#hpd-inc', (e) => e.textContent), interval('inclination'));
     assert.equal(await page.$eval('#summary', (e) => e.textContent), summary.stdout);
+    assert.match(await page.$eval('#hpd-combined', (e) => e.textContent), /^\d+( BC| AD)? - \d+ (BC|AD)/);
     // The downloads are the files arven wrote, byte for byte.
     assert.equal(await blobText(page, '#download-csv'), fs.readFileSync(path.join(scratch, 'arven-date.csv'), 'utf8'));
     assert.equal(await blobText(page, '#download-svg'), fs.readFileSync(path.join(scratch, 'arven-date.svg'), 'utf8'));
@@ -181,14 +185,53 @@ test('a dating against a global model, with intensity, gives the intervals of ar
     const own = (text) => text.split('\n').filter((l) => !l.startsWith('# model file: '));
     assert.deepEqual(own(await blobText(page, '#download-csv')), own(fs.readFileSync(path.join(scratch, 'arven-date.csv'), 'utf8')));
   }
+  // One interval format on the page for every model, the tool's.
+  const format = /^(\d+( BC| AD)?( \(range start\))? - \d+ (BC|AD)( \(range end\))? \(\d+\.\d %\)(, |$))+$/;
+  assert.match(await page.$eval('#hpd-combined', (e) => e.textContent), format);
   // The page draws the curves and densities itself (the tool draws none for global models).
   assert.equal(await page.$$eval('#global-picture polyline', (p) => p.length), 3, 'F curve, F and combined densities');
   fs.mkdirSync(SHOTS, { recursive: true });
   await page.screenshot({ path: path.join(SHOTS, 'page-global.png'), fullPage: true });
-  await submit(page, { lat: '48.85', lon: '2.35', f: '-60', fError: '3' });
-  assert.equal(await page.$eval('#f-error', (e) => e.textContent),
-    diagnostic(['date', '--model', 'ARCH10k.1', '--lat', '48.85', '--lon', '2.35', '--f', '-60', '--f-error', '3']));
-  assert.equal(await page.$eval('#result', (e) => e.hidden), true);
+  // The legend stays legible at phone width: 12 px or more, each colour at 4.5:1 or more against white.
+  await page.setViewport({ width: 390, height: 800 });
+  const legend = await page.$$eval('#picture-legend li', (items) => items.map((li) => {
+    const style = getComputedStyle(li);
+    return { size: parseFloat(style.fontSize), rgb: style.color.match(/\d+/g).slice(0, 3).map(Number) };
+  }));
+  const luminance = (rgb) => rgb.map((c) => c / 255).map((c) => (c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4))
+    .reduce((sum, c, i) => sum + c * [0.2126, 0.7152, 0.0722][i], 0);
+  assert.equal(legend.length, 2, 'intensity and combined');
+  for (const item of legend) {
+    assert.ok(item.size >= 12, `legend at ${item.size} px`);
+    assert.ok(1.05 / (luminance(item.rgb) + 0.05) >= 4.5, `legend colour ${item.rgb}`);
+  }
+  await page.screenshot({ path: path.join(SHOTS, 'page-global-phone.png'), fullPage: true });
+  await page.setViewport({ width: 1200, height: 900 });
+  // Years before 1 AD typed as BC: the same dating as the tool's signed years.
+  const bc = { lat: '48.85', lon: '2.35', f: '55', fError: '2', from: '1001 BC', to: '1000 AD', step: '5' };
+  await submit(page, bc);
+  const bcRun = arven(['date', '--model', 'ARCH10k.1', ...dateArgs({ ...bc, from: '-1000', to: '1000' }).slice(1)]);
+  assert.equal(bcRun.status, 0, bcRun.stderr);
+  assert.equal(await page.$eval('#summary', (e) => e.textContent), bcRun.stdout);
+  assert.match(await page.$eval('#command', (e) => e.textContent), / --from -1000 --to 1000 --step 5 /);
+  assert.match(await page.$eval('#hpd-combined', (e) => e.textContent), / BC/);
+  const years = await page.$$eval('#global-picture text.middle', (ts) => ts.map((t) => t.textContent).filter((t) => t !== 'Epoch'));
+  assert.ok(years.length > 3 && years.every((t) => /^\d+ (BC|AD)$/.test(t)) && years.includes('1 BC'), years.join('|'));
+  // The errors of the intensity and of a stated model uncertainty, in words for a form, by their fields.
+  const wrong = [
+    [{ f: '-60', fError: '3' }, 'f', 'The intensity must be a positive number of microtesla'],
+    [{ f: '2000', fError: '3' }, 'f', 'The intensity must be a positive number of microtesla, at most 1000'],
+    [{ f: '60', fError: '3', sigmaDec: '-1' }, 'sigmaDec',
+      'The model uncertainty of the declination must be zero or a positive number of degrees'],
+  ];
+  for (const [values, field, message] of wrong) {
+    await page.$eval('#intensity-fields details', (d) => { d.open = false; });
+    await submit(page, { lat: '48.85', lon: '2.35', ...values });
+    assert.equal(await page.$eval(`#${field}-error`, (e) => e.textContent), message);
+    assert.equal(await page.evaluate(() => document.activeElement.id), field);
+    assert.equal(await page.$eval(`#${field}`, (e) => e.closest('details') === null || e.closest('details').open), true);
+    assert.equal(await page.$eval('#result', (e) => e.hidden), true);
+  }
   await page.close();
 });
 
@@ -239,6 +282,14 @@ test('reference curves chosen from disk date in the page as arven date --curve-i
   const interval = (which) => lines.find((l) => l.trim().startsWith(which + ':')).split(':')[1].trim();
   assert.equal(await page.$eval('#hpd-combined', (e) => e.textContent), interval('combined'));
   assert.equal(await page.$eval('#hpd-f', (e) => e.textContent), interval('intensity'));
+  // A curve with no measurement to date is refused; the message goes once the request is whole.
+  await submit(page, { lat: '43.2', lon: '27.9', dec: '5', inc: '60', a95: '3' });
+  assert.equal(await page.$eval('#curveUse-error', (e) => e.textContent), 'An intensity curve dates an intensity: ' +
+    'give the intensity and its error, or leave the curve out');
+  assert.equal(await page.$eval('#result', (e) => e.hidden), true);
+  await submit(page, fields);
+  assert.equal(await page.$eval('#curveUse-error', (e) => e.textContent), '');
+  assert.equal(await page.$eval('#result', (e) => e.hidden), false);
   // A curve file the reader refuses is reported as arven reports it, and
   // no result stays on the screen.
   await (await page.$('#curveDec')).uploadFile(path.join(scratch, 'Bulgaria_D.ref'));
@@ -250,30 +301,102 @@ test('reference curves chosen from disk date in the page as arven date --curve-i
   await page.close();
 });
 
-test('bad values show the command line\'s message by their field and no result', async () => {
+test('every wrong field shows the form\'s words beside it, opens its section, takes the focus and dates nothing', async () => {
   const page = await openPage();
-  await submit(page, { lat: '48.85', lon: '2.35', dec: '5', inc: '62', a95: '2.5' });
   const good = { lat: '48.85', lon: '2.35', dec: '5', inc: '62', a95: '2.5' };
+  const span = 'must lie between 1 BC and 1900 AD, the span that can be dated';
+  const year = 'must be a year such as 500 BC, 1200 AD or -499 (astronomical, 0 = 1 BC), not';
   const cases = [
-    { field: 'inc', value: '95' },
-    { field: 'a95', value: '0' },
-    { field: 'lat', value: '91' },
-    { field: 'dec', value: 'abc' },
-    { field: 'lon', value: '1e999' },
-    { field: 'dec', value: '', expected: 'date needs --dec' },
-    { field: 'site', values: { lat: '10', lon: '100' } },
-    { field: 'range', values: { from: '1500', to: '1000' } },
-    { field: 'range', values: { step: '0.0000001' } },
+    { values: { inc: '95' }, slot: 'inc', focus: 'inc', message: 'The inclination must lie strictly between -90 and 90 degrees' },
+    { values: { a95: '0' }, slot: 'a95', focus: 'a95', message: 'The alpha95 must lie strictly between 0 and 180 degrees' },
+    { values: { lat: '91' }, slot: 'lat', focus: 'lat', message: 'The latitude must lie between -90 and 90 degrees' },
+    { values: { dec: 'abc' }, slot: 'dec', focus: 'dec', message: 'The declination must be a number of degrees, not \'abc\'' },
+    { values: { lon: '1e999' }, slot: 'lon', focus: 'lon', message: 'The longitude must be a number of degrees, not \'1e999\'' },
+    { values: { dec: '' }, slot: 'dec', focus: 'dec', message: 'Give the declination' },
+    { values: { lat: '10', lon: '100' }, slot: 'site', focus: 'lat',
+      message: 'The site lies outside the area the regional model covers (within 40 degrees of 45 N, 8 E): choose a ' +
+        'site nearer the middle of Europe, or a global model' },
+    { values: { step: '0' }, slot: 'step', focus: 'step', message: 'The step must be a positive number of years' },
+    { values: { step: '-5' }, slot: 'step', focus: 'step', message: 'The step must be a positive number of years' },
+    { values: { step: '0.0000001' }, slot: 'step', focus: 'step',
+      message: 'The step gives 19000000001 epochs, more than 200001: choose a longer step or a shorter range' },
+    { values: { from: 'x' }, slot: 'from', focus: 'from', message: `The first epoch ${year} 'x'` },
+    { values: { to: 'abc' }, slot: 'to', focus: 'to', message: `The last epoch ${year} 'abc'` },
+    { values: { from: '1500', to: '1000' }, slot: 'from', focus: 'from',
+      message: 'The first epoch (1500 AD) must not be after the last (1000 AD)' },
+    { values: { from: '3000 BC' }, slot: 'from', focus: 'from', message: `The first epoch ${span}` },
+    { values: { to: '2500' }, slot: 'to', focus: 'to', message: `The last epoch ${span}` },
+    { values: { from: 'x', inc: '95' }, slot: 'inc', focus: 'inc',   // the first wrong field in the form takes the focus
+      message: 'The inclination must lie strictly between -90 and 90 degrees' },
   ];
   for (const c of cases) {
-    const fields = { ...good, ...(c.values || { [c.field]: c.value }) };
-    await submit(page, fields);
-    const expected = c.expected ?? diagnostic([...dateArgs(fields), '--coef', 'ARV_coeff_00.inp']);
-    assert.equal(await page.$eval(`#${c.field}-error`, (e) => e.textContent), expected, JSON.stringify(c));
-    assert.equal(await page.$eval('#result', (e) => e.hidden), true, 'no result is shown');
-    const invalid = await page.$$eval('[aria-invalid=true]', (es) => es.map((e) => e.id));
-    assert.ok(invalid.length > 0, 'the field is marked invalid');
+    // A dating on the screen first: a wrong form must take it away.
+    await submit(page, good);
+    assert.equal(await page.$eval('#result', (e) => e.hidden), false);
+    await page.$eval('#epochs', (d) => { d.open = false; });
+    await submit(page, { ...good, ...c.values });
+    const label = JSON.stringify(c.values);
+    assert.equal(await page.$eval(`#${c.slot}-error`, (e) => e.textContent), c.message, label);
+    assert.equal(await page.$eval('#result', (e) => e.hidden), true, 'no result is shown: ' + label);
+    assert.equal(await page.evaluate(() => document.activeElement.id), c.focus, label);
+    // The field is marked, its section open, and its description holds the message.
+    const field = await page.$eval('#' + c.focus, (e) => ({
+      invalid: e.getAttribute('aria-invalid'),
+      open: !e.closest('details') || e.closest('details').open,
+      described: e.getAttribute('aria-describedby').split(' ').map((id) => document.getElementById(id).textContent).join(' '),
+    }));
+    assert.deepEqual([field.invalid, field.open], ['true', true], label);
+    assert.ok(field.described.includes(c.message), `${label}: ${field.described}`);
   }
+  // A wrong step and range end beside their fields, at desktop and phone width.
+  fs.mkdirSync(SHOTS, { recursive: true });
+  await page.setViewport({ width: 1280, height: 900 });
+  await submit(page, { ...good, from: '500 BC', to: 'abc', step: '0' });
+  await page.screenshot({ path: path.join(SHOTS, 'page-errors.png'), fullPage: true });
+  await page.setViewport({ width: 390, height: 800 });
+  await page.screenshot({ path: path.join(SHOTS, 'page-errors-phone.png'), fullPage: true });
+  await page.setViewport({ width: 1200, height: 900 });
+  // A site outside the model's area is said once, not also as a warning below the fields.
+  await submit(page, { ...good, lat: '10', lon: '100' });
+  assert.equal(await page.$eval('#region-warning', (e) => e.textContent), '');
+  // The same rule keeps the command line's words there.
+  assert.equal(diagnostic([...dateArgs({ ...good, inc: '95' }), '--coef', 'ARV_coeff_00.inp']),
+    '--inc: \'95\' lies outside (-90, 90)');
+  await page.close();
+});
+
+test('a dating no epoch fits says so first, and a wide alpha95 is warned of beside its field', async () => {
+  const page = await openPage();
+  await submit(page, { lat: '48.85', lon: '2.35', dec: '5', inc: '62', a95: '2.5' });
+  assert.equal(await page.$eval('#result-heading', (e) => e.textContent), 'Dating');
+  assert.equal(await page.$eval('#headline', (e) => e.textContent), '');
+  assert.equal(await page.$eval('#a95-warning', (e) => e.textContent), '');
+  for (const fields of [{ lat: '48.85', lon: '2.35', dec: '120', inc: '-20', a95: '2' },
+    { lat: '48.85', lon: '2.35', dec: '150', inc: '-30', a95: '2' }]) {
+    await submit(page, fields);
+    assert.equal(await page.$eval('#result-heading', (e) => e.textContent), 'No epoch fits this measurement');
+    const headline = await page.$eval('#headline', (e) => e.textContent);
+    assert.match(headline, /^No epoch fits the measurement: even at the best epoch it differs from the model by a chi-square of [\d.]+ \(p = [^)]+, below 0.001\)/);
+    // The headline comes before the intervals, which follow under it as no date.
+    assert.equal(await page.evaluate(() => Boolean(document.getElementById('headline').compareDocumentPosition(
+      document.getElementById('intervals')) & Node.DOCUMENT_POSITION_FOLLOWING)), true);
+    assert.match(await page.$eval('#intervals caption', (e) => e.textContent), /not a date/);
+    await page.waitForFunction(() => document.getElementById('dating-picture').alt.startsWith('No epoch fits'));
+  }
+  fs.mkdirSync(SHOTS, { recursive: true });
+  for (const [width, name] of [[1280, 'page-incompatible.png'], [390, 'page-incompatible-phone.png']]) {
+    await page.setViewport({ width, height: 900 });
+    await page.screenshot({ path: path.join(SHOTS, name), fullPage: true });
+  }
+  await page.setViewport({ width: 1200, height: 900 });
+  // A site outside the region the model is meant for: said at the top of the result.
+  await submit(page, { lat: '70', lon: '2', dec: '5', inc: '62', a95: '2.5' });
+  assert.match(await page.$eval('#far-warning', (e) => e.textContent), /^The site lies outside the region the model is meant for/);
+  // The picture's text alternative keeps the demonstration coefficients' caveat.
+  assert.match(await page.$eval('#dating-picture', (e) => e.alt), /demonstration coefficients/);
+  await submit(page, { lat: '48.85', lon: '2.35', dec: '5', inc: '62', a95: '179' });
+  assert.match(await page.$eval('#a95-warning', (e) => e.textContent), /^An alpha95 of 179 degrees is above the 20 degrees/);
+  assert.ok((await page.$eval('#a95', (e) => e.getAttribute('aria-describedby'))).includes('a95-warning'));
   await page.close();
 });
 
@@ -302,9 +425,27 @@ test('a click on the map sets the site; the map also takes the arrow keys', asyn
   await page.keyboard.up('Shift');
   assert.equal(await page.$eval('#lat', (e) => e.value), (lat + 1).toFixed(2));
 
-  // Near the map's edge, outside the region the model is meant for.
+  // The site moved by keyboard is announced.
+  assert.equal(await page.$eval('#map-site', (e) => e.getAttribute('aria-live')), 'polite');
+  assert.equal(await page.$eval('#map-site', (e) => e.textContent),
+    `Site: latitude ${(lat + 1).toFixed(2)}, longitude ${(lon + 0.1).toFixed(2)}.`);
+
+  // Near the map's edge, outside the region the model is meant for: shown and announced.
   await page.mouse.click(box.left + box.width + 2, box.top + box.height / 2);
   assert.match(await page.$eval('#region-warning', (e) => e.textContent), /outside the region the model is meant for/);
+  assert.match(await page.$eval('#map-site', (e) => e.textContent), /outside the region the model is meant for/);
+
+  // The labels are drawn over the coastlines; the prime meridian is 0 degrees, neither east nor west.
+  for (const radio of ['#model-bundled', '#model-arch10k']) {
+    await page.click(radio);
+    const order = await page.$$eval('#map svg > *', (es) => {
+      const names = es.map((e) => e.getAttribute('class'));
+      return { lastCoast: names.lastIndexOf('coast'), firstLabel: names.indexOf('label') };
+    });
+    assert.ok(order.firstLabel > order.lastCoast, JSON.stringify(order));
+    const labels = await page.$$eval('#map .label', (ls) => ls.map((l) => l.textContent));
+    assert.ok(labels.includes('0\u00b0') && !labels.some((l) => /^0\u00b0[EWNS]/.test(l)), labels.join(' '));
+  }
   await page.close();
 });
 
@@ -349,11 +490,32 @@ test('a coefficient file from disk is read in the page, and a broken one is repo
   arven(['date', '--lat', '48.85', '--lon', '2.35', '--dec', '5', '--inc', '62', '--a95', '2.5', '--coef', 'own.inp',
     '--out', 'arven-date.csv', '--svg', 'arven-date.svg']);
   assert.equal(await blobText(page, '#download-csv'), fs.readFileSync(path.join(scratch, 'arven-date.csv'), 'utf8'));
+
+  // A second, broken file (cut short) takes the earlier result away at once;
+  // its error stays, Date included, until another file or model is chosen.
+  const cut = path.join(scratch, 'cut.inp');
+  fs.writeFileSync(cut, fs.readFileSync(own, 'utf8').slice(0, 40000));
+  await input.uploadFile(cut);
+  await page.waitForFunction(() => document.getElementById('coef-error').textContent !== '');
+  const cutError = diagnostic(['curve', '--lat', '48', '--lon', '2', '--coef', 'cut.inp']);
+  assert.equal(await page.$eval('#coef-error', (e) => e.textContent), cutError);
+  assert.equal(await page.$eval('#result', (e) => e.hidden), true, 'the earlier result is gone');
+  assert.equal(await page.$eval('#command', (e) => e.textContent.includes('own.inp')), false);
+  await page.click('#date-button');
+  assert.equal(await page.$eval('#coef-error', (e) => e.textContent), cutError);
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'coef');
+  assert.equal(await page.$eval('#result', (e) => e.hidden), true);
+  await page.click('#model-bundled');
+  assert.equal(await page.$eval('#coef-error', (e) => e.textContent), '');
+  // Back to the file: it is read again and says again what is wrong with it.
+  await page.click('#model-file');
+  await page.waitForFunction(() => document.getElementById('coef-error').textContent !== '');
+  assert.equal(await page.$eval('#coef-error', (e) => e.textContent), cutError);
   await page.close();
 });
 
 test('every form field has a label, and the page reflows at phone width and 400 % zoom', async () => {
-  const page = await openPage();
+  const page = await openPage(1280, 900);
   const unlabelled = await page.$$eval('input', (es) => es.filter((e) => e.labels.length === 0).map((e) => e.id));
   assert.deepEqual(unlabelled, []);
   await submit(page, { lat: '48.85', lon: '2.35', dec: '5', inc: '62', a95: '2.5' });
@@ -368,9 +530,66 @@ test('every form field has a label, and the page reflows at phone width and 400 
     const rights = await page.$$eval('figure img, figure svg',
       (es) => es.filter((e) => e.getClientRects().length > 0).map((e) => e.getBoundingClientRect().right));
     assert.ok(rights.length > 0 && rights.every((r) => r <= width), `the picture fits at ${width} px: ${rights}`);
+    // The picture's legend stays in the page's type size.
+    const sizes = await page.$$eval('#regional-legend li', (items) => items.map((li) => li.getClientRects().length > 0 &&
+      parseFloat(getComputedStyle(li).fontSize)));
+    assert.ok(sizes.length === 6 && sizes.every((size) => size >= 12), `legend at ${sizes} px`);
     if (name) await page.screenshot({ path: path.join(SHOTS, name), fullPage: true });
   }
   await page.close();
+});
+
+test('after one visit the page works offline; opened from disk it says what to do', async () => {
+  // A server of its own, stopped halfway: nothing can then come from the network.
+  const own = spawn('python3', ['-u', '-m', 'http.server', '0', '--bind', '127.0.0.1', '--directory', SITE],
+    { stdio: ['ignore', 'pipe', 'ignore'] });
+  const address = await new Promise((resolve) => {
+    let seen = '';
+    own.stdout.on('data', (chunk) => {
+      seen += chunk;
+      const m = seen.match(/port (\d+)/);
+      if (m) resolve(`http://localhost:${m[1]}/`);
+    });
+  });
+  const page = await browser.newPage();
+  page.on('pageerror', (e) => consoleErrors.push(e.message));
+  try {
+    await page.goto(address);
+    await page.waitForSelector('body[data-ready=true]', { timeout: 20000 });
+    // The service worker holds the page, its code and every bundled model once it is active.
+    await page.evaluate(() => navigator.serviceWorker.ready);
+    await page.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: 20000 });
+    own.kill();
+    await new Promise((resolve) => own.on('exit', resolve));
+    await page.setOfflineMode(true);
+    await page.reload();
+    await page.waitForSelector('body[data-ready=true]', { timeout: 20000 });
+    await submit(page, { lat: '48.85', lon: '2.35', dec: '5', inc: '62', a95: '2.5' });
+    assert.match(await page.$eval('#hpd-combined', (e) => e.textContent), / AD/);
+    await page.click('#model-cals10k');
+    await page.waitForFunction(() => document.getElementById('status').textContent.includes('Ready: global model CALS10k.2'),
+      { timeout: 20000 });
+    // A model the store lacks (dropped here, and from the browser's cache) cannot come: the page says
+    // why and what to do.
+    await page.evaluate(async () => {
+      for (const name of await caches.keys()) await (await caches.open(name)).delete('shawq2k_c.dat');
+    });
+    await (await page.createCDPSession()).send('Network.clearBrowserCache');
+    await page.click('#model-shawq2k');
+    await page.waitForFunction(() => document.getElementById('model-error').textContent !== '');
+    assert.match(await page.$eval('#model-error', (e) => e.textContent),
+      /^The global model SHAWQ2k could not be fetched: the network cannot be reached .* Connect to the network/);
+  } finally {
+    own.kill();
+    await page.close();
+  }
+  // Opened from disk: a clear message, not "Failed to fetch".
+  const disk = await browser.newPage();
+  await disk.goto('file://' + path.join(SITE, 'index.html'));
+  await disk.waitForFunction(() => document.getElementById('start-error').textContent !== '');
+  assert.match(await disk.$eval('#start-error', (e) => e.textContent), /opened from disk.*http:\/\/127\.0\.0\.1:8000\//);
+  assert.doesNotMatch(await disk.$eval('#status', (e) => e.textContent), /Failed to fetch/);
+  await disk.close();
 });
 
 test('no console error and no request outside the local server', () => {

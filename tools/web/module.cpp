@@ -1,8 +1,8 @@
 // The dating page's WebAssembly module: the field-work library's curve,
 // dating and output routines called from the page's JavaScript.  It turns the
 // page's form fields (texts, as typed) into the library's arguments, reports
-// every input error against the field that caused it in the words of the
-// command-line tool, and hands back the numbers and the texts of the files
+// every input error against the field that caused it in the request layer's
+// words for a form, and hands back the numbers and the texts of the files
 // `arven` would write for the same input.  It computes nothing itself.
 #include <cerrno>
 #include <cmath>
@@ -31,7 +31,11 @@
 #include "fieldwork/reference_dating.hpp"
 #include "formats/reference_curve_file.hpp"
 #include "formats/reference_dating_text.hpp"
+#include "decimal/fixed_text.hpp"
 #include "request/date_request.hpp"
+#include "request/field_problem.hpp"
+#include "request/plausibility.hpp"
+#include "request/years.hpp"
 #include "request/reference_request.hpp"
 #include "request/epoch_range.hpp"
 #include "request/measurement.hpp"
@@ -116,6 +120,22 @@ struct Form {
         failed = true;
     }
 
+    void fail(const arven::FieldProblem& problem) { fail(arven::field_key(problem.field), problem.form); }
+
+    // The request field of form field `key`.
+    static arven::Field field_of(const std::string& key)
+    {
+        using arven::Field;
+        for (const Field f :
+             {Field::Lat, Field::Lon, Field::Dec, Field::Inc, Field::A95, Field::F, Field::FError, Field::SigmaDec,
+              Field::SigmaInc, Field::SigmaF, Field::From, Field::To, Field::Step, Field::CurveLat, Field::CurveLon}) {
+            if (key == arven::field_key(f)) return f;
+        }
+        return Field::Site;
+    }
+
+    static bool is_year(const std::string& key) { return key == "from" || key == "to"; }
+
     // The command-line option field `key` stands for, without its dashes.
     static std::string option_name(const std::string& key)
     {
@@ -129,6 +149,8 @@ struct Form {
     {
         if (key == "lat") return arven::LATITUDE_RANGE;
         if (key == "lon") return arven::LONGITUDE_RANGE;
+        if (key == "curveLat") return arven::LATITUDE_RANGE;
+        if (key == "curveLon") return {-180.0, 360.0};  // as --curve-site takes it
         if (key == "dec") return arven::DECLINATION_RANGE;
         if (key == "inc") return arven::INCLINATION_RANGE;
         if (key == "a95") return arven::ALPHA95_RANGE;
@@ -140,41 +162,63 @@ struct Form {
     // The number in field `key`, checked as the command line checks its
     // option (blanks around it aside): an empty field is a missing option,
     // and a text that is not a plain decimal within the option's range is
-    // refused in the command line's words.  `fallback` stands in for an
+    // refused, in the request layer's words for a form.  The epochs (from,
+    // to) are years, "500 BC" as well as -499.  `fallback` stands in for an
     // empty optional field and for a refused one.
     double number(const char* key, bool required, double fallback = 0.0)
     {
-        const std::string core = option(key);
+        const std::string core = typed(key);
+        const arven::Field field = field_of(key);
         if (core.empty()) {
-            if (required) fail(key, "date needs --" + option_name(key));
+            if (required) fail(arven::missing_field(field, "date needs --" + option_name(key)));
             return fallback;
         }
-        const std::string problem = arven::number_problem(core, range_of(key));
-        if (!problem.empty()) {
-            fail(key, "--" + option_name(key) + ": " + problem);
+        const std::optional<arven::FieldProblem> problem =
+            is_year(key) ? arven::year_field_problem(field, option_name(key), core)
+                         : arven::number_field_problem(field, option_name(key), core, range_of(key));
+        if (problem) {
+            fail(*problem);
             return fallback;
         }
-        return std::strtod(core.c_str(), nullptr);
+        return is_year(key) ? *arven::astronomical_year(core) : std::strtod(core.c_str(), nullptr);
     }
 
-    // The field's text as it goes into a recorded command line.
-    std::string option(const char* key) const
+    // The field's text without the blanks around it.
+    std::string typed(const char* key) const
     {
         const std::string t = text(key);
         const std::size_t first = t.find_first_not_of(" \t");
         const std::size_t last = t.find_last_not_of(" \t");
         return first == std::string::npos ? std::string() : t.substr(first, last - first + 1);
     }
+
+    // The field's text as it goes into a recorded command line: as typed,
+    // but a year with its era ("500 BC") as the astronomical year the tool
+    // takes ("-499").
+    std::string option(const char* key) const
+    {
+        const std::string core = typed(key);
+        double value = 0.0;
+        if (!is_year(key) || arven::read_decimal(core, value) == arven::DecimalText::Number) return core;
+        const std::optional<double> year = arven::astronomical_year(core);
+        if (!year) return core;
+        char text[40];
+        std::snprintf(text, sizeof text, "%.15g", *year);
+        return text;
+    }
 };
 
-// Runs `check` unless field `key` already has its message; a failure becomes
-// that message.
+// Runs `check` unless field `key` already has its message.  A failure of a
+// request rule becomes the message, for a form, of the field it names; any
+// other failure (of the model library) becomes field `key`'s message.
 template <class Check>
 void check_field(Form& form, const char* key, Check check)
 {
     if (form.errors.hasOwnProperty(key)) return;
     try {
         check();
+    } catch (const arven::FieldError& e) {
+        form.fail(e.problem());
     } catch (const std::runtime_error& e) {  // arven::Error, global::ModelError
         form.fail(key, e.what());
     }
@@ -200,17 +244,16 @@ bool site_request(Form& form, SiteRequest& request)
     range.to = form.number("to", false, range.to);
     range.step = form.number("step", false, range.step);
     if (!form.failed) {
-        try {
-            request.range = range;
-            request.epochs = arven::dating_epochs_of(range);
-        } catch (const arven::Error& e) {
-            form.fail("range", e.what());
-        }
+        request.range = range;
+        check_field(form, "range", [&] { request.epochs = arven::dating_epochs_of(range); });
     }
     if (!form.errors.hasOwnProperty("lat") && !form.errors.hasOwnProperty("lon")) {
-        // A coordinate out of its range is that field's fault, a site outside the cap both fields'.
-        const char* key = !(lat >= -90.0 && lat <= 90.0) ? "lat" : !(lon >= -180.0 && lon <= 180.0) ? "lon" : "site";
-        check_field(form, key, [&] { request.site = arven::make_site(lat, lon); });
+        // Both coordinates are within their ranges: a failure is the site's, outside the model's cap.
+        try {
+            request.site = arven::make_site(lat, lon);
+        } catch (const std::runtime_error&) {
+            form.fail("site", arven::outside_cap_form());
+        }
     }
     request.options = " --lat " + form.option("lat") + " --lon " + form.option("lon");
     for (const char* key : {"from", "to", "step"}) {
@@ -262,7 +305,6 @@ val density_of(const arven::Density& d, int decimals)
 {
     val out = val::object();
     out.set("value", array_of(d.value));
-    out.set("compatible", !(d.p_value < arven::POOR_FIT_P_VALUE));
     out.set("text", arven::intervals_text(d.hpd, decimals));
     out.set("mode", d.mode);
     out.set("median", d.median);
@@ -299,10 +341,10 @@ val check_site(val fields)
     if (form.failed) return out;
     try {
         const arven::Site site = arven::make_site(lat, lon);
-        const std::string warning = arven::region_warning(site.latitude, site.longitude);
+        const std::string warning = arven::region_warning_form(site.latitude, site.longitude);
         if (!warning.empty()) out.set("warning", warning);
-    } catch (const arven::Error& e) {
-        out.set("warning", std::string(e.what()));
+    } catch (const std::runtime_error&) {
+        out.set("warning", arven::outside_cap_form());
     }
     return out;
 }
@@ -355,7 +397,9 @@ val date(const PageModel& page, val fields)
         return out;
     }
     out.set("command", d.command);
-    out.set("regionWarning", arven::region_warning(d.request.site.latitude, d.request.site.longitude));
+    out.set("regionWarning", arven::region_warning_form(d.request.site.latitude, d.request.site.longitude));
+    out.set("a95Warning", arven::a95_warning(d.m.a95));
+    out.set("headline", arven::incompatible_fit_headline(d.result.combined.min_chi2, d.result.combined.p_value));
     out.set("epochs", array_of(d.result.epochs));
     out.set("curve", curve_of(d.curve));
     out.set("dec", density_of(d.result.dec, d.result.epoch_decimals));
@@ -509,7 +553,7 @@ val date_global(const PageGlobalModel& page, val fields)
         arven::date_measurements({given("dec"), given("inc"), given("a95"), given("f"), given("fError")}, problems);
     for (const arven::DateProblem& problem : problems) {
         const char* key = date_field_key(problem.field);
-        if (!form.errors.hasOwnProperty(key)) form.fail(key, problem.message);
+        if (!form.errors.hasOwnProperty(key)) form.fail(key, problem.form);
     }
     const std::optional<arven::Measurement>& direction = measurements.direction;
     const std::optional<arven::IntensityMeasurement>& intensity = measurements.intensity;
@@ -524,8 +568,8 @@ val date_global(const PageGlobalModel& page, val fields)
     range.step = form.number("step", false, range.step);
     global::Site site;
     if (!form.errors.hasOwnProperty("lat") && !form.errors.hasOwnProperty("lon")) {
-        const char* key = !(lat >= -90.0 && lat <= 90.0) ? "lat" : "lon";
-        check_field(form, key, [&] { site = global::make_site(lat, lon); });
+        // Both coordinates are within their ranges.
+        check_field(form, "site", [&] { site = global::make_site(lat, lon); });
     }
     std::vector<double> epochs;
     if (!form.failed) {
@@ -577,7 +621,6 @@ val date_global(const PageGlobalModel& page, val fields)
         v.set("modeText", arven::year_text(d.mode, decimals));
         v.set("medianText", arven::year_text(d.median, decimals));
         v.set("pValue", d.p_value);
-        v.set("compatible", !(d.p_value < arven::POOR_FIT_P_VALUE));
         return v;
     };
     val measured = val::object();
@@ -595,6 +638,8 @@ val date_global(const PageGlobalModel& page, val fields)
     if (result.f) out.set("f", density(*result.f));
     out.set("combined", density(result.combined));
     out.set("summary", summary);
+    out.set("a95Warning", direction ? arven::a95_warning(direction->a95) : std::string());
+    out.set("headline", arven::incompatible_fit_headline(result.combined.min_chi2, result.combined.p_value));
     val files = val::object();
     files.set(DENSITY_FILE, arven::global_density_csv(source, command, site, summary, curve, result));
     out.set("files", files);
@@ -647,7 +692,7 @@ val date_reference(const PageCurves& page, val fields)
         arven::date_measurements({given("dec"), given("inc"), given("a95"), given("f"), given("fError")}, problems);
     for (const arven::DateProblem& problem : problems) {
         const char* key = date_field_key(problem.field);
-        if (!form.errors.hasOwnProperty(key)) form.fail(key, problem.message);
+        if (!form.errors.hasOwnProperty(key)) form.fail(key, problem.form);
     }
     const double lat = form.number("lat", true);
     const double lon = form.number("lon", true);
@@ -668,7 +713,7 @@ val date_reference(const PageCurves& page, val fields)
     arven::ReferenceCurves curves = page.curves;
     arven::UsedComponents used;
     if (!form.failed) {
-        check_field(form, "curves", [&] {
+        check_field(form, "curveUse", [&] {
             used = arven::used_components(curves.dec.has_value(), curves.inc.has_value(), curves.f.has_value(),
                                           measurements.direction.has_value(), measurements.intensity.has_value(), true);
         });
@@ -747,7 +792,6 @@ val date_reference(const PageCurves& page, val fields)
         v.set("modeText", arven::year_text(d.mode, decimals));
         v.set("medianText", arven::year_text(d.median, decimals));
         v.set("pValue", d.p_value);
-        v.set("compatible", !(d.p_value < arven::POOR_FIT_P_VALUE));
         return v;
     };
     out.set("command", command);
@@ -759,6 +803,8 @@ val date_reference(const PageCurves& page, val fields)
     if (result.f) out.set("f", density(*result.f));
     out.set("combined", density(result.combined));
     out.set("summary", summary);
+    out.set("a95Warning", measurements.direction ? arven::a95_warning(measurements.direction->a95) : std::string());
+    out.set("headline", arven::incompatible_fit_headline(result.combined.min_chi2, result.combined.p_value));
     val files = val::object();
     files.set(DENSITY_FILE, arven::reference_density_csv(command, summary, dating.field, curves, result));
     out.set("files", files);
@@ -838,6 +884,12 @@ std::string version()
     return arven::version();
 }
 
+// A year for people as the tool writes it: "1453 AD", "500 BC".
+std::string year_for_people(double year)
+{
+    return arven::year_text(year, 0);
+}
+
 }  // namespace
 
 EMSCRIPTEN_BINDINGS(arven_page)
@@ -860,4 +912,5 @@ EMSCRIPTEN_BINDINGS(arven_page)
     emscripten::function("region", &region);
     emscripten::function("coastlines", &coastlines);
     emscripten::function("version", &version);
+    emscripten::function("yearText", &year_for_people);
 }

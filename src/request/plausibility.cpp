@@ -1,0 +1,35 @@
+#include "request/plausibility.hpp"
+
+#include <cstdio>
+
+namespace arven {
+
+std::string a95_warning(double a95)
+{
+    if (!(a95 > PLAUSIBLE_A95_LIMIT)) return {};
+    char text[240];
+    std::snprintf(text, sizeof text,
+                  "An alpha95 of %g degrees is above the %g degrees of a usable archaeomagnetic direction: check the "
+                  "value; a direction this uncertain dates hardly at all",
+                  a95, PLAUSIBLE_A95_LIMIT);
+    return text;
+}
+
+bool incompatible_fit(double p_value)
+{
+    return p_value < INCOMPATIBLE_FIT_P_VALUE;
+}
+
+std::string incompatible_fit_headline(double min_chi2, double p_value)
+{
+    if (!incompatible_fit(p_value)) return {};
+    char text[320];
+    std::snprintf(text, sizeof text,
+                  "No epoch fits the measurement: even at the best epoch it differs from the model by a chi-square "
+                  "of %.2f (p = %.3g, below %g). Check the measurement, the site and the model; the intervals below "
+                  "mark the epochs that misfit least, not a date.",
+                  min_chi2, p_value, INCOMPATIBLE_FIT_P_VALUE);
+    return text;
+}
+
+}  // namespace arven
