@@ -3,10 +3,13 @@
 # exports, regional and global, with and without uncertainties) into DIR and
 # a SHA-256 list of them in DIR/SHA256SUMS.  Made once before a change that
 # must not alter any output and once after it, the two lists are compared:
-#   scripts/output-corpus.sh BUILD_DIR DIR
+#   scripts/output-corpus.sh BUILD_DIR DIR [CURVES_DIR]
 #   diff before/SHA256SUMS after/SHA256SUMS
 # BUILD_DIR holds tools/arven/arven and bench/arven/make_batch_input (a build
-# configured with -DARVEN_BENCHMARKS=ON).
+# configured with -DARVEN_BENCHMARKS=ON).  CURVES_DIR holds the published
+# reference curves Bulgaria_?.ref (default ../shared/data/curves); the
+# reference-curve datings are left out when it is missing.  Diagnostics name
+# files by their paths, so both runs use the same checkout and directories.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$(realpath "$1")
@@ -14,7 +17,7 @@ mkdir -p "$2"
 out=$(realpath "$2")
 arven="$build/tools/arven/arven"
 batch_input="$build/bench/arven/make_batch_input"
-curves=$PWD/../shared/data/curves
+curves=$(realpath "${3:-../shared/data/curves}" 2> /dev/null || true)
 [ -d "$curves" ] || curves=""
 cd "$out"
 

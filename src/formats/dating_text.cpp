@@ -69,11 +69,6 @@ std::string interval_end_text(double year, int decimals)
     return fixed(year, end_decimals(year, decimals));
 }
 
-bool before_christ(double year)
-{
-    return year < 1.0;
-}
-
 std::string year_text(double year, int decimals)
 {
     char buffer[FIXED_ROOM + 4];

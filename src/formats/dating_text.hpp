@@ -8,6 +8,7 @@
 
 #include "fieldwork/dating.hpp"
 #include "formats/provenance.hpp"
+#include "request/years.hpp"
 
 namespace arven {
 
@@ -29,9 +30,6 @@ std::string epoch_text(double epoch, int decimals);
 // An interval's end as a signed astronomical year: with `decimals`
 // decimals, or one more where the end is half a step off the epochs' grid.
 std::string interval_end_text(double year, int decimals);
-
-// True for an astronomical year before 1 AD.
-bool before_christ(double year);
 
 // A year for people: "1230 AD", "637 BC" (astronomical -636), with
 // `decimals` decimals.

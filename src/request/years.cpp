@@ -40,10 +40,15 @@ std::optional<double> astronomical_year(const std::string& text)
     return era < 0 ? 1.0 - value : value;
 }
 
+bool before_christ(double year)
+{
+    return year < 1.0;
+}
+
 std::string year_words(double year)
 {
     char text[40];
-    if (year < 1.0) {
+    if (before_christ(year)) {
         std::snprintf(text, sizeof text, "%g BC", 1.0 - year);
     } else {
         std::snprintf(text, sizeof text, "%g AD", year);

@@ -17,6 +17,9 @@ namespace arven {
 // beyond double precision.
 std::optional<double> astronomical_year(const std::string& text);
 
+// True for an astronomical year before 1 AD (written "1 - year BC" for people).
+bool before_christ(double year);
+
 // A year for people: "1230 AD", "500 BC" (astronomical -499), as few digits
 // as the year needs ("%g").
 std::string year_words(double year);
