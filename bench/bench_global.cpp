@@ -2,7 +2,8 @@
 // point, against a plain reference: GeographicLib's SphericalHarmonic of the
 // same coefficients with the geodetic-to-geocentric conversion, the rotation
 // to north, east, down and the declination, inclination and intensity.  Every
-// sweep evaluates the same POINTS random sites; the sweeps are functions of
+// sweep evaluates the same POINTS random sites (a curve: POINTS epochs at one
+// site); the sweeps are functions of
 // their own so that scripts/bench-global.sh can count their instructions
 // with callgrind.
 #include <benchmark/benchmark.h>
@@ -14,6 +15,7 @@
 #include <random>
 #include <vector>
 
+#include "global/epoch_field.hpp"
 #include "global/global_model.hpp"
 
 namespace {
@@ -102,6 +104,31 @@ struct Reference {
     return total;
 }
 
+// The model at a prepared epoch: only what depends on the point is done per
+// point.
+[[gnu::noinline]] double prepared_sweep(const global::EpochField& at, global::SiteMaker& make_site)
+{
+    double total = 0.0;
+    for (const Point& p : points()) {
+        const global::Field f = at.field(make_site(p.latitude, p.longitude));
+        total += f.declination + f.inclination + f.intensity;
+    }
+    return total;
+}
+
+// A curve: one site, the epoch moved POINTS times across the model's span.
+[[gnu::noinline]] double curve_sweep(global::EpochField& at, const global::Site& site)
+{
+    const double first = model().first_epoch(), step = (model().last_epoch() - first) / POINTS;
+    double total = 0.0;
+    for (std::size_t k = 0; k < POINTS; ++k) {
+        at.set_epoch(first + step * static_cast<double>(k));
+        const global::Field f = at.field(site);
+        total += f.declination + f.inclination + f.intensity;
+    }
+    return total;
+}
+
 void BM_Reference(benchmark::State& state)
 {
     const Reference reference(model().coefficients(EPOCH), model().max_degree());
@@ -118,6 +145,24 @@ void BM_PlainField(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * static_cast<long>(POINTS));
 }
 BENCHMARK(BM_PlainField);
+
+void BM_PreparedEpoch(benchmark::State& state)
+{
+    const global::EpochField at(model(), EPOCH);
+    global::SiteMaker make_site;
+    for (auto _ : state) benchmark::DoNotOptimize(prepared_sweep(at, make_site));
+    state.SetItemsProcessed(state.iterations() * static_cast<long>(POINTS));
+}
+BENCHMARK(BM_PreparedEpoch);
+
+void BM_Curve(benchmark::State& state)
+{
+    global::EpochField at(model(), EPOCH);
+    const global::Site site = global::make_site(41.9, 12.5);
+    for (auto _ : state) benchmark::DoNotOptimize(curve_sweep(at, site));
+    state.SetItemsProcessed(state.iterations() * static_cast<long>(POINTS));
+}
+BENCHMARK(BM_Curve);
 
 }  // namespace
 

@@ -16,11 +16,12 @@ SiteDesign site_design(const Site& site, int max_degree)
     design.north.resize(terms);
     design.east.resize(terms);
     design.down.resize(terms);
-    std::vector<double> unit(terms, 0.0);
+    // The sum of each coefficient alone at 1 nT, laid out once.
+    HarmonicSum unit(max_degree);
     for (std::size_t i = 0; i < terms; ++i) {
-        unit[i] = 1.0;
-        field_components(site, max_degree, unit.data(), design.north[i], design.east[i], design.down[i]);
-        unit[i] = 0.0;
+        unit.set(i, 1.0);
+        unit.components(site, design.north[i], design.east[i], design.down[i]);
+        unit.set(i, 0.0);
     }
     return design;
 }
