@@ -73,6 +73,15 @@ HarmonicSum::HarmonicSum(int degree)
             slots_.push_back(cosine_.size() + cosine_index(degree, n, m) - static_cast<std::size_t>(degree + 1));
         }
     }
+    cosine_from_.resize(cosine_.size());
+    sine_from_.resize(sine_.size());
+    for (std::size_t i = 0; i < slots_.size(); ++i) {
+        if (slots_[i] < cosine_.size()) {
+            cosine_from_[slots_[i]] = i;
+        } else {
+            sine_from_[slots_[i] - cosine_.size()] = i;
+        }
+    }
 }
 
 HarmonicSum::HarmonicSum(const HarmonicSum& other)
@@ -80,6 +89,8 @@ HarmonicSum::HarmonicSum(const HarmonicSum& other)
       cosine_(other.cosine_),
       sine_(other.sine_),
       slots_(other.slots_),
+      cosine_from_(other.cosine_from_),
+      sine_from_(other.sine_from_),
       harmonic_(cosine_, sine_, degree_, REFERENCE_RADIUS, GeographicLib::SphericalHarmonic::SCHMIDT)
 {
 }
@@ -91,6 +102,8 @@ HarmonicSum& HarmonicSum::operator=(const HarmonicSum& other)
     cosine_ = other.cosine_;
     sine_ = other.sine_;
     slots_ = other.slots_;
+    cosine_from_ = other.cosine_from_;
+    sine_from_ = other.sine_from_;
     harmonic_ = GeographicLib::SphericalHarmonic(cosine_, sine_, degree_, REFERENCE_RADIUS,
                                                  GeographicLib::SphericalHarmonic::SCHMIDT);
     return *this;
@@ -98,7 +111,9 @@ HarmonicSum& HarmonicSum::operator=(const HarmonicSum& other)
 
 void HarmonicSum::set(const double* gauss)
 {
-    for (std::size_t i = 0; i < slots_.size(); ++i) slot(i) = gauss[i];
+    // cosine_[0], the degree 0 term, stays zero.
+    for (std::size_t k = 1; k < cosine_.size(); ++k) cosine_[k] = gauss[cosine_from_[k]];
+    for (std::size_t k = 0; k < sine_.size(); ++k) sine_[k] = gauss[sine_from_[k]];
 }
 
 void HarmonicSum::components(const Site& site, double& north, double& east, double& down) const

@@ -50,6 +50,11 @@ private:
     // Where the i-th coefficient of the file's order lies: an index of
     // cosine_, or cosine_.size() plus an index of sine_.
     std::vector<std::size_t> slots_;
+    // The inverse, for set() to gather without a branch: the file's index of
+    // each cosine_ term (the degree 0 term, which no file gives, excepted) and
+    // of each sine_ term.
+    std::vector<std::size_t> cosine_from_;
+    std::vector<std::size_t> sine_from_;
     // Refers to cosine_ and sine_, so it is made again on a copy.
     GeographicLib::SphericalHarmonic harmonic_;
 };
