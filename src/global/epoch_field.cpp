@@ -14,8 +14,8 @@ EpochField::EpochField(const GlobalModel& model, double epoch)
 void EpochField::set_epoch(double epoch)
 {
     model_->check_epoch(epoch);
-    model_->coefficients_into(epoch, gauss_.data());
-    if (!sigmas_.empty()) model_->interpolate_into(model_->sigma_, epoch, sigmas_.data());
+    model_->interpolate_in_one_pass(model_->gauss_, epoch, gauss_.data());
+    if (!sigmas_.empty()) model_->interpolate_in_one_pass(model_->sigma_, epoch, sigmas_.data());
     sum_.set(gauss_.data());
     epoch_ = epoch;
 }

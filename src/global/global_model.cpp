@@ -107,6 +107,32 @@ void GlobalModel::interpolate_into(const std::vector<double>& blocks, double epo
     }
 }
 
+void GlobalModel::interpolate_in_one_pass(const std::vector<double>& blocks, double epoch, double* c) const
+{
+    if (order_ != 4 && order_ != 2) {
+        interpolate_into(blocks, epoch, c);
+        return;
+    }
+    std::array<double, 2 * ORDER_LIMIT> scratch{};
+    std::array<double, ORDER_LIMIT> basis{};
+    const std::size_t first = bspline_basis(knots_, order_, epoch, basis.data(), scratch.data());
+    const auto per_spline = static_cast<std::size_t>(max_degree_) * static_cast<std::size_t>(max_degree_ + 2);
+    // Each coefficient is the same sum as interpolate_into()'s,
+    // 0 + w0 b0 + w1 b1 + ..., added in the same order, so the same bits; the
+    // zero it starts from is kept, as it turns a sum of -0 into +0.
+    const double* b0 = blocks.data() + first * per_spline;
+    const double* b1 = b0 + per_spline;
+    const double w0 = basis[0], w1 = basis[1];
+    if (order_ == 2) {
+        for (std::size_t i = 0; i < per_spline; ++i) c[i] = 0.0 + w0 * b0[i] + w1 * b1[i];
+        return;
+    }
+    const double* b2 = b1 + per_spline;
+    const double* b3 = b2 + per_spline;
+    const double w2 = basis[2], w3 = basis[3];
+    for (std::size_t i = 0; i < per_spline; ++i) c[i] = 0.0 + w0 * b0[i] + w1 * b1[i] + w2 * b2[i] + w3 * b3[i];
+}
+
 std::vector<double> GlobalModel::coefficient_sigmas(double epoch) const
 {
     if (sigma_.empty()) throw ModelError(path_ + ": the model gives no uncertainty of its coefficients");

@@ -152,6 +152,9 @@ private:
     void coefficients_into(double epoch, double* c) const { interpolate_into(gauss_, epoch, c); }
     // The same for any blocks laid out like the coefficients.
     void interpolate_into(const std::vector<double>& blocks, double epoch, double* c) const;
+    // The same bits in one pass over the coefficients for the spline orders
+    // of the bundled models, cubic (4) and linear (2); the prepared epoch's.
+    void interpolate_in_one_pass(const std::vector<double>& blocks, double epoch, double* c) const;
     void check_epoch(double epoch) const;
     // The field of the components (nT) at `epoch`, with the declination,
     // inclination and intensity; throws as field() for one that is not finite
