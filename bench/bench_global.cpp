@@ -3,7 +3,7 @@
 // same coefficients with the geodetic-to-geocentric conversion, the rotation
 // to north, east, down and the declination, inclination and intensity.  Every
 // sweep evaluates the same POINTS random sites (a curve: POINTS epochs at one
-// site); the sweeps are functions of
+// site; a design: POINTS sites); the sweeps are functions of
 // their own so that scripts/bench-global.sh can count their instructions
 // with callgrind.
 #include <benchmark/benchmark.h>
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "global/epoch_field.hpp"
+#include "global/field_uncertainty.hpp"
 #include "global/global_model.hpp"
 
 namespace {
@@ -129,6 +130,18 @@ struct Reference {
     return total;
 }
 
+// The design of each point's site, which the model's own errors need: the
+// field of each of the 120 coefficients alone.
+[[gnu::noinline]] double design_sweep(global::SiteMaker& make_site)
+{
+    double total = 0.0;
+    for (const Point& p : points()) {
+        const global::SiteDesign design = global::site_design(make_site(p.latitude, p.longitude), 10);
+        total += design.north.back() + design.east.back() + design.down.back();
+    }
+    return total;
+}
+
 void BM_Reference(benchmark::State& state)
 {
     const Reference reference(model().coefficients(EPOCH), model().max_degree());
@@ -163,6 +176,14 @@ void BM_Curve(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * static_cast<long>(POINTS));
 }
 BENCHMARK(BM_Curve);
+
+void BM_SiteDesign(benchmark::State& state)
+{
+    global::SiteMaker make_site;
+    for (auto _ : state) benchmark::DoNotOptimize(design_sweep(make_site));
+    state.SetItemsProcessed(state.iterations() * static_cast<long>(POINTS));
+}
+BENCHMARK(BM_SiteDesign)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -2,7 +2,8 @@
 # Counts with callgrind the instructions per point of the global model's
 # field (bench/bench_global.cpp) against the plain spherical-harmonic
 # reference: each sweep function is run once over the benchmark's points and
-# only the instructions inside it are counted.  Prints one line per sweep:
+# only the instructions inside it are counted (a curve's points are its
+# epochs; a design's, its sites).  Prints one line per sweep:
 # its name, the instructions per point, and the ratio to the reference.
 # Usage: scripts/bench-global.sh [BENCH_GLOBAL]
 #   BENCH_GLOBAL  default build-bench/bench/bench_global (a build configured
@@ -31,7 +32,7 @@ report() {  # report NAME INSTRUCTIONS
     'BEGIN { printf "%-14s %8.0f instructions per point  %.3f x reference\n", n, c / p, c / r }'
 }
 report reference "$reference"
-for pair in BM_PlainField:plain_sweep BM_PreparedEpoch:prepared_sweep BM_Curve:curve_sweep; do
+for pair in BM_PlainField:plain_sweep BM_PreparedEpoch:prepared_sweep BM_Curve:curve_sweep BM_SiteDesign:design_sweep; do
   name=${pair%%:*}
   sweep=${pair##*:}
   grep -q "^void $name(" bench/bench_global.cpp || continue

@@ -121,4 +121,11 @@ void HarmonicSum::components(const Site& site, double& north, double& east, doub
     rotate_to_site(site, harmonic_, north, east, down);
 }
 
+void HarmonicSum::components_up_to(int n, int m, const Site& site, double& north, double& east, double& down) const
+{
+    const GeographicLib::SphericalHarmonic truncated(cosine_, sine_, degree_, n, m, REFERENCE_RADIUS,
+                                                     GeographicLib::SphericalHarmonic::SCHMIDT);
+    rotate_to_site(site, truncated, north, east, down);
+}
+
 }  // namespace global

@@ -35,6 +35,11 @@ public:
     void set(std::size_t i, double value) { slot(i) = value; }
     // As field_components() of the coefficients set.
     void components(const Site& site, double& north, double& east, double& down) const;
+    // The sum of the terms of degree up to `n` and order up to `m` only
+    // (m <= n <= degree()).  When every other coefficient is zero it gives
+    // the bits of components(): the terms left out add exact zeros to the
+    // sum's recurrences.
+    void components_up_to(int n, int m, const Site& site, double& north, double& east, double& down) const;
 
 private:
     double& slot(std::size_t i)

@@ -143,21 +143,27 @@ TEST(GlobalEpochField, SameErrorsAsThePlainPathForEveryModelWithUncertainties)
     }
 }
 
-// The design laid out once gives the bits of each coefficient summed alone.
+// The design, each coefficient's sum stopped at its degree and order, gives
+// the bits of each coefficient alone in the whole plain sum.
 TEST(GlobalEpochField, SiteDesignIsEachCoefficientAloneBitForBit)
 {
-    constexpr int DEGREE = 4;
-    const global::Site site = global::make_site(-33.9, 151.2);
-    const global::SiteDesign design = global::site_design(site, DEGREE);
-    std::vector<double> unit(DEGREE * (DEGREE + 2), 0.0);
-    for (std::size_t i = 0; i < unit.size(); ++i) {
-        unit[i] = 1.0;
-        double north = 0.0, east = 0.0, down = 0.0;
-        global::field_components(site, DEGREE, unit.data(), north, east, down);
-        unit[i] = 0.0;
-        EXPECT_EQ(bits(design.north[i]), bits(north)) << i;
-        EXPECT_EQ(bits(design.east[i]), bits(east)) << i;
-        EXPECT_EQ(bits(design.down[i]), bits(down)) << i;
+    std::mt19937_64 random(125);
+    for (const int degree : {1, 4, 10, 13}) {
+        std::vector<double> unit(static_cast<std::size_t>(degree * (degree + 2)), 0.0);
+        for (const global::Site& site : sites_of(random, 12)) {
+            const global::SiteDesign design = global::site_design(site, degree);
+            for (std::size_t i = 0; i < unit.size(); ++i) {
+                unit[i] = 1.0;
+                double north = 0.0, east = 0.0, down = 0.0;
+                global::field_components(site, degree, unit.data(), north, east, down);
+                unit[i] = 0.0;
+                const std::string where = "degree " + std::to_string(degree) + " term " + std::to_string(i) + " at " +
+                                          std::to_string(site.latitude);
+                EXPECT_EQ(bits(design.north[i]), bits(north)) << where;
+                EXPECT_EQ(bits(design.east[i]), bits(east)) << where;
+                EXPECT_EQ(bits(design.down[i]), bits(down)) << where;
+            }
+        }
     }
 }
 
