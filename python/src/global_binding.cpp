@@ -11,6 +11,8 @@
 #include <pybind11/stl.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -18,6 +20,7 @@
 
 #include "formats/global_text.hpp"
 #include "fieldwork/bundled_model.hpp"
+#include "fieldwork/global_curves.hpp"
 #include "fieldwork/model_comparison.hpp"
 #include "formats/comparison_files.hpp"
 #include "fieldwork/intensity_dating.hpp"
@@ -26,6 +29,7 @@
 #include "request/measurement.hpp"
 #include "model/model.hpp"
 #include "field_arrays.hpp"
+#include "global/epoch_field.hpp"
 #include "global/global_model.hpp"
 #include "interrupts.hpp"
 #include "python_errors.hpp"
@@ -43,6 +47,12 @@ constexpr int FIELD_COLUMNS = 6;  // dec, inc, f (microtesla), north, east, down
 std::span<const double> span_of(const InputArray& a)
 {
     return {a.data(), static_cast<std::size_t>(a.size())};
+}
+
+// True when `a` and `b` are the same double, the sign of a zero included.
+bool same_bits(double a, double b)
+{
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
 }
 
 OutputArray to_array(const std::vector<double>& v)
@@ -177,10 +187,19 @@ void bind_global_model(py::module_& m)
                 Columns out(la.size());
                 {
                     py::gil_scoped_release unlocked;
+                    // The epoch is prepared again only where it changes; the
+                    // model's own errors are not among the columns.
+                    global::SiteMaker make_site;
+                    std::optional<global::EpochField> at;
                     for (std::size_t i = 0; i < la.size(); ++i) {
                         if (i % POLL_SPACING == POLL_SPACING - 1) poll_signals();
-                        const global::Site site = global::make_site(la[i], lo[i]);
-                        out.set(i, arven::global_curve(s.model, site, {t[i]}).front());
+                        const global::Site site = make_site(la[i], lo[i]);
+                        if (!at) {
+                            at.emplace(s.model, t[i]);
+                        } else if (!same_bits(t[i], at->epoch())) {
+                            at->set_epoch(t[i]);
+                        }
+                        out.set(i, arven::field_point(t[i], at->field(site)));
                     }
                 }
                 return out.release();

@@ -41,6 +41,19 @@ def test_field_agrees_with_the_reference_table():
         np.testing.assert_allclose(r.dec, table[:, 6], atol=1e-7)
 
 
+@pytest.mark.parametrize("name", ["ARCH10k.1", "SHAWQ2k"])
+def test_field_at_points_is_the_curve_bit_for_bit(name):
+    # Runs of one epoch and epochs that change from point to point: the
+    # points prepare an epoch only where it changes.
+    model = arven.Model(name)
+    epochs = np.array([1000.0, 1000.0, 1000.0, 1500.0, 1000.0, 1500.0, 1500.0, 0.0, -0.0, 1800.25])
+    lat, lon = 41.9, 12.5
+    r = model.field(np.full(epochs.size, lat), np.full(epochs.size, lon), epochs)
+    curve = model.curve(lat, lon, epochs)
+    for column in ("dec", "inc", "f", "north", "east", "down"):
+        assert getattr(r, column).tobytes() == getattr(curve, column).tobytes(), column
+
+
 def test_curve_is_what_arven_prints(arch, run_arven):
     done = run_arven("curve", "--model", "ARCH10k.1", "--lat", -33.9, "--lon", 18.4, "--from", -2000, "--to", 1900,
                      "--step", 100)

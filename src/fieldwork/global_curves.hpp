@@ -11,6 +11,10 @@
 
 namespace arven {
 
+// The field `f` of a global model at `epoch` (years AD) as a point of a
+// curve, without the model's own errors.
+FieldPoint field_point(double epoch, const global::Field& f);
+
 // The field at a site along a curve of epochs, with the model's own errors
 // when it gives its coefficients' uncertainties.
 std::vector<FieldPoint> global_curve(const global::GlobalModel& model, const global::Site& site,

@@ -16,11 +16,19 @@ SiteDesign site_design(const Site& site, int max_degree)
     design.north.resize(terms);
     design.east.resize(terms);
     design.down.resize(terms);
-    std::vector<double> unit(terms, 0.0);
-    for (std::size_t i = 0; i < terms; ++i) {
-        unit[i] = 1.0;
-        field_components(site, max_degree, unit.data(), design.north[i], design.east[i], design.down[i]);
-        unit[i] = 0.0;
+    // The sum of each coefficient alone at 1 nT, laid out once; each sum
+    // stops at its coefficient's degree and order, as every term beyond is
+    // zero.
+    HarmonicSum unit(max_degree);
+    std::size_t i = 0;
+    for (int n = 1; n <= max_degree; ++n) {
+        for (int m = 0; m <= n; ++m) {
+            for (int part = m == 0 ? 1 : 0; part < 2; ++part, ++i) {  // g, then h for m > 0
+                unit.set(i, 1.0);
+                unit.components_up_to(n, m, site, design.north[i], design.east[i], design.down[i]);
+                unit.set(i, 0.0);
+            }
+        }
     }
     return design;
 }

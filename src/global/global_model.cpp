@@ -30,15 +30,19 @@ std::string value_text(double value)
 
 Site make_site(double latitude, double longitude)
 {
+    return SiteMaker()(latitude, longitude);
+}
+
+Site SiteMaker::operator()(double latitude, double longitude)
+{
     if (!std::isfinite(latitude) || latitude < -90.0 || latitude > 90.0)
         throw ModelError("latitude " + value_text(latitude) + " is outside [-90, 90] degrees");
     if (!std::isfinite(longitude)) throw ModelError("longitude " + value_text(longitude) + " is not a finite number");
     Site site;
     site.latitude = latitude;
     site.longitude = longitude;
-    std::vector<double> rotation(9);
-    GeographicLib::Geocentric::WGS84().Forward(latitude, longitude, 0.0, site.x, site.y, site.z, rotation);
-    std::copy(rotation.begin(), rotation.end(), site.rotation);
+    GeographicLib::Geocentric::WGS84().Forward(latitude, longitude, 0.0, site.x, site.y, site.z, rotation_);
+    std::copy(rotation_.begin(), rotation_.end(), site.rotation);
     return site;
 }
 
@@ -103,6 +107,32 @@ void GlobalModel::interpolate_into(const std::vector<double>& blocks, double epo
     }
 }
 
+void GlobalModel::interpolate_in_one_pass(const std::vector<double>& blocks, double epoch, double* c) const
+{
+    if (order_ != 4 && order_ != 2) {
+        interpolate_into(blocks, epoch, c);
+        return;
+    }
+    std::array<double, 2 * ORDER_LIMIT> scratch{};
+    std::array<double, ORDER_LIMIT> basis{};
+    const std::size_t first = bspline_basis(knots_, order_, epoch, basis.data(), scratch.data());
+    const auto per_spline = static_cast<std::size_t>(max_degree_) * static_cast<std::size_t>(max_degree_ + 2);
+    // Each coefficient is the same sum as interpolate_into()'s,
+    // 0 + w0 b0 + w1 b1 + ..., added in the same order, so the same bits; the
+    // zero it starts from is kept, as it turns a sum of -0 into +0.
+    const double* b0 = blocks.data() + first * per_spline;
+    const double* b1 = b0 + per_spline;
+    const double w0 = basis[0], w1 = basis[1];
+    if (order_ == 2) {
+        for (std::size_t i = 0; i < per_spline; ++i) c[i] = 0.0 + w0 * b0[i] + w1 * b1[i];
+        return;
+    }
+    const double* b2 = b1 + per_spline;
+    const double* b3 = b2 + per_spline;
+    const double w2 = basis[2], w3 = basis[3];
+    for (std::size_t i = 0; i < per_spline; ++i) c[i] = 0.0 + w0 * b0[i] + w1 * b1[i] + w2 * b2[i] + w3 * b3[i];
+}
+
 std::vector<double> GlobalModel::coefficient_sigmas(double epoch) const
 {
     if (sigma_.empty()) throw ModelError(path_ + ": the model gives no uncertainty of its coefficients");
@@ -112,12 +142,18 @@ std::vector<double> GlobalModel::coefficient_sigmas(double epoch) const
     return s;
 }
 
-Field GlobalModel::field(const Site& site, double epoch, const SiteDesign& design, FieldErrors& errors) const
+void GlobalModel::check_errors_wanted(const SiteDesign& design) const
 {
-    const std::vector<double> sigmas = coefficient_sigmas(epoch);
+    if (sigma_.empty()) throw ModelError(path_ + ": the model gives no uncertainty of its coefficients");
     if (design.max_degree != max_degree_)
         throw ModelError(path_ + ": the site's design is for degree " + std::to_string(design.max_degree) +
                          ", the model's degree is " + std::to_string(max_degree_));
+}
+
+Field GlobalModel::field(const Site& site, double epoch, const SiteDesign& design, FieldErrors& errors) const
+{
+    const std::vector<double> sigmas = coefficient_sigmas(epoch);
+    check_errors_wanted(design);
     const Field result = field(site, epoch);
     errors = field_errors(design, result, sigmas.data());
     return result;
@@ -139,7 +175,11 @@ Field GlobalModel::field(const Site& site, double epoch) const
 
     double north = 0.0, east = 0.0, down = 0.0;
     field_components(site, degree, gauss.data(), north, east, down);
+    return finished_field(north, east, down, epoch);
+}
 
+Field GlobalModel::finished_field(double north, double east, double down, double epoch) const
+{
     Field field;
     field.north = north;
     field.east = east;

@@ -74,6 +74,17 @@ struct Site {
 // a value that is not finite.
 Site make_site(double latitude, double longitude);
 
+// Makes sites as make_site() does, with the same bits, without allocating:
+// it keeps the buffer the geocentric conversion writes its rotation into.
+// One per thread.
+class SiteMaker {
+public:
+    Site operator()(double latitude, double longitude);
+
+private:
+    std::vector<double> rotation_ = std::vector<double>(9);
+};
+
 class GlobalModel {
 public:
     // Reads the model file at `path`.  Throws ModelError (the path and what is
@@ -94,7 +105,9 @@ public:
     // epoch is not finite or lies outside [first_epoch(), last_epoch()], or
     // when the file's values overflow the sums or the field vanishes there (the
     // field is never returned with a value that is not finite, nor with a
-    // direction taken from a vector of length zero).
+    // direction taken from a vector of length zero).  Prepares the epoch again
+    // on every call: for many points use EpochField (global/epoch_field.hpp),
+    // which gives the same bits.
     Field field(const Site& site, double epoch) const;
     Field field(double latitude, double longitude, double epoch) const
     {
@@ -132,12 +145,24 @@ public:
     const std::vector<double>& knots() const { return knots_; }  // years AD
 
 private:
+    friend class EpochField;
+
     // Fills `c` (max_degree()(max_degree()+2) values) with the coefficients at
     // `epoch`, which must lie in the span.
     void coefficients_into(double epoch, double* c) const { interpolate_into(gauss_, epoch, c); }
     // The same for any blocks laid out like the coefficients.
     void interpolate_into(const std::vector<double>& blocks, double epoch, double* c) const;
+    // The same bits in one pass over the coefficients for the spline orders
+    // of the bundled models, cubic (4) and linear (2); the prepared epoch's.
+    void interpolate_in_one_pass(const std::vector<double>& blocks, double epoch, double* c) const;
     void check_epoch(double epoch) const;
+    // The field of the components (nT) at `epoch`, with the declination,
+    // inclination and intensity; throws as field() for one that is not finite
+    // or vanishes.
+    Field finished_field(double north, double east, double down, double epoch) const;
+    // Throws as the field with errors does for a model without uncertainties
+    // or a design of another degree.
+    void check_errors_wanted(const SiteDesign& design) const;
 
     std::string path_;
     std::string sha256_;
