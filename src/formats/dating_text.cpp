@@ -13,15 +13,6 @@
 
 namespace arven {
 
-std::string p_value_text(double p)
-{
-    if (p >= 0.001) return "p = " + fixed(p, 3);
-    if (!(p >= 1e-15)) return "p < 1e-15";
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "p = %.1e", p);
-    return buffer;
-}
-
 std::string epoch_text(double epoch, int decimals)
 {
     return fixed(epoch, decimals);

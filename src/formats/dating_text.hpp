@@ -8,13 +8,10 @@
 
 #include "fieldwork/dating.hpp"
 #include "formats/provenance.hpp"
+#include "request/plausibility.hpp"
 #include "request/years.hpp"
 
 namespace arven {
-
-// A p-value for a reader: "p = 0.054", "p = 2.3e-05", or "p < 1e-15" when
-// it is smaller than 1e-15 (or underflows).
-std::string p_value_text(double p);
 
 // Years: machine-readable columns hold signed astronomical years (year 0 is
 // 1 BC, -1 is 2 BC); text for people writes a year y >= 1 as "y AD" and a

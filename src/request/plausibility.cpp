@@ -2,7 +2,18 @@
 
 #include <cstdio>
 
+#include "decimal/fixed_text.hpp"
+
 namespace arven {
+
+std::string p_value_text(double p)
+{
+    if (p >= 0.001) return "p = " + fixed(p, 3);
+    if (!(p >= 1e-15)) return "p < 1e-15";
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "p = %.1e", p);
+    return buffer;
+}
 
 std::string a95_warning(double a95)
 {
@@ -26,9 +37,9 @@ std::string incompatible_fit_headline(double min_chi2, double p_value)
     char text[320];
     std::snprintf(text, sizeof text,
                   "No epoch fits the measurement: even at the best epoch it differs from the model by a chi-square "
-                  "of %.2f (p = %.3g, below %g). Check the measurement, the site and the model; the intervals below "
+                  "of %.2f (%s, below %g). Check the measurement, the site and the model; the intervals below "
                   "mark the epochs that misfit least, not a date.",
-                  min_chi2, p_value, INCOMPATIBLE_FIT_P_VALUE);
+                  min_chi2, p_value_text(p_value).c_str(), INCOMPATIBLE_FIT_P_VALUE);
     return text;
 }
 

@@ -16,6 +16,10 @@ inline constexpr double PLAUSIBLE_A95_LIMIT = 20.0;
 // epochs that misfit least, not a date.
 inline constexpr double INCOMPATIBLE_FIT_P_VALUE = 0.001;
 
+// A p-value for a reader: "p = 0.054", "p = 2.3e-05", or "p < 1e-15" when
+// it is smaller than 1e-15 (or underflows).
+std::string p_value_text(double p);
+
 // Empty for an alpha95 (degrees) up to PLAUSIBLE_A95_LIMIT (and for one that
 // is no number); else the warning a form shows beside the field.
 std::string a95_warning(double a95);

@@ -225,6 +225,8 @@ TEST(Plausibility, AWideAlpha95AndAnIncompatibleFitAreWarnedOf)
     EXPECT_NE(arven::a95_warning(179.0).find("An alpha95 of 179 degrees"), std::string::npos);
     EXPECT_EQ(arven::incompatible_fit_headline(5.0, 0.0011), "");
     EXPECT_EQ(arven::incompatible_fit_headline(15065.51, 0.0).rfind("No epoch fits the measurement", 0), 0u);
+    // An underflowed p-value is bounded as the tool's summaries bound it, never written as zero.
+    EXPECT_NE(arven::incompatible_fit_headline(15065.51, 0.0).find("(p < 1e-15, below 0.001)"), std::string::npos);
 }
 
 }  // namespace

@@ -376,7 +376,7 @@ test('a dating no epoch fits says so first, and a wide alpha95 is warned of besi
     await submit(page, fields);
     assert.equal(await page.$eval('#result-heading', (e) => e.textContent), 'No epoch fits this measurement');
     const headline = await page.$eval('#headline', (e) => e.textContent);
-    assert.match(headline, /^No epoch fits the measurement: even at the best epoch it differs from the model by a chi-square of [\d.]+ \(p = [^)]+, below 0.001\)/);
+    assert.match(headline, /^No epoch fits the measurement: even at the best epoch it differs from the model by a chi-square of [\d.]+ \(p (< 1e-15|= [\d.e-]+), below 0.001\)/);
     // The headline comes before the intervals, which follow under it as no date.
     assert.equal(await page.evaluate(() => Boolean(document.getElementById('headline').compareDocumentPosition(
       document.getElementById('intervals')) & Node.DOCUMENT_POSITION_FOLLOWING)), true);
