@@ -19,7 +19,16 @@ void append_fixed(std::string& text, double x, int decimals);
 
 // Writes fixed(x, decimals) at `out`, which has room for FIXED_ROOM
 // characters (0 <= decimals <= 17), and returns the end of what it wrote.
+// Up to four decimals and below 1e14 the digits come from the exact integer
+// split of x (decimal/exact_units.hpp), beyond from the general conversion.
 char* write_fixed(char* out, double x, int decimals);
+
+// Writes x with `decimals` decimals exactly as "%.*f" writes it, a minus
+// sign on a negative value that prints as zero included ("-0.00"; "nan",
+// "inf" and their negatives for the rest), at `out`, which has room for
+// FIXED_ROOM characters (0 <= decimals <= 17); returns the end of what it
+// wrote.  For texts that have always kept printf's sign.
+char* write_printf_fixed(char* out, double x, int decimals);
 
 // Room for write_three_significant's text of any double.
 inline constexpr std::size_t THREE_SIGNIFICANT_ROOM = 32;
