@@ -154,6 +154,18 @@ char* write_three_significant(char* out, double x)
     return ec == std::errc() ? end : out;
 }
 
+char* write_scientific(char* out, double x, int decimals)
+{
+    // The exact value rounded to decimals + 1 significant digits, as printf
+    // gives it, without parsing a format.
+    return std::to_chars(out, out + SCIENTIFIC_ROOM, x, std::chars_format::scientific, decimals).ptr;
+}
+
+char* write_general(char* out, double x, int significant)
+{
+    return std::to_chars(out, out + SCIENTIFIC_ROOM, x, std::chars_format::general, significant).ptr;
+}
+
 void append_fixed(std::string& text, double x, int decimals)
 {
     if (decimals >= 0 && decimals <= 17) {

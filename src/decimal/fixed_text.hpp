@@ -38,6 +38,21 @@ inline constexpr std::size_t THREE_SIGNIFICANT_ROOM = 32;
 // and returns the end of what it wrote.
 char* write_three_significant(char* out, double x);
 
+// Room for write_scientific's and write_general's text of any double with at
+// most 17 decimals or significant digits: a sign, 18 digits, the point and a
+// four-character exponent.
+inline constexpr std::size_t SCIENTIFIC_ROOM = 32;
+
+// Writes x as "%.*e" writes it with `decimals` decimals (0 <= decimals <=
+// 17; densities in tables), at `out`, which has room for SCIENTIFIC_ROOM
+// characters, and returns the end of what it wrote.
+char* write_scientific(char* out, double x, int decimals);
+
+// Writes x as "%.*g" writes it with `significant` digits (1 <= significant
+// <= 17), at `out`, which has room for SCIENTIFIC_ROOM characters, and
+// returns the end of what it wrote.
+char* write_general(char* out, double x, int significant);
+
 // What the whole of a text is as a decimal number.
 enum class DecimalText { Number, NotANumber, NotFinite };
 
