@@ -62,15 +62,17 @@ struct ExactUnits {
 };
 
 // Splits |x| 10^decimals exactly into `units` (0 <= decimals <= 4 with the
-// 64-bit Product, <= MOST_UNIT_DECIMALS with WideProduct).  With |x| = m 2^e
+// 64-bit Product, up to MOST_UNIT_DECIMALS with WideProduct).  With |x| = m 2^e
 // and 10^d = 5^d 2^d the value is n 2^(e+d) with the integer n = m 5^d, so
 // integer shifts split it exactly.  False, leaving `units` as it was, when x
-// is not finite or its whole units reach 2^64.
+// is not finite, its whole units reach 2^64 or the decimals are more than
+// the product holds.
 template <typename Product = std::uint64_t>
 bool exact_units(double x, int decimals, ExactUnits& units)
 {
     static constexpr std::uint64_t POWERS_OF_5[] = {1, 5, 25, 125, 625, 3125, 15625};
     constexpr int PRODUCT_BITS = static_cast<int>(8 * sizeof(Product));
+    if (decimals < 0 || decimals > (PRODUCT_BITS == 64 ? 4 : MOST_UNIT_DECIMALS)) return false;
     const auto bits = std::bit_cast<std::uint64_t>(x);
     const auto biased = static_cast<int>((bits >> 52) & 0x7FF);
     if (biased == 0x7FF) return false;  // infinite or not a number
