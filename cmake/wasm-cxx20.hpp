@@ -27,14 +27,16 @@
 namespace std {
 
 // `value` in scientific or fixed notation with `precision` digits after the
-// point, as printf's %.*e or %.*f writes it (which is what the standard
-// requires of these forms); value_too_large when it does not fit.
+// point, or in the general one with `precision` significant digits, as
+// printf's %.*e, %.*f or %.*g writes it (which is what the standard requires
+// of these forms); value_too_large when it does not fit.
 inline to_chars_result to_chars(char* first, char* last, double value, chars_format fmt, int precision)
 {
-    if ((fmt != chars_format::scientific && fmt != chars_format::fixed) || precision < 0) {
+    if ((fmt != chars_format::scientific && fmt != chars_format::fixed && fmt != chars_format::general) ||
+        precision < 0) {
         return {last, errc::invalid_argument};
     }
-    const char* format = fmt == chars_format::scientific ? "%.*e" : "%.*f";
+    const char* format = fmt == chars_format::scientific ? "%.*e" : (fmt == chars_format::fixed ? "%.*f" : "%.*g");
     const int size = std::snprintf(nullptr, 0, format, precision, value);
     if (size < 0 || size > last - first) return {last, errc::value_too_large};
     std::string text(static_cast<std::size_t>(size) + 1, '\0');

@@ -1,6 +1,8 @@
 // Numbers as text and finished texts written to files.
 #include "decimal/fixed_text.hpp"
 
+#include "decimal/exact_units.hpp"
+
 #include <algorithm>
 #include <bit>
 #include <charconv>
@@ -21,93 +23,48 @@ std::string fixed(double x, int decimals)
 
 namespace {
 
+using decimal::ExactUnits;
+using decimal::POWERS_OF_10;
+
 // Below this magnitude, with at most FAST_DECIMALS decimals, the rounded
 // value counted in units of the last decimal stays below 2^63.
 constexpr double FAST_LIMIT = 1e14;
 constexpr int FAST_DECIMALS = 4;
 
-// A product of a double's 53-bit significand and 5^6: 67 bits.
-__extension__ using WideProduct = unsigned __int128;
-
-// |x| 10^decimals split exactly into its whole part and its rest, the rest
-// told against one half: below, equal or above.
-struct ScaledValue {
-    std::uint64_t whole = 0;
-    int rest_against_half = -1;  // -1, 0 or 1
-
-    // Rounded to a whole number as "%.*f" rounds: halfway cases to even.
-    std::uint64_t rounded() const
-    {
-        return whole + ((rest_against_half > 0 || (rest_against_half == 0 && (whole & 1) != 0)) ? 1 : 0);
-    }
-};
-
-// |x| 10^decimals from the exact binary value of x, for 0 <= decimals <= 6
-// and |x| 10^decimals < 2^63.  With |x| = m 2^e and 10^d = 5^d 2^d the scaled
-// value is n 2^(e+d) with n = m 5^d, which the integer type `Product` holds
-// (std::uint64_t while decimals <= 4, as m 5^4 < 2^63; WideProduct up to 6),
-// so integer shifts split it exactly.
-template <typename Product>
-ScaledValue scaled(double x, int decimals)
+// The text of `units` (|x| 10^Decimals rounded) as "%.*f" lays it out, with
+// a minus sign when `minus`.
+template <int Decimals>
+char* put_signed_units(char* out, bool minus, std::uint64_t units)
 {
-    static constexpr std::uint64_t POWERS_OF_5[] = {1, 5, 25, 125, 625, 3125, 15625};
-    constexpr int PRODUCT_BITS = static_cast<int>(8 * sizeof(Product));
-    const auto bits = std::bit_cast<std::uint64_t>(std::fabs(x));
-    const auto biased = static_cast<int>(bits >> 52);
-    std::uint64_t m = bits & ((std::uint64_t{1} << 52) - 1);
-    int e = -1074;  // subnormal or zero
-    if (biased != 0) {
-        m |= std::uint64_t{1} << 52;
-        e = biased - 1075;
-    }
-    const Product n = Product{m} * POWERS_OF_5[decimals];
-    const int shift = e + decimals;
-    if (shift >= 0) return {static_cast<std::uint64_t>(n << shift), -1};
-    const int k = -shift;
-    if (k >= PRODUCT_BITS) return {0, -1};  // n < 2^(PRODUCT_BITS - 1) <= 2^(k-1): below half a unit
-    const Product rest = n & ((Product{1} << k) - 1);
-    const Product half = Product{1} << (k - 1);
-    return {static_cast<std::uint64_t>(n >> k), rest < half ? -1 : (rest == half ? 0 : 1)};
+    if (minus) *out++ = '-';
+    return decimal::put_units<Decimals>(out, units, true, false);
 }
 
-// 10^k for k = 0 to 19.
-constexpr std::uint64_t POWERS_OF_10[] = {1,
-                                          10,
-                                          100,
-                                          1000,
-                                          10000,
-                                          100000,
-                                          1000000,
-                                          10000000,
-                                          100000000,
-                                          1000000000,
-                                          10000000000,
-                                          100000000000,
-                                          1000000000000,
-                                          10000000000000,
-                                          100000000000000,
-                                          1000000000000000,
-                                          10000000000000000,
-                                          100000000000000000,
-                                          1000000000000000000,
-                                          10000000000000000000u};
-
-// The two digits of each number from 0 to 99.
-constexpr char DIGIT_PAIRS[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
-
-// Writes the `count` lowest decimal digits of `value` so that they end at
-// `end`, two at a time.
-void put_digits(char* end, std::uint64_t value, int count)
+// "%.*f"'s text of x at `out` for |x| < FAST_LIMIT and 0 <= decimals <=
+// FAST_DECIMALS, with the minus sign of a value that prints as zero only when
+// `signed_zero`; nullptr when x is outside that range.  The decimals become a
+// constant of each case, so the scaling divides by a constant.
+[[gnu::always_inline]] inline char* write_short_fixed(char* out, double x, int decimals, bool signed_zero)
 {
-    for (; count >= 2; count -= 2) {
-        end -= 2;
-        std::memcpy(end, DIGIT_PAIRS + 2 * (value % 100), 2);
-        value /= 100;
+    ExactUnits split;
+    if (!(decimals >= 0 && decimals <= FAST_DECIMALS && std::fabs(x) < FAST_LIMIT) ||
+        !decimal::exact_units(x, decimals, split)) {
+        return nullptr;
     }
-    if (count > 0) *--end = static_cast<char>('0' + value % 10);
+    const std::uint64_t units = split.nearest_even();
+    const bool minus = std::signbit(x) && (units != 0 || signed_zero);
+    switch (decimals) {
+        case 0:
+            return put_signed_units<0>(out, minus, units);
+        case 1:
+            return put_signed_units<1>(out, minus, units);
+        case 2:
+            return put_signed_units<2>(out, minus, units);
+        case 3:
+            return put_signed_units<3>(out, minus, units);
+        default:
+            return put_signed_units<4>(out, minus, units);
+    }
 }
 
 // Reads [first, last) when it is a short plain decimal, "-" and at most 15
@@ -141,29 +98,20 @@ bool short_decimal(const char* first, const char* last, double& value)
 
 }  // namespace
 
-char* write_fixed(char* out, double x, int decimals)
+char* write_printf_fixed(char* out, double x, int decimals)
 {
-    if (decimals <= FAST_DECIMALS && std::fabs(x) < FAST_LIMIT) {
-        // Tables print hundreds of thousands of such numbers: integer digits
-        // of the exactly rounded value instead of the general conversion.
-        const std::uint64_t units = scaled<std::uint64_t>(x, decimals).rounded();
-        // No minus sign on a value that prints as zero.
-        if (units != 0 && std::signbit(x)) *out++ = '-';
-        const std::uint64_t whole = units / POWERS_OF_10[decimals];
-        // The digits of `whole` (at least one): the estimate from its bit
-        // length is the count or one less.
-        const int estimate = (std::bit_width(whole | 1) * 1233) >> 12;
-        const int whole_digits = estimate + ((whole | 1) >= POWERS_OF_10[estimate] ? 1 : 0);
-        char* const point = out + whole_digits;
-        put_digits(point, whole, whole_digits);
-        if (decimals == 0) return point;
-        *point = '.';
-        put_digits(point + 1 + decimals, units - whole * POWERS_OF_10[decimals], decimals);
-        return point + 1 + decimals;
-    }
+    // Tables print hundreds of thousands of short numbers: integer digits of
+    // the exactly rounded value instead of the general conversion.
+    if (char* const end = write_short_fixed(out, x, decimals, true)) return end;
     // The exact value rounded to `decimals` places, as "%.*f" gives it; the
     // room holds the longest such text.
-    char* const end = std::to_chars(out, out + FIXED_ROOM, x, std::chars_format::fixed, decimals).ptr;
+    return std::to_chars(out, out + FIXED_ROOM, x, std::chars_format::fixed, decimals).ptr;
+}
+
+char* write_fixed(char* out, double x, int decimals)
+{
+    if (char* const end = write_short_fixed(out, x, decimals, false)) return end;
+    char* const end = write_printf_fixed(out, x, decimals);
     // No minus sign on a value that prints as zero.
     if (*out == '-' && std::all_of(out + 1, end, [](char c) { return c == '0' || c == '.'; })) {
         std::memmove(out, out + 1, static_cast<std::size_t>(end - out - 1));
@@ -181,9 +129,10 @@ char* write_three_significant(char* out, double x)
     // 1000 units, 10^(3-d), which the trailing zeros' removal writes right).
     if (x >= 0.0 && x < 1.0) {
         for (int decimals = 3; decimals <= 6; ++decimals) {
-            const ScaledValue value = scaled<WideProduct>(x, decimals);
+            ExactUnits value;
+            decimal::exact_units<decimal::WideProduct>(x, decimals, value);  // x < 1: whole units below 2^64
             if (value.whole < 100) continue;
-            std::uint64_t units = value.rounded();
+            std::uint64_t units = value.nearest_even();
             int places = decimals;
             while (places > 0 && units % 10 == 0) {
                 units /= 10;
@@ -197,12 +146,24 @@ char* write_three_significant(char* out, double x)
             *out++ = '0';
             *out++ = '.';
             for (int zero = digits; zero < places; ++zero) *out++ = '0';
-            put_digits(out + digits, units, digits);
+            decimal::put_digits(out + digits, units, digits);
             return out + digits;
         }
     }
     const auto [end, ec] = std::to_chars(out, out + THREE_SIGNIFICANT_ROOM, x, std::chars_format::general, 3);
     return ec == std::errc() ? end : out;
+}
+
+char* write_scientific(char* out, double x, int decimals)
+{
+    // The exact value rounded to decimals + 1 significant digits, as printf
+    // gives it, without parsing a format.
+    return std::to_chars(out, out + SCIENTIFIC_ROOM, x, std::chars_format::scientific, decimals).ptr;
+}
+
+char* write_general(char* out, double x, int significant)
+{
+    return std::to_chars(out, out + SCIENTIFIC_ROOM, x, std::chars_format::general, significant).ptr;
 }
 
 void append_fixed(std::string& text, double x, int decimals)

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "decimal/fixed_text.hpp"
 #include "formats/provenance.hpp"
@@ -26,11 +25,11 @@ const char* colour(std::size_t k)
     return COLOURS[k % (sizeof COLOURS / sizeof COLOURS[0])];
 }
 
+// x as "%.2f" writes it, a minus sign on a negative zero included.
 std::string num(double x)
 {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.2f", x);
-    return buffer;
+    char buffer[FIXED_ROOM];
+    return std::string(buffer, write_printf_fixed(buffer, x, 2));
 }
 
 std::string escaped(const std::string& text)

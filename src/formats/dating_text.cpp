@@ -168,9 +168,13 @@ std::string density_csv(const Provenance& provenance, const Site& site, const Me
     text += "epoch,dec,inc,edec,einc,p_dec,p_inc,p\n";
     for (std::size_t k = 0; k < curve.size(); ++k) {
         const Direction& c = curve[k];
-        char numbers[96];
-        std::snprintf(numbers, sizeof numbers, "%.6e,%.6e,%.6e", result.dec.value[k], result.inc.value[k],
-                      result.combined.value[k]);
+        char numbers[3 * SCIENTIFIC_ROOM];
+        char* end = numbers;
+        for (const double p : {result.dec.value[k], result.inc.value[k], result.combined.value[k]}) {
+            end = write_scientific(end, p, 6);
+            *end++ = ',';
+        }
+        end[-1] = '\0';
         text += epoch_text(c.epoch, result.epoch_decimals) + "," + fixed(c.dec, 2) + "," + fixed(c.inc, 2) + "," +
                 fixed(c.edec, 2) + "," + fixed(c.einc, 2) + "," + numbers + "\n";
     }

@@ -328,9 +328,8 @@ std::string global_density_csv(const GlobalSource& source, const std::string& co
         const FieldPoint& p = curve[k];
         std::string row = fixed(p.epoch, 2) + "," + fixed(p.dec, 2) + "," + fixed(p.inc, 2) + "," + fixed(p.f, 3);
         for (const FieldDensity* d : densities) {
-            char number[32];
-            std::snprintf(number, sizeof number, ",%.6e", d->value[k]);
-            row += number;
+            char number[SCIENTIFIC_ROOM + 1] = {','};
+            row.append(number, write_scientific(number + 1, d->value[k], 6));
         }
         lines.push_back(row);
     }

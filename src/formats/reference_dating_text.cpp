@@ -1,7 +1,6 @@
 #include "formats/reference_dating_text.hpp"
 
 #include <cmath>
-#include <cstdio>
 
 #include "decimal/fixed_text.hpp"
 #include "formats/dating_text.hpp"
@@ -119,9 +118,8 @@ std::string reference_density_csv(const std::string& command, const std::string&
         if (curves.inc) text += "," + fixed(field[k].inc, 3);
         if (curves.f) text += "," + fixed(field[k].f, 3);
         for (const FieldDensity* d : densities) {
-            char value[32];
-            std::snprintf(value, sizeof value, ",%.6g", d->value[k]);
-            text += value;
+            char value[SCIENTIFIC_ROOM + 1] = {','};
+            text.append(value, write_general(value + 1, d->value[k], 6));
         }
         text += "\n";
     }

@@ -7,7 +7,6 @@
 #include <cctype>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 
 #include "formats/embedded_image.hpp"
 #include "decimal/fixed_text.hpp"
@@ -23,11 +22,11 @@ constexpr double ALPHA95_PER_SIGMA = model::ALPHA95_PER_SIGMA;
 constexpr double DEGREE = geometry::DEGREE;
 const char* const FONT = "font-family=\"DejaVu Sans, Arial, Helvetica, sans-serif\"";
 
+// x as "%.2f" writes it, a minus sign on a negative zero included.
 std::string num(double x)
 {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.2f", x);
-    return buffer;
+    char buffer[FIXED_ROOM];
+    return std::string(buffer, write_printf_fixed(buffer, x, 2));
 }
 
 std::string escaped(const std::string& text)

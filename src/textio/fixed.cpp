@@ -3,6 +3,8 @@
 // string to the digits shown, both rounding a half away from zero.
 #include "textio/layer.hpp"
 
+#include "decimal/exact_units.hpp"
+
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -120,8 +122,6 @@ namespace detail {
 
 namespace {
 
-// 5^d for the decimals of the fast path.
-constexpr std::uint64_t POWER_OF_FIVE[FAST_MAX_DECIMALS + 1] = {1, 5, 25, 125, 625};
 // The fast path keeps the shown integer below this, so at most 15 digits are
 // shown and the 16-digit cap of the second rounding never applies.
 constexpr std::uint64_t FAST_LIMIT = 999999999999999ULL;
@@ -131,15 +131,19 @@ constexpr std::uint64_t FAST_LIMIT = 999999999999999ULL;
 // is 0).  The factor two covers the rounding of the comparison itself.
 constexpr double TIE_MARGIN = 2e-17;
 
-// Writes the two decimal digits of v (below 100) ending before `end`; returns their start.
-char* put_two_digits(std::uint64_t v, char* end)
+// The text of `shown` units of the last of Decimals decimals, ending at
+// `end`: a minus sign when `minus`, the whole part's digits (none for a zero
+// whole part) and always the point.  Returns its length.
+template <int Decimals>
+std::size_t put_shown(char* end, bool minus, std::uint64_t shown)
 {
-    static constexpr char PAIRS[] =
-        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-        "8081828384858687888990919293949596979899";
-    std::memcpy(end - 2, PAIRS + 2 * v, 2);
-    return end - 2;
+    const std::uint64_t whole = shown / decimal::POWERS_OF_10[Decimals];
+    decimal::put_digits(end, shown - whole * decimal::POWERS_OF_10[Decimals], Decimals);
+    char* p = end - Decimals;
+    *--p = '.';
+    p = decimal::put_digits_before(p, whole);
+    if (minus) *--p = '-';
+    return static_cast<std::size_t>(end - p);
 }
 
 }  // namespace
@@ -181,63 +185,46 @@ std::string render_fixed_exact(double x, int decimals)
 
 std::size_t fast_fixed_text(double x, int decimals, char* out)
 {
-    // |x| = mantissa·2^-shift exactly, so y = |x|·10^d = mantissa·5^d·2^-(shift-d),
-    // and mantissa·5^d < 2^53·625 < 2^63 fits 64 bits: the integer part of y and
-    // its fraction are exact.  The first rounding to 17 significant digits moves
-    // y by at most half a unit of its 17th digit and never across an integer
-    // (integers below 10^15 have 17-digit forms), so the shown digits are those
-    // of y rounded half up unless the fraction lies that close to a half; an
-    // exact half has too few digits to be moved and rounds up.
+    // y = |x|·10^d split exactly into its integer part and its fraction
+    // (decimal::exact_units).  The first rounding to 17 significant digits
+    // moves y by at most half a unit of its 17th digit and never across an
+    // integer (integers below 10^15 have 17-digit forms), so the shown digits
+    // are those of y rounded half up unless the fraction lies that close to a
+    // half; an exact half has too few digits to be moved and rounds up.
     if (decimals < 0 || decimals > FAST_MAX_DECIMALS) return 0;
-    std::uint64_t bits;
-    std::memcpy(&bits, &x, sizeof bits);
-    const int biased = static_cast<int>((bits >> 52) & 0x7FF);
-    if (biased == 0x7FF) return 0;
-    std::uint64_t mantissa = bits & 0x000FFFFFFFFFFFFFULL;
-    int shift = 1074;
-    if (biased != 0) {
-        mantissa |= 0x0010000000000000ULL;
-        shift = 1075 - biased;
+    decimal::ExactUnits y;
+    if (!decimal::exact_units(x, decimals, y) || y.whole >= FAST_LIMIT) return 0;
+    if (y.fraction != decimal::ExactUnits::HALF) {
+        // The fraction and the half counted in 2^-64ths of a unit: the same
+        // comparison as in units of y's last bit, scaled by a power of two.
+        const std::uint64_t gap = y.fraction > decimal::ExactUnits::HALF ? y.fraction - decimal::ExactUnits::HALF
+                                                                         : decimal::ExactUnits::HALF - y.fraction;
+        const double reach = y.whole == 0 ? 1.0 : 10.0 * static_cast<double>(y.whole);
+        if (static_cast<double>(gap) <= static_cast<double>(decimal::ExactUnits::HALF) * TIE_MARGIN * reach) return 0;
     }
-    const int t = shift - decimals;
-    if (t <= 0) return 0;  // |x| of 2^52 or more
-    const std::uint64_t scaled = mantissa * POWER_OF_FIVE[decimals];
-    std::uint64_t shown = 0;  // y rounded to an integer
-    if (t < 64) {
-        // From t = 64 on, y < 2^63·0.61/2^64 < 0.31: far below the half.
-        const std::uint64_t whole = scaled >> t;
-        if (whole >= FAST_LIMIT) return 0;
-        const std::uint64_t rest = scaled & ((std::uint64_t{1} << t) - 1);
-        const std::uint64_t half = std::uint64_t{1} << (t - 1);
-        if (rest != half) {
-            const double gap = static_cast<double>(rest > half ? rest - half : half - rest);
-            const double reach = whole == 0 ? 1.0 : 10.0 * static_cast<double>(whole);
-            if (gap <= static_cast<double>(half) * TIE_MARGIN * reach) return 0;
-        }
-        shown = whole + (rest >= half ? 1 : 0);
-    }
+    const std::uint64_t shown = y.whole + (y.fraction >= decimal::ExactUnits::HALF ? 1 : 0);  // y rounded to an integer
     char* const end = out + FAST_FIXED_CHARS;
-    char* p = end;
     if (shown == 0) {
         // d = 0 writes "0." or "." depending on the size of |x|: left to the exact path.
         if (decimals == 0) return 0;
-        p -= decimals;
-        std::memset(p, '0', static_cast<std::size_t>(decimals));
-        *--p = '.';
-        return static_cast<std::size_t>(end - p);
+        char* const p = end - decimals - 1;
+        *p = '.';
+        std::memset(p + 1, '0', static_cast<std::size_t>(decimals));
+        return static_cast<std::size_t>(decimals) + 1;
     }
-    // Digits from the right, two at a time: the decimals, the point, the units.
-    int left = decimals;
-    for (; left >= 2; left -= 2, shown /= 100) p = put_two_digits(shown % 100, p);
-    if (left == 1) {
-        *--p = static_cast<char>('0' + shown % 10);
-        shown /= 10;
+    const bool minus = std::signbit(x);
+    switch (decimals) {
+        case 0:
+            return put_shown<0>(end, minus, shown);
+        case 1:
+            return put_shown<1>(end, minus, shown);
+        case 2:
+            return put_shown<2>(end, minus, shown);
+        case 3:
+            return put_shown<3>(end, minus, shown);
+        default:
+            return put_shown<4>(end, minus, shown);
     }
-    *--p = '.';
-    for (; shown >= 10; shown /= 100) p = put_two_digits(shown % 100, p);
-    if (shown != 0) *--p = static_cast<char>('0' + shown);
-    if (std::signbit(x)) *--p = '-';
-    return static_cast<std::size_t>(end - p);
 }
 
 }  // namespace detail

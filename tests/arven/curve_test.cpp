@@ -296,6 +296,11 @@ TEST(Output, FixedPointTextIsPrintfs)
     for (const auto& c : cases) {
         char expected[400];
         std::snprintf(expected, sizeof expected, "%.*f", c.decimals, c.x);
+        if (c.decimals <= 17) {
+            // printf's own text, the sign of a negative zero included.
+            char written[arven::FIXED_ROOM];
+            EXPECT_EQ(std::string(written, arven::write_printf_fixed(written, c.x, c.decimals)), expected) << c.x;
+        }
         std::string text = expected;
         if (text == "-0" || text.find_first_not_of("-0.") == std::string::npos) text.erase(0, text[0] == '-' ? 1 : 0);
         EXPECT_EQ(arven::fixed(c.x, c.decimals), text) << c.x;
@@ -342,14 +347,59 @@ TEST(Output, ShortFixedPointPathIsPrintfs)
     }
     int mismatches = 0;
     for (const double x : values) {
-        for (int decimals = 0; decimals <= 5; ++decimals) {
+        for (int decimals = 0; decimals <= 6; ++decimals) {
             char expected[400];
             std::snprintf(expected, sizeof expected, "%.*f", decimals, x);
+            char written[arven::FIXED_ROOM];
+            const std::string printf_text(written, arven::write_printf_fixed(written, x, decimals));
             std::string text = expected;
             if (text.find_first_not_of("-0.") == std::string::npos && text[0] == '-') text.erase(0, 1);
-            if (arven::fixed(x, decimals) != text && ++mismatches <= 10) {
+            if ((arven::fixed(x, decimals) != text || printf_text != expected) && ++mismatches <= 10) {
                 ADD_FAILURE() << std::hexfloat << x << " with " << decimals
-                              << " decimals: " << arven::fixed(x, decimals) << " against " << text;
+                              << " decimals: " << arven::fixed(x, decimals) << " against " << text << ", "
+                              << printf_text << " against " << expected;
+            }
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
+// Density columns are printf's "%.6e" and "%.6g" digits (and so with three):
+// over every binade of the doubles, at the halfway cases of the last digit
+// shown, and at the ends of the doubles.
+TEST(Output, DensityColumnsArePrintfs)
+{
+    std::vector<double> values = {
+        0.0,          -0.0,         5e-324,       2.2250738585072014e-308, 1.7976931348623157e308,
+        1.0,          0.5,          9.9999995e-5, 9.9999994999999e-5,      1.25e-7,
+        1.0000005e-3, 1.0000015e-3, 999999.5,     999999.4999999,          123456.75,
+        std::nan(""), HUGE_VAL,     -HUGE_VAL};
+    std::mt19937_64 random(20261213);
+    for (int binade = -1074; binade <= 1023; binade += 7) {
+        for (int i = 0; i < 40; ++i) {
+            const double mantissa = 1.0 + static_cast<double>(random() >> 11) * 0x1p-53;
+            values.push_back(std::ldexp(i % 2 ? mantissa : -mantissa, binade));
+        }
+    }
+    // Exactly halfway between two values of the digits shown: an integer of
+    // as many digits (three, four, six, seven) and a half.
+    for (const double first : {100.0, 1000.0, 100000.0, 1000000.0}) {
+        for (int i = 0; i < 500; ++i) {
+            const double half = first + static_cast<double>(random() % static_cast<std::uint64_t>(9 * first)) + 0.5;
+            values.push_back(i % 2 ? half : -half);
+        }
+    }
+    int mismatches = 0;
+    for (const double x : values) {
+        for (const int digits : {3, 6}) {
+            char e[64], g[64], written_e[arven::SCIENTIFIC_ROOM], written_g[arven::SCIENTIFIC_ROOM];
+            std::snprintf(e, sizeof e, "%.*e", digits, x);
+            std::snprintf(g, sizeof g, "%.*g", digits, x);
+            const std::string scientific(written_e, arven::write_scientific(written_e, x, digits));
+            const std::string general(written_g, arven::write_general(written_g, x, digits));
+            if ((scientific != e || general != g) && ++mismatches <= 10) {
+                ADD_FAILURE() << std::hexfloat << x << ": " << scientific << " against " << e << ", " << general
+                              << " against " << g;
             }
         }
     }

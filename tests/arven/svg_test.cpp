@@ -8,9 +8,11 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include <png.h>
@@ -221,6 +223,32 @@ TEST(Map, SameNodesForAnyNumberOfThreads)
             EXPECT_EQ(node.einc, d.einc);
         }
     }
+}
+
+// The table writes each latitude and longitude once and every node's line
+// in one piece: each line is still printf's "%.2f" of the node's six values
+// (no minus sign on a zero), in the grid's order.
+TEST(Map, TableLinesArePrintfsTextOfEveryNode)
+{
+    const arven::Model& model = arven_test::bundled_model();
+    const arven::FieldMap map = arven::field_map(model, 1234.5, 0.5);
+    const std::string text = arven::map_csv(arven::provenance_of(model, "test"), map, 2);
+    const auto plain = [](double x) {
+        char buffer[64];
+        std::snprintf(buffer, sizeof buffer, "%.2f", x);
+        return std::string(std::string_view(buffer) == "-0.00" ? "0.00" : buffer);
+    };
+    std::string expected = "lat,lon,dec,inc,edec,einc\n";
+    for (std::size_t i = 0; i < map.lats.size(); ++i) {
+        for (std::size_t j = 0; j < map.lons.size(); ++j) {
+            const arven::Direction& d = map.nodes[i * map.lons.size() + j];
+            expected += plain(map.lats[i]) + "," + plain(map.lons[j]) + "," + plain(d.dec) + "," + plain(d.inc) + "," +
+                        plain(d.edec) + "," + plain(d.einc) + "\n";
+        }
+    }
+    const std::size_t table = text.find("lat,lon,");
+    ASSERT_NE(table, std::string::npos);
+    EXPECT_EQ(text.substr(table), expected);
 }
 
 // The map shares work between the sites of a row; every node of the finest
