@@ -69,6 +69,25 @@ void BM_DateCurve(benchmark::State& state)
 }
 BENCHMARK(BM_DateCurve)->Arg(1)->Arg(0)->ArgName("eight_wide")->Unit(benchmark::kMicrosecond);
 
+// One site's curve in the form for dating over the same epochs (what a
+// batch pays per site), on one thread, its epochs eight at a time where the
+// processor can (argument 1) or four (0): items_per_second is sites per
+// second.
+void BM_SiteCurve(benchmark::State& state)
+{
+    const arven::PlacedEpochs table = arven::placed_epochs(model(), arven::epochs_of({0.0, 1900.0, 1.0}));
+    const arven::Site site = arven::make_site(48.85, 2.35);
+    arven::CurveWorkspace work;
+    work.eight_wide_loops = state.range(0) != 0;
+    arven::SiteCurve curve;
+    for (auto _ : state) {
+        arven::curve_columns(site, table, work, curve, arven::CurveForm::dating);
+        benchmark::DoNotOptimize(curve.dec.data());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_SiteCurve)->Arg(1)->Arg(0)->ArgName("eight_wide")->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -26,7 +26,9 @@ std::size_t record_sums(const RecordColumns& columns, const BasisWeights& weight
 std::size_t record_angles(CurveWorkspace& work);
 
 // The curve in the form `form` at the leading multiple of four of the
-// epochs of `placement`, from the record terms of `work`.
+// epochs of `placement`, from the record terms of `work`; in the form for
+// dating, the first of them eight at a time where the processor can and
+// work.eight_wide_loops asks (site_curve_eight_wide.hpp).
 std::size_t epochs(const EpochPlacement& placement, const CurveWorkspace& work, SiteCurve& curve, CurveForm form);
 
 }  // namespace arven::wide
