@@ -1,4 +1,4 @@
-// The site curve's epochs eight at a time.  This file is compiled for
+// The site curve's record sums and epochs eight at a time.  This file is compiled for
 // AVX-512 with fused multiply-adds (only where written, no contraction) and
 // runs only where eight_wide_curve_available() says so.
 #include "fieldwork/site_curve_eight_wide.hpp"
@@ -40,7 +40,57 @@ __m512d small_arctangent(__m512d t)
         [](__m512d a, __m512d b) { return _mm512_mul_pd(a, b); }, splat);
 }
 
+// eight_wide_record_sums() for the weights `g` and `v` in every lane, as
+// record_sums_with() in site_curve_wide.cpp forms them (`vertical_first`:
+// the east sums of the variances start at the second term).
+template <bool vertical_first>
+std::size_t record_sums_with(const RecordColumns& columns, const __m512d (&g)[model::NBASIS][3],
+                             const __m512d (&v)[model::NBASIS][3], CurveWorkspace& work)
+{
+    double* const field[3] = {work.north.data(), work.east.data(), work.down.data()};
+    std::size_t r = 0;
+    for (; r < PADDED_RECORDS; r += 8) {
+        __m512d f[3], a[3], d[3];
+        for (std::size_t j = 0; j < model::NBASIS; ++j) {
+            const __m512d coef = _mm512_loadu_pd(columns.coef[j].data() + r);
+            const __m512d err2 = _mm512_loadu_pd(columns.err2[j].data() + r);
+            const __m512d diff2 = _mm512_loadu_pd(columns.diff2[j].data() + r);
+            for (std::size_t c = 0; c < 3; ++c) {
+                f[c] = j == 0 ? _mm512_mul_pd(coef, g[j][c]) : _mm512_fmadd_pd(coef, g[j][c], f[c]);
+                const std::size_t first = vertical_first && c == 1 ? 1 : 0;
+                if (j < first) continue;
+                a[c] = j == first ? _mm512_mul_pd(err2, v[j][c]) : _mm512_fmadd_pd(err2, v[j][c], a[c]);
+                d[c] = j == first ? _mm512_mul_pd(diff2, v[j][c]) : _mm512_fmadd_pd(diff2, v[j][c], d[c]);
+            }
+        }
+        for (std::size_t c = 0; c < 3; ++c) {
+            _mm512_storeu_pd(field[c] + r, f[c]);
+            _mm512_storeu_pd(work.v0[c].data() + r, a[c]);
+            _mm512_storeu_pd(work.v2[c].data() + r, d[c]);
+        }
+    }
+    return r;
+}
+
+// The padded records in whole groups of eight fit the term arrays.
+static_assert((PADDED_RECORDS + 7) / 8 * 8 <= TERM_ROWS, "eight records from any group's first lie in the arrays");
+
 }  // namespace
+
+std::size_t eight_wide_record_sums(const RecordColumns& columns, const BasisWeights& weights, CurveWorkspace& work)
+{
+    __m512d g[model::NBASIS][3], v[model::NBASIS][3];
+    for (std::size_t j = 0; j < model::NBASIS; ++j) {
+        g[j][0] = splat(weights.gn[j]);
+        g[j][1] = splat(weights.ge[j]);
+        g[j][2] = splat(weights.gd[j]);
+        v[j][0] = splat(weights.wn[j]);
+        v[j][1] = splat(weights.we[j]);
+        v[j][2] = splat(weights.wd[j]);
+    }
+    return weights.we[0] == 0.0 ? record_sums_with<true>(columns, g, v, work)
+                                : record_sums_with<false>(columns, g, v, work);
+}
 
 std::size_t eight_wide_dating_epochs(const EpochPlacement& placement, const CurveWorkspace& work, SiteCurve& curve)
 {
@@ -112,6 +162,10 @@ std::size_t eight_wide_dating_epochs(const EpochPlacement& placement, const Curv
 bool eight_wide_curve_available()
 {
     return false;
+}
+std::size_t eight_wide_record_sums(const RecordColumns&, const BasisWeights&, CurveWorkspace&)
+{
+    return 0;
 }
 std::size_t eight_wide_dating_epochs(const EpochPlacement&, const CurveWorkspace&, SiteCurve&)
 {

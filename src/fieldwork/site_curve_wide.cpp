@@ -106,6 +106,7 @@ std::size_t record_sums_with(const RecordColumns& columns, const __m256d (&g)[mo
 
 std::size_t record_sums(const RecordColumns& columns, const BasisWeights& weights, CurveWorkspace& work)
 {
+    if (work.eight_wide_loops && eight_wide_curve_available()) return eight_wide_record_sums(columns, weights, work);
     // The weights in every lane once, so that the sums take them from memory.
     __m256d g[model::NBASIS][3], v[model::NBASIS][3];
     for (std::size_t j = 0; j < model::NBASIS; ++j) {

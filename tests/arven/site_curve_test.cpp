@@ -273,8 +273,8 @@ TEST(SiteCurve, AwkwardTurnsGiveTheArctangentsOfTheComponents)
                 worst_dec, worst_inc, worst_model);
 }
 
-// The four-wide loops, and the eight-wide epochs of the form for dating,
-// give the one-at-a-time loops' bits: the bundled model at sites across the
+// The four-wide loops, the eight-wide record sums and the eight-wide epochs
+// of the form for dating give the one-at-a-time loops' bits: the bundled model at sites across the
 // cap (its rim, where some intervals take the library's arctangents) and the
 // awkward history, over ranges of every length modulo four (the batch's
 // one-year steps: modulo eight), with epochs close together (every group of
