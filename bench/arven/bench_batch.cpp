@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "fieldwork/dating.hpp"
 #include "formats/batch_table.hpp"
 #include "request/epoch_range.hpp"
 #include "request/measurement.hpp"
@@ -44,6 +45,48 @@ BENCHMARK(BM_BatchDating)
     ->ArgNames({"samples_per_site", "threads"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// One sample's dating against a site's curve (the densities and their
+// summaries, the part of a batch that every sample pays), on one thread,
+// with the densities eight epochs at a time where the processor can
+// (argument 1) or four (0): items_per_second is datings per second.
+void BM_DateCurve(benchmark::State& state)
+{
+    const arven::PlacedEpochs table = arven::placed_epochs(model(), arven::epochs_of({0.0, 1900.0, 1.0}));
+    const arven::DatingEpochs epochs = arven::dating_epochs(table.epochs);
+    arven::CurveWorkspace curve_work;
+    arven::SiteCurve curve;
+    arven::curve_columns(arven::make_site(48.85, 2.35), table, curve_work, curve, arven::CurveForm::dating);
+    const arven::Measurement m{curve.dec[1200] + 1.0, curve.inc[1200] - 1.0, 2.5};
+    arven::DatingWorkspace work;
+    work.eight_wide_loops = state.range(0) != 0;
+    arven::DatingResult result;
+    for (auto _ : state) {
+        arven::date_curve(epochs, curve, m, arven::DEFAULT_LEVEL, work, result);
+        benchmark::DoNotOptimize(result.combined.median);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_DateCurve)->Arg(1)->Arg(0)->ArgName("eight_wide")->Unit(benchmark::kMicrosecond);
+
+// One site's curve in the form for dating over the same epochs (what a
+// batch pays per site), on one thread, its epochs eight at a time where the
+// processor can (argument 1) or four (0): items_per_second is sites per
+// second.
+void BM_SiteCurve(benchmark::State& state)
+{
+    const arven::PlacedEpochs table = arven::placed_epochs(model(), arven::epochs_of({0.0, 1900.0, 1.0}));
+    const arven::Site site = arven::make_site(48.85, 2.35);
+    arven::CurveWorkspace work;
+    work.eight_wide_loops = state.range(0) != 0;
+    arven::SiteCurve curve;
+    for (auto _ : state) {
+        arven::curve_columns(site, table, work, curve, arven::CurveForm::dating);
+        benchmark::DoNotOptimize(curve.dec.data());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_SiteCurve)->Arg(1)->Arg(0)->ArgName("eight_wide")->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

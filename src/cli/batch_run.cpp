@@ -1,6 +1,8 @@
 #include "cli/batch_run.hpp"
 
 #include <algorithm>
+#include <functional>
+#include <future>
 
 #include "formats/dating_text.hpp"
 #include "formats/magic.hpp"
@@ -119,25 +121,65 @@ BatchCounts stream_batch(const Model& model, const EpochRange& range, double lev
     check_level(level);
     const PlacedEpochs table = placed_epochs(model, epochs_of(range));
     BatchWriter writer(provenance, level, format, reader.extra_columns(), sink);
-    std::vector<BatchSample> samples;
-    std::vector<BatchNotice> problems;
+    // A window of samples read, the rows the reader skipped among them, and
+    // the samples' datings.
+    struct Window {
+        std::vector<BatchSample> samples;
+        std::vector<BatchNotice> problems;
+        std::vector<SampleDating> datings;
+    };
     BatchRecord record;
-    bool more = true;
-    while (more) {
-        samples.clear();
-        problems.clear();
-        while (samples.size() + problems.size() < window && (more = reader.next(record))) {
+    bool more = true;  // the reader may have rows left
+    const auto read = [&](Window& w) {
+        w.samples.clear();
+        w.problems.clear();
+        while (w.samples.size() + w.problems.size() < window && (more = reader.next(record))) {
             if (record.problem.empty()) {
-                samples.push_back(std::move(record.sample));
+                w.samples.push_back(std::move(record.sample));
             } else {
-                problems.push_back({record.line, record.problem, true});
+                w.problems.push_back({record.line, record.problem, true});
             }
         }
-        const std::vector<SampleDating> datings = date_samples(table, level, samples, 0, samples.size(), threads);
+    };
+    const auto date = [&](const Window& w) {
+        return date_samples(table, level, w.samples, 0, w.samples.size(), threads);
+    };
+    const auto write = [&](const Window& w) {
         std::size_t next_problem = 0;
-        writer.write(samples, 0, samples.size(), datings, problems, next_problem);
-        while (next_problem < problems.size()) writer.skip(problems[next_problem++]);
+        writer.write(w.samples, 0, w.samples.size(), w.datings, w.problems, next_problem);
+        while (next_problem < w.problems.size()) writer.skip(w.problems[next_problem++]);
+    };
+    if (threads == 1) {
+        Window w;
+        while (more) {
+            read(w);
+            w.datings = date(w);
+            write(w);
+        }
+        return writer.counts();
     }
+    // On several threads the windows overlap: while one window is dated on
+    // a thread of its own, the one dated before is written and the next one
+    // read, so that the reading and the writing, which take one thread,
+    // leave none of the processors idle.  The same windows, rows and notices
+    // in the same order as one window at a time.
+    Window windows[2];
+    std::size_t now = 0;
+    read(windows[now]);
+    bool written = true;  // the other window holds nothing left to write
+    for (;;) {
+        Window& dating = windows[now];
+        Window& other = windows[1 - now];
+        std::future<std::vector<SampleDating>> dated = std::async(std::launch::async, date, std::cref(dating));
+        if (!written) write(other);
+        const bool last = !more;
+        if (!last) read(other);
+        dating.datings = dated.get();
+        written = false;
+        if (last) break;
+        now = 1 - now;
+    }
+    write(windows[now]);
     return writer.counts();
 }
 

@@ -23,7 +23,8 @@ struct BatchOutput {
 };
 
 // Samples dated at once: the window the threads share.  A batch's memory
-// holds one window of samples and their rows, whatever its length.
+// holds two windows of samples and their rows (one dated while the other is
+// written and refilled), whatever its length.
 inline constexpr std::size_t BATCH_WINDOW = 4096;
 
 // Where a batch's results go as they are formed, in input order.
@@ -45,8 +46,10 @@ struct BatchCounts {
 // fit gets a warning.  The epochs are placed among the records once, and each
 // site's curve (sites compared by their exact coordinates within a window) is
 // computed once and shared by its samples there.  The work is spread over
-// `threads` threads (0: one per processor); the output is the same, in input
-// order, for any number of threads and any window.
+// `threads` threads (0: one per processor); on more than one, a window is
+// dated while the one before it is written and the next one read.  The
+// output is the same, in input order, for any number of threads and any
+// window.
 BatchCounts stream_batch(const Model& model, const EpochRange& range, double level, BatchReader& reader,
                          const Provenance& provenance, BatchFormat format, const BatchSink& sink, unsigned threads = 0,
                          std::size_t window = BATCH_WINDOW);

@@ -8,9 +8,10 @@
 namespace cpu {
 
 struct Features {
-    bool avx = false;   // 256-bit vectors of doubles
-    bool avx2 = false;  // 256-bit integer and permute operations
-    bool fma = false;   // fused multiply-adds
+    bool avx = false;      // 256-bit vectors of doubles
+    bool avx2 = false;     // 256-bit integer and permute operations
+    bool fma = false;      // fused multiply-adds
+    bool avx512f = false;  // 512-bit vectors of doubles (with the system's support for their registers)
 };
 
 // The features of this processor (all false where they cannot be asked, as
@@ -23,6 +24,7 @@ inline const Features& features()
         f.avx = __builtin_cpu_supports("avx");
         f.avx2 = __builtin_cpu_supports("avx2");
         f.fma = __builtin_cpu_supports("fma");
+        f.avx512f = __builtin_cpu_supports("avx512f");
 #endif
         return f;
     }();

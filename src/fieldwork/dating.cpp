@@ -248,12 +248,14 @@ bool padded_last_group(const wide::DensityInput& in, std::size_t from, std::size
     return true;
 }
 
-// The unnormalised densities of every epoch, four at a time where allowed.
-void density_pass(std::size_t n, bool wide_loops, const wide::DensityInput& in, wide::DensityOutput& out)
+// The unnormalised densities of every epoch, four (or eight) at a time
+// where allowed.
+void density_pass(std::size_t n, bool wide_loops, bool eight_wide, const wide::DensityInput& in,
+                  wide::DensityOutput& out)
 {
     for (double* sum : {out.area_d, out.area_i, out.area_c}) std::fill(sum, sum + 4, 0.0);
     out.min_d = out.min_i = out.min_c = INFINITY;
-    const std::size_t done = wide_loops ? wide::densities(n, in, out) : 0;
+    const std::size_t done = wide_loops ? wide::densities(n, in, out, eight_wide) : 0;
     if (done > 0 && done < n && padded_last_group(in, done, n, out)) return;
     density_epochs(in, done, n, out);
 }
@@ -340,13 +342,13 @@ void date_curve(const DatingEpochs& epochs, const SiteCurve& curve, const Measur
     out.p_d = p_d.data();
     out.p_i = p_i.data();
     out.p_c = p_c.data();
-    density_pass(n, wide_loops, in, out);
+    density_pass(n, wide_loops, work.eight_wide_loops, in, out);
     if (!precise_area(joined(out.area_d)) || !precise_area(joined(out.area_i))) {
         // A minimum that is not finite (variances that underflowed) is left
         // unshifted rather than turned into NaN.
         in.shift_d = std::isfinite(out.min_d) ? 0.5 * out.min_d : 0.0;
         in.shift_i = std::isfinite(out.min_i) ? 0.5 * out.min_i : 0.0;
-        density_pass(n, wide_loops, in, out);
+        density_pass(n, wide_loops, work.eight_wide_loops, in, out);
     }
     const double area_c = joined(out.area_c);
     const bool product = precise_area(area_c);

@@ -100,6 +100,10 @@ DatingEpochs dating_epochs(const std::vector<double>& epochs);
 // Storage reused from one dating to the next.
 struct DatingWorkspace {
     SummaryWorkspace summary;  // the densities' summaries, one after another
+    // The densities eight epochs at a time where the processor can (false:
+    // four at a time, the same bits; for the tests that compare the two).
+    // summary.wide_loops false takes them one at a time either way.
+    bool eight_wide_loops = true;
 };
 
 // Dates `m` against the model curve `curve` at the site in the form for

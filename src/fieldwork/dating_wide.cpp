@@ -9,6 +9,7 @@
 #include <bit>
 #include <cstdint>
 
+#include "fieldwork/dating_eight_wide.hpp"
 #include "fieldwork/density_exp.hpp"
 #include "cpu/cpu_features.hpp"
 #endif
@@ -148,12 +149,13 @@ bool dating_loops_available()
 
 namespace {
 
-// The loop of densities(); without shifts (the usual case) it has two more
+// The loop of densities() over the epochs [from, n - n mod 4) (`from` a
+// multiple of four); without shifts (the usual case) it has two more
 // registers for its own values.  With shifts of zero both forms give the
 // same densities: -0.5 chi + 0 differs from -0.5 chi only for chi = 0, as +0
 // from -0, and the exponential of either is 2^DENSITY_EXP_SCALE.
 template <bool SHIFTED>
-std::size_t density_loop(std::size_t n, const DensityInput& in, DensityOutput& out)
+std::size_t density_loop(std::size_t from, std::size_t n, const DensityInput& in, DensityOutput& out)
 {
     // Everything the loop reads in locals: the stores of the densities might
     // otherwise alias them and force reloads.
@@ -179,7 +181,7 @@ std::size_t density_loop(std::size_t n, const DensityInput& in, DensityOutput& o
     __m256d min_i = _mm256_set1_pd(out.min_i);
     __m256d min_c = _mm256_set1_pd(out.min_c);
     const std::size_t whole = n - n % 4;  // the epochs of whole groups of four
-    for (std::size_t k = 0; k != whole; k += 4) {
+    for (std::size_t k = from; k < whole; k += 4) {
         // The wrapped difference's magnitude: |d| or one turn less, the
         // smaller (both exact; the sign is squared away).
         const __m256d a = _mm256_and_pd(_mm256_sub_pd(mdec, _mm256_loadu_pd(dec + k)), operand(c, MAGNITUDE));
@@ -234,11 +236,12 @@ std::size_t density_loop(std::size_t n, const DensityInput& in, DensityOutput& o
 
 }  // namespace
 
-std::size_t densities(std::size_t n, const DensityInput& in, DensityOutput& out)
+std::size_t densities(std::size_t n, const DensityInput& in, DensityOutput& out, bool eight_wide)
 {
     if (!(in.dec_measured >= -360.0 && in.dec_measured <= 360.0)) return 0;
+    const std::size_t from = eight_wide && eight_wide_dating_available() ? eight_wide_densities(n, in, out) : 0;
     const bool shifted = in.shift_d != 0.0 || in.shift_i != 0.0;
-    return shifted ? density_loop<true>(n, in, out) : density_loop<false>(n, in, out);
+    return shifted ? density_loop<true>(from, n, in, out) : density_loop<false>(from, n, in, out);
 }
 
 #else
@@ -246,7 +249,7 @@ bool dating_loops_available()
 {
     return false;
 }
-std::size_t densities(std::size_t, const DensityInput&, DensityOutput&)
+std::size_t densities(std::size_t, const DensityInput&, DensityOutput&, bool)
 {
     return 0;
 }

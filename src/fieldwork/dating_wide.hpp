@@ -28,7 +28,9 @@ bool dating_loops_available();
 // four-wide loop needs |dec_measured| <= 360 and every |dec[k]| <= 180
 // (every difference then lies within one and a half turns): it checks the
 // former itself and does nothing (returns 0, leaving `out` as it was) where
-// it fails; the caller sees to the latter.
+// it fails; the caller sees to the latter.  With `eight_wide`, the leading
+// groups of eight go eight at a time where the processor can
+// (dating_eight_wide.hpp, the same bits).
 struct DensityInput {
     const double *dec, *inc;                  // the curve, degrees
     const double *model_var_d, *model_var_i;  // the model's one-sigma variances, degrees^2
@@ -42,6 +44,6 @@ struct DensityOutput {
     double area_d[4] = {}, area_i[4] = {}, area_c[4] = {};  // updated
     double min_d = 0.0, min_i = 0.0, min_c = 0.0;           // updated
 };
-std::size_t densities(std::size_t n, const DensityInput& in, DensityOutput& out);
+std::size_t densities(std::size_t n, const DensityInput& in, DensityOutput& out, bool eight_wide = true);
 
 }  // namespace arven::wide

@@ -114,6 +114,10 @@ struct CurveWorkspace {
     // Four records or epochs at a time where the processor can (the same
     // bits as one at a time); tests turn it off to compare the two.
     bool wide_loops = true;
+    // With wide_loops, the record sums and the epochs of a curve for dating
+    // eight at a time where the processor can (false: four, the same bits;
+    // for the tests).
+    bool eight_wide_loops = true;
     // The physical components at the record (nT) and their change to the
     // next record, so that at weight w a component is c + w dc.
     std::array<double, TERM_ROWS> north{}, east{}, down{}, dnorth{}, deast{}, ddown{};

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "fieldwork/site_curve_eight_wide.hpp"
 #include "fieldwork/small_turn.hpp"
 #include "cpu/cpu_features.hpp"
 #endif
@@ -105,6 +106,7 @@ std::size_t record_sums_with(const RecordColumns& columns, const __m256d (&g)[mo
 
 std::size_t record_sums(const RecordColumns& columns, const BasisWeights& weights, CurveWorkspace& work)
 {
+    if (work.eight_wide_loops && eight_wide_curve_available()) return eight_wide_record_sums(columns, weights, work);
     // The weights in every lane once, so that the sums take them from memory.
     __m256d g[model::NBASIS][3], v[model::NBASIS][3];
     for (std::size_t j = 0; j < model::NBASIS; ++j) {
@@ -402,11 +404,13 @@ auto gathered_terms(const char* base, const std::uint32_t* record)
     };
 }
 
-// epochs() where some interval takes the library's angles (`library`) or
-// none does, in the form for dating (`dating`) or the full one, and where
-// every group of epochs is near (`near`) or some are not.
+// epochs() from epoch `first` (a multiple of four) where some interval
+// takes the library's angles (`library`) or none does, in the form for
+// dating (`dating`) or the full one, and where every group of epochs is near
+// (`near`) or some are not.
 template <bool library, bool dating, bool near>
-std::size_t epochs_with(const EpochPlacement& placement, const CurveWorkspace& work, SiteCurve& curve)
+std::size_t epochs_with(const EpochPlacement& placement, const CurveWorkspace& work, SiteCurve& curve,
+                        std::size_t first)
 {
     // The outputs' addresses in locals (the stores could otherwise change
     // them), the record terms at fixed offsets from one address.
@@ -420,8 +424,8 @@ std::size_t epochs_with(const EpochPlacement& placement, const CurveWorkspace& w
     const char* const base = reinterpret_cast<const char*>(&work);
     const Lanes* const c = epoch_constants();
     const EpochPlacement::Group* const end = groups + count;
-    std::size_t k = 0;
-    for (const EpochPlacement::Group* group = groups; group != end; ++group, k += 4) {
+    std::size_t k = first;
+    for (const EpochPlacement::Group* group = groups + first / 4; group != end; ++group, k += 4) {
         const __m256d w = _mm256_loadu_pd(weight + k);
         if (near || group->near) {
             const __m256i lanes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(group->lanes.data()));
@@ -480,18 +484,23 @@ std::size_t epochs_with(const EpochPlacement& placement, const CurveWorkspace& w
 }
 
 template <bool library, bool dating>
-std::size_t epochs_with(const EpochPlacement& placement, const CurveWorkspace& work, SiteCurve& curve)
+std::size_t epochs_with(const EpochPlacement& placement, const CurveWorkspace& work, SiteCurve& curve,
+                        std::size_t first = 0)
 {
-    return placement.every_group_near ? epochs_with<library, dating, true>(placement, work, curve)
-                                      : epochs_with<library, dating, false>(placement, work, curve);
+    return placement.every_group_near ? epochs_with<library, dating, true>(placement, work, curve, first)
+                                      : epochs_with<library, dating, false>(placement, work, curve, first);
 }
 }  // namespace
 
 std::size_t epochs(const EpochPlacement& placement, const CurveWorkspace& work, SiteCurve& curve, CurveForm form)
 {
     if (form == CurveForm::dating) {
-        return work.library_angles ? epochs_with<true, true>(placement, work, curve)
-                                   : epochs_with<false, true>(placement, work, curve);
+        if (work.library_angles) return epochs_with<true, true>(placement, work, curve);
+        // The leading epochs eight at a time where the processor can.
+        const std::size_t first = work.eight_wide_loops && eight_wide_curve_available()
+                                      ? eight_wide_dating_epochs(placement, work, curve)
+                                      : 0;
+        return epochs_with<false, true>(placement, work, curve, first);
     }
     return work.library_angles ? epochs_with<true, false>(placement, work, curve)
                                : epochs_with<false, false>(placement, work, curve);

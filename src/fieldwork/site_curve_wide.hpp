@@ -17,7 +17,9 @@ namespace arven::wide {
 bool curve_loops_available();
 
 // The components and the variance sums S0 and S2 of work (north, east,
-// down, v0, v2) for every record and the padding record (and spare rows).
+// down, v0, v2) for every record and the padding record (and spare rows),
+// eight records at a time where the processor can and
+// work.eight_wide_loops asks (site_curve_eight_wide.hpp).
 std::size_t record_sums(const RecordColumns& columns, const BasisWeights& weights, CurveWorkspace& work);
 
 // The remaining per-record terms (the changes to the next record, v1, the
@@ -26,7 +28,9 @@ std::size_t record_sums(const RecordColumns& columns, const BasisWeights& weight
 std::size_t record_angles(CurveWorkspace& work);
 
 // The curve in the form `form` at the leading multiple of four of the
-// epochs of `placement`, from the record terms of `work`.
+// epochs of `placement`, from the record terms of `work`; in the form for
+// dating, the first of them eight at a time where the processor can and
+// work.eight_wide_loops asks (site_curve_eight_wide.hpp).
 std::size_t epochs(const EpochPlacement& placement, const CurveWorkspace& work, SiteCurve& curve, CurveForm form);
 
 }  // namespace arven::wide

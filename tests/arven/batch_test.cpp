@@ -333,7 +333,8 @@ const char* const BATCH =
 
 // Samples of one site scattered through the file, bad rows and sites outside
 // the cap among them: the output is in input order and the same bytes for any
-// number of threads, and each row is the dating of its sample alone.
+// number of threads and any window, and each row is the dating of its sample
+// alone.
 TEST(Batch, SameOutputInInputOrderForAnyNumberOfThreads)
 {
     const double sites[][2] = {{48.85, 2.35},
@@ -373,6 +374,31 @@ TEST(Batch, SameOutputInInputOrderForAnyNumberOfThreads)
             EXPECT_EQ(many.notices[k].message, one.notices[k].message);
         }
     }
+    // Streamed a window at a time (the windows overlapping on several
+    // threads: one dated while the one before is written), for windows of
+    // one sample to all of them: the same text and notices.
+    for (const std::size_t window : {std::size_t{1}, std::size_t{5}, std::size_t{16}, std::size_t{1000}}) {
+        for (const unsigned threads : {1u, 2u, 0u}) {
+            SCOPED_TRACE(testing::Message() << "window " << window << ", " << threads << " threads");
+            std::istringstream again(text);
+            arven::BatchReader streamed(again, "samples.csv");
+            std::string out;
+            std::vector<arven::BatchNotice> notices;
+            const arven::BatchSink sink{[&](std::string_view piece) { out += piece; },
+                                        [&](const arven::BatchNotice& n) { notices.push_back(n); }};
+            const arven::BatchCounts counts = arven::stream_batch(model, range, 0.95, streamed, provenance,
+                                                                  arven::BatchFormat::Csv, sink, threads, window);
+            EXPECT_EQ(out, one.text);
+            EXPECT_EQ(counts.dated, one.dated);
+            EXPECT_EQ(counts.skipped, one.skipped);
+            ASSERT_EQ(notices.size(), one.notices.size());
+            for (std::size_t k = 0; k < notices.size(); ++k) {
+                EXPECT_EQ(notices[k].line, one.notices[k].line);
+                EXPECT_EQ(notices[k].message, one.notices[k].message);
+            }
+        }
+    }
+
     // Notices in line order: unreadable rows, bad a95 values, the site
     // outside the cap, warnings.
     for (std::size_t k = 1; k < one.notices.size(); ++k) EXPECT_LE(one.notices[k - 1].line, one.notices[k].line);

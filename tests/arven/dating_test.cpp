@@ -504,15 +504,18 @@ TEST(Dating, SearchAboveTheFloorGivesTheSameIntervalsEverywhere)
     }
 }
 
-// The dating's four-wide loops give the bits of its one-at-a-time loops:
-// densities, intervals, modes, medians and chi-squares, over ranges of every
-// length modulo four (the last epochs go one at a time), near and far
-// measurements, and declinations beyond half a turn (one at a time
-// throughout).  Where the processor has no AVX2 both runs are one at a time.
-TEST(Dating, FourWideAndOneAtATimeLoopsAgreeBitForBit)
+// The dating's eight-wide and four-wide loops give the bits of its
+// one-at-a-time loops: densities, intervals, modes, medians and
+// chi-squares, over ranges of every length modulo eight (the last epochs go
+// four-wide, then one at a time), near and far measurements (densities that
+// underflow among normal ones), and declinations beyond half a turn (one at
+// a time throughout).  Where the processor has no AVX-512 the eight-wide run
+// is four-wide, where it has no AVX2 every run is one at a time.
+TEST(Dating, EightWideFourWideAndOneAtATimeLoopsAgreeBitForBit)
 {
-    const arven::EpochRange ranges[] = {{0, 1900, 1},  {0, 1899, 1},  {3.3, 1897.9, 2.5}, {100, 110, 1},
-                                        {500, 501, 1}, {500, 504, 1}, {0, 1900, 7}};
+    const arven::EpochRange ranges[] = {{0, 1900, 1},  {0, 1899, 1},  {0, 1898, 1},  {0, 1897, 1},
+                                        {0, 1896, 1},  {0, 1895, 1},  {0, 1894, 1},  {3.3, 1897.9, 2.5},
+                                        {100, 110, 1}, {500, 501, 1}, {500, 504, 1}, {0, 1900, 7}};
     const arven::Measurement measurements[] = {{5.0, 62.0, 2.5},   {150.0, -30.0, 2.0}, {-2.0, 55.0, 0.05},
                                                {179.9, 60.0, 4.0}, {200.0, 60.0, 4.0},  {0.0, 89.9, 170.0},
                                                {10.0, -89.0, 1.0}};
@@ -526,13 +529,16 @@ TEST(Dating, FourWideAndOneAtATimeLoopsAgreeBitForBit)
             for (const double level : {0.5, 0.95, 0.999}) {
                 SCOPED_TRACE(testing::Message() << range.from << ".." << range.to << " by " << range.step << ", dec "
                                                 << m.dec << ", inc " << m.inc << ", a95 " << m.a95 << ", " << level);
-                arven::DatingWorkspace wide, single;
+                arven::DatingWorkspace eight, four, single;
+                four.eight_wide_loops = false;
                 single.summary.wide_loops = false;
-                arven::DatingResult a, b;
-                arven::date_curve(epochs, curve, m, level, wide, a);
+                arven::DatingResult a, a4, b;
+                arven::date_curve(epochs, curve, m, level, eight, a);
+                arven::date_curve(epochs, curve, m, level, four, a4);
                 arven::date_curve(epochs, curve, m, level, single, b);
                 for (const auto& [x, y] :
-                     {std::pair{&a.dec, &b.dec}, std::pair{&a.inc, &b.inc}, std::pair{&a.combined, &b.combined}}) {
+                     {std::pair{&a.dec, &b.dec}, std::pair{&a.inc, &b.inc}, std::pair{&a.combined, &b.combined},
+                      std::pair{&a4.dec, &b.dec}, std::pair{&a4.inc, &b.inc}, std::pair{&a4.combined, &b.combined}}) {
                     EXPECT_EQ(x->value, y->value);
                     ASSERT_EQ(x->hpd.size(), y->hpd.size());
                     for (std::size_t i = 0; i < x->hpd.size(); ++i) {

@@ -273,12 +273,14 @@ TEST(SiteCurve, AwkwardTurnsGiveTheArctangentsOfTheComponents)
                 worst_dec, worst_inc, worst_model);
 }
 
-// The four-wide loops give the one-at-a-time loops' bits: the bundled model
-// at sites across the cap (its rim, where some intervals take the library's
-// arctangents) and the awkward history, over ranges of every length modulo
-// four, with epochs close together (every group of four within a few
-// records), six years apart (some groups so, some spread wider), and seven
-// years apart in descending order (every group spread wider).
+// The four-wide loops, the eight-wide record sums and the eight-wide epochs
+// of the form for dating give the one-at-a-time loops' bits: the bundled model at sites across the
+// cap (its rim, where some intervals take the library's arctangents) and the
+// awkward history, over ranges of every length modulo four (the batch's
+// one-year steps: modulo eight), with epochs close together (every group of
+// four or eight within a few records), six years apart (some groups so,
+// some spread wider), and seven years apart in descending order (every
+// group spread wider).
 TEST(SiteCurve, WideLoopsGiveTheOneAtATimeBits)
 {
     const arven::Model& model = arven_test::bundled_model();
@@ -297,20 +299,25 @@ TEST(SiteCurve, WideLoopsGiveTheOneAtATimeBits)
     EXPECT_GT(near_groups(some_near), 0);
     EXPECT_FALSE(spread.every_group_near);
     EXPECT_EQ(near_groups(spread), 0);
+    std::vector<double> years;
+    for (double t = 0.0; t <= 1900.0; t += 1.0) years.push_back(t);
     for (const auto& s : sites) {
         SCOPED_TRACE(testing::Message() << "site " << s[0] << ", " << s[1]);
         const arven::Site site = arven::make_site(s[0], s[1]);
-        for (std::size_t drop = 0; drop < 12; ++drop) {
-            const std::vector<double>& from = drop < 4 ? epochs : drop < 8 ? mixed : sparse;
-            const std::vector<double> some(from.begin() + drop % 4, from.end());
+        for (std::size_t drop = 0; drop < 20; ++drop) {
+            const std::vector<double>& from = drop < 4 ? epochs : drop < 8 ? mixed : drop < 12 ? sparse : years;
+            const std::vector<double> some(from.begin() + (drop < 12 ? drop % 4 : drop - 12), from.end());
             const arven::PlacedEpochs table = arven::placed_epochs(model, some);
-            arven::CurveWorkspace wide, single;
+            arven::CurveWorkspace wide, four, single;
+            four.eight_wide_loops = false;
             single.wide_loops = false;
             for (const arven::CurveForm form : {arven::CurveForm::full, arven::CurveForm::dating}) {
-                arven::SiteCurve a, b;
+                arven::SiteCurve a, a4, b;
                 arven::curve_columns(site, table, wide, a, form);
+                arven::curve_columns(site, table, four, a4, form);
                 arven::curve_columns(site, table, single, b, form);
                 expect_same_bits(a, b);
+                expect_same_bits(a4, b);
             }
         }
     }
