@@ -137,11 +137,16 @@ StandardOutput::int_type StandardOutput::overflow(int_type c)
 
 std::streamsize StandardOutput::xsputn(const char* text, std::streamsize count)
 {
-    held_.append(text, static_cast<std::size_t>(count));
-    if (held_.size() > SPILL_BYTES) {
-        spilled_ = true;
-        spill();
+    const auto size = static_cast<std::size_t>(count);
+    if (held_.size() + size <= SPILL_BYTES) {
+        held_.append(text, size);
+        return count;
     }
+    // Too long to hold: what is held goes first, then the text itself,
+    // straight from the caller's memory rather than through a copy.
+    spilled_ = true;
+    spill();
+    if (error_ == 0) error_ = textio::write_all(1, text, size);
     return count;
 }
 

@@ -2,6 +2,7 @@
 #include "fieldwork/field_map.hpp"
 
 #include "fieldwork/parallel.hpp"
+#include "memory/huge_pages.hpp"
 #include "request/region.hpp"
 
 #include <algorithm>
@@ -33,7 +34,10 @@ FieldMap field_map(const Model& model, double epoch, double spacing, unsigned th
     map.lats = std::move(lattice.lats);
     map.lons = std::move(lattice.lons);
     const auto coefficients = model.history().at(epoch);
-    map.nodes.resize(map.lats.size() * map.lons.size());
+    const std::size_t count = map.lats.size() * map.lons.size();
+    map.nodes.reserve(count);
+    memory::advise_huge_pages(map.nodes.data(), count * sizeof(Direction));
+    map.nodes.resize(count);
     // Rows of nodes shared among the threads; each node is written once.  A
     // row's sites share what depends on their latitude.
     std::atomic<std::size_t> next_row{0};

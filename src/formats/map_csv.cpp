@@ -7,6 +7,7 @@
 
 #include "decimal/fixed_text.hpp"
 #include "fieldwork/parallel.hpp"
+#include "memory/huge_pages.hpp"
 
 namespace arven {
 
@@ -56,6 +57,7 @@ std::string map_csv(const Provenance& provenance, const FieldMap& map, unsigned 
     std::size_t size = text.size();
     for (const std::string& row : rows) size += row.size();
     text.reserve(size);
+    memory::advise_huge_pages(text.data(), size);
     for (const std::string& row : rows) text += row;
     return text;
 }

@@ -103,6 +103,8 @@ std::vector<std::vector<std::string>> commands_writing_standard_output(const std
         {"date", "--lat", "48.85", "--lon", "2.35", "--dec", "5", "--inc", "62", "--a95", "2.5", "--coef", BUNDLED},
         {"date", "--batch", batch, "--coef", BUNDLED},
         {"map", "--epoch", "1500", "--spacing", "5", "--coef", BUNDLED},
+        // A table longer than standard output holds back (4 MB): written straight through.
+        {"map", "--epoch", "1500", "--spacing", "0.1", "--coef", BUNDLED},
     };
 }
 
