@@ -55,11 +55,6 @@ bool same_bits(double a, double b)
     return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
 }
 
-OutputArray to_array(const std::vector<double>& v)
-{
-    return OutputArray(static_cast<py::ssize_t>(v.size()), v.data());
-}
-
 // The six field columns of n values, and the pointers the loops fill.
 struct Columns {
     std::vector<OutputArray> arrays;
@@ -81,20 +76,6 @@ struct Columns {
         return py::make_tuple(arrays[0], arrays[1], arrays[2], arrays[3], arrays[4], arrays[5]);
     }
 };
-
-std::vector<std::pair<double, double>> pairs_of(const std::optional<arven::FieldDensity>& d)
-{
-    std::vector<std::pair<double, double>> out;
-    if (d) {
-        for (const arven::Interval& iv : d->hpd) out.emplace_back(iv.from, iv.to);
-    }
-    return out;
-}
-
-py::object density_array(const std::optional<arven::FieldDensity>& d)
-{
-    return d ? py::object(to_array(d->value)) : py::none();
-}
 
 // The model's curve at `site` over `epochs` (years AD), formed in parts of
 // POLL_SPACING epochs with the interpreter's signal handlers run between
@@ -248,34 +229,13 @@ void bind_global_model(py::module_& m)
                     arven::check_model_sigma(sigma);
                     arven::check_level(level);
                     if (t.size() < 2) throw arven::Error("dating needs a range of at least two epochs");
-                    for (std::size_t i = 1; i < t.size(); ++i) {
-                        if (!(t[i] > t[i - 1])) {
-                            throw arven::Error("the epochs of a dating must ascend strictly, got " +
-                                               arven::fixed(t[i], 2) + " after " + arven::fixed(t[i - 1], 2));
-                        }
-                    }
+                    arven::check_ascending_epochs(t);
                     const global::Site site = global::make_site(lat, lon);
                     const std::vector<arven::FieldPoint> curve = curve_with_polls(s.model, site, t);
                     result = arven::date_with_intensity(curve, d, f, sigma, level);
                     summary = arven::global_dating_summary(s, site, d, f, sigma, result);
                 }
-                py::dict out;
-                out["epochs"] = to_array(result.epochs);
-                out["p_dec"] = density_array(result.dec);
-                out["p_inc"] = density_array(result.inc);
-                out["p_f"] = density_array(result.f);
-                out["p"] = to_array(result.combined.value);
-                out["intervals"] = pairs_of(result.combined);
-                out["intervals_dec"] = pairs_of(result.dec);
-                out["intervals_inc"] = pairs_of(result.inc);
-                out["intervals_f"] = pairs_of(result.f);
-                out["level"] = result.level;
-                put_summary(out, "", result.combined);
-                if (result.dec) put_summary(out, "_dec", *result.dec);
-                if (result.inc) put_summary(out, "_inc", *result.inc);
-                if (result.f) put_summary(out, "_f", *result.f);
-                out["summary"] = summary;
-                return out;
+                return intensity_dating_dict(result, summary);
             },
             py::arg("lat"), py::arg("lon"), py::arg("epochs"), py::arg("direction"), py::arg("intensity"),
             py::arg("model_sigma"), py::arg("level") = arven::DEFAULT_LEVEL,

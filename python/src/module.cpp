@@ -116,18 +116,6 @@ py::tuple grid(const arven::Model& regional, double epoch)
     return py::make_tuple(a[0], a[1], a[2], a[3], a[4], a[5]);
 }
 
-OutputArray to_array(const std::vector<double>& v)
-{
-    return OutputArray(static_cast<py::ssize_t>(v.size()), v.data());
-}
-
-std::vector<std::pair<double, double>> pairs_of(const std::vector<arven::Interval>& intervals)
-{
-    std::vector<std::pair<double, double>> out;
-    for (const arven::Interval& iv : intervals) out.emplace_back(iv.from, iv.to);
-    return out;
-}
-
 // Dates one measured direction at a site, checking in the order `arven date`
 // does: the measurement, the epochs, the site.
 py::dict date(const arven::Model& regional, double lat, double lon, double dec, double inc, double a95,

@@ -26,25 +26,6 @@ namespace {
 
 using InputArray = py::array_t<double, py::array::c_style | py::array::forcecast>;
 
-py::array_t<double> to_array(const std::vector<double>& v)
-{
-    return py::array_t<double>(static_cast<py::ssize_t>(v.size()), v.data());
-}
-
-std::vector<std::pair<double, double>> pairs_of(const std::optional<arven::FieldDensity>& d)
-{
-    std::vector<std::pair<double, double>> out;
-    if (d) {
-        for (const arven::Interval& iv : d->hpd) out.emplace_back(iv.from, iv.to);
-    }
-    return out;
-}
-
-py::object density_array(const std::optional<arven::FieldDensity>& d)
-{
-    return d ? py::object(to_array(d->value)) : py::none();
-}
-
 py::dict series_dict(const arven::ReferenceSeries& s)
 {
     py::dict out;
@@ -134,22 +115,7 @@ void bind_reference_curves(py::module_& m)
                     summary = arven::reference_dating_summary(facts, dating.result);
                 }
                 const arven::IntensityDatingResult& result = dating.result;
-                py::dict out;
-                out["epochs"] = to_array(result.epochs);
-                out["p_dec"] = density_array(result.dec);
-                out["p_inc"] = density_array(result.inc);
-                out["p_f"] = density_array(result.f);
-                out["p"] = to_array(result.combined.value);
-                out["intervals"] = pairs_of(result.combined);
-                out["intervals_dec"] = pairs_of(result.dec);
-                out["intervals_inc"] = pairs_of(result.inc);
-                out["intervals_f"] = pairs_of(result.f);
-                out["level"] = result.level;
-                put_summary(out, "", result.combined);
-                if (result.dec) put_summary(out, "_dec", *result.dec);
-                if (result.inc) put_summary(out, "_inc", *result.inc);
-                if (result.f) put_summary(out, "_f", *result.f);
-                out["summary"] = summary;
+                py::dict out = intensity_dating_dict(result, summary);
                 py::dict moved;
                 if (dating.relocated.direction) {
                     moved["dec"] = dating.relocated.direction->dec;

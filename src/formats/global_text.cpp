@@ -1,6 +1,7 @@
 // Provenance, curves, maps and dating tables of global models.
 #include "formats/global_text.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -385,26 +386,11 @@ std::string global_batch_row(const BatchSample& s, const IntensityDatingResult& 
 
 std::vector<std::string> global_dating_magic_columns()
 {
-    return {"site",
-            "location",
-            "lat",
-            "lon",
-            "dir_dec",
-            "dir_inc",
-            "dir_alpha95",
-            "int_abs",
-            "int_abs_sigma",
-            "age",
-            "age_low",
-            "age_high",
-            "age_unit",
-            "method_codes",
-            "citations",
-            "geologic_classes",
-            "geologic_types",
-            "lithologies",
-            "software_packages",
-            "description"};
+    // The regional dating's columns with the intensity after the direction.
+    std::vector<std::string> columns = dating_magic_columns();
+    const auto after_direction = std::find(columns.begin(), columns.end(), "dir_alpha95") + 1;
+    columns.insert(after_direction, {"int_abs", "int_abs_sigma"});
+    return columns;
 }
 
 MagicValues global_dating_magic_values(const GlobalSource& source, const std::string& command, const std::string& site,

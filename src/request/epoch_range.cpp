@@ -67,7 +67,7 @@ void check_whole_year_epochs(const EpochRange& range)
     }
 }
 
-void check_ascending_epochs(const std::vector<double>& epochs)
+void check_ascending_epochs(std::span<const double> epochs)
 {
     for (std::size_t i = 1; i < epochs.size(); ++i) {
         if (!(epochs[i] > epochs[i - 1])) {

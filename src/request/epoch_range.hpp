@@ -2,6 +2,7 @@
 // of the model in use.
 #pragma once
 
+#include <span>
 #include <vector>
 
 #include "model/model.hpp"
@@ -27,6 +28,6 @@ std::vector<double> epochs_of(const EpochRange& range, double first = model::FIR
 void check_whole_year_epochs(const EpochRange& range);
 
 // Throws arven::Error unless every epoch (years AD) is above the one before.
-void check_ascending_epochs(const std::vector<double>& epochs);
+void check_ascending_epochs(std::span<const double> epochs);
 
 }  // namespace arven

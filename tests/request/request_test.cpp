@@ -93,8 +93,8 @@ TEST(DateRequest, EpochsToDateOverAreAtLeastTwoAndAscend)
 {
     EXPECT_EQ(arven::dating_epochs_of({0.0, 10.0, 5.0}).size(), 3u);
     EXPECT_THROW(arven::dating_epochs_of({1000.0, 1000.0, 5.0}), arven::Error);
-    EXPECT_THROW(arven::check_ascending_epochs({0.0, 10.0, 10.0}), arven::Error);
-    EXPECT_NO_THROW(arven::check_ascending_epochs({-500.0, 0.0, 1.5}));
+    EXPECT_THROW(arven::check_ascending_epochs(std::vector<double>{0.0, 10.0, 10.0}), arven::Error);
+    EXPECT_NO_THROW(arven::check_ascending_epochs(std::vector<double>{-500.0, 0.0, 1.5}));
 }
 
 TEST(Region, TheWarningAndTheMapLatticeAreTheSameForEveryModel)

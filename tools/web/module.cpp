@@ -482,6 +482,25 @@ const char* date_field_key(arven::DateField field)
     return "dec";
 }
 
+// The measurement of the form's dec, inc, a95, f and fError fields (a field
+// left empty is not given), each problem marked on its field unless that
+// field already has one.
+arven::DateMeasurements form_measurements(Form& form)
+{
+    const auto given = [&](const char* key) -> std::optional<double> {
+        if (form.option(key).empty()) return std::nullopt;
+        return form.number(key, false);
+    };
+    std::vector<arven::DateProblem> problems;
+    const arven::DateMeasurements measurements =
+        arven::date_measurements({given("dec"), given("inc"), given("a95"), given("f"), given("fError")}, problems);
+    for (const arven::DateProblem& problem : problems) {
+        const char* key = date_field_key(problem.field);
+        if (!form.errors.hasOwnProperty(key)) form.fail(key, problem.form);
+    }
+    return measurements;
+}
+
 // The file names of the bundled global model `name`, in the order
 // loadBundledModel takes their bytes.
 val bundled_files(const std::string& name)
@@ -544,17 +563,7 @@ val date_global(const PageGlobalModel& page, val fields)
     val out = val::object();
     const arven::GlobalSource& source = page.source;
     // A field left empty is not given.
-    const auto given = [&](const char* key) -> std::optional<double> {
-        if (form.option(key).empty()) return std::nullopt;
-        return form.number(key, false);
-    };
-    std::vector<arven::DateProblem> problems;
-    const arven::DateMeasurements measurements =
-        arven::date_measurements({given("dec"), given("inc"), given("a95"), given("f"), given("fError")}, problems);
-    for (const arven::DateProblem& problem : problems) {
-        const char* key = date_field_key(problem.field);
-        if (!form.errors.hasOwnProperty(key)) form.fail(key, problem.form);
-    }
+    const arven::DateMeasurements measurements = form_measurements(form);
     const std::optional<arven::Measurement>& direction = measurements.direction;
     const std::optional<arven::IntensityMeasurement>& intensity = measurements.intensity;
     arven::ModelSigma sigma{form.number("sigmaDec", false), form.number("sigmaInc", false),
@@ -683,17 +692,7 @@ val date_reference(const PageCurves& page, val fields)
 {
     Form form{fields};
     val out = val::object();
-    const auto given = [&](const char* key) -> std::optional<double> {
-        if (form.option(key).empty()) return std::nullopt;
-        return form.number(key, false);
-    };
-    std::vector<arven::DateProblem> problems;
-    const arven::DateMeasurements measurements =
-        arven::date_measurements({given("dec"), given("inc"), given("a95"), given("f"), given("fError")}, problems);
-    for (const arven::DateProblem& problem : problems) {
-        const char* key = date_field_key(problem.field);
-        if (!form.errors.hasOwnProperty(key)) form.fail(key, problem.form);
-    }
+    const arven::DateMeasurements measurements = form_measurements(form);
     const double lat = form.number("lat", true);
     const double lon = form.number("lon", true);
     if (!form.errors.hasOwnProperty("lat") && !form.errors.hasOwnProperty("lon")) {
