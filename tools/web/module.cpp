@@ -501,6 +501,55 @@ arven::DateMeasurements form_measurements(Form& form)
     return measurements;
 }
 
+// The command line's options of the form's epochs (those given) and of the
+// measurement, in the order the page writes every dating's command.
+std::string dating_options(const Form& form, const arven::DateMeasurements& measurements)
+{
+    std::string options;
+    for (const char* key : {"from", "to", "step"}) {
+        if (!form.option(key).empty()) options += std::string(" --") + key + " " + form.option(key);
+    }
+    if (measurements.direction) {
+        options += " --dec " + form.option("dec") + " --inc " + form.option("inc") + " --a95 " + form.option("a95");
+    }
+    if (measurements.intensity) options += " --f " + form.option("f") + " --f-error " + form.option("fError");
+    return options;
+}
+
+// What the page shows of a dating with an intensity, alike for a global
+// model and reference curves: the command, the measured values, the epochs,
+// the field along them, each density with its intervals, mode and median in
+// words, the summary, the alpha95 warning and the no-fit headline.
+void set_intensity_dating(val& out, const arven::IntensityDatingResult& result,
+                          const arven::DateMeasurements& measurements, const std::string& command,
+                          const std::string& summary, const val& curve, const val& measured)
+{
+    const int decimals = arven::epoch_decimals(result.epochs.front(), result.epochs[1] - result.epochs[0]);
+    const auto density = [&](const arven::FieldDensity& d) {
+        val v = val::object();
+        v.set("value", array_of(d.value));
+        v.set("text", arven::global_intervals_text(d, result.epochs));
+        v.set("intervals", intervals_of(d.hpd));
+        v.set("mode", d.mode);
+        v.set("median", d.median);
+        v.set("modeText", arven::year_text(d.mode, decimals));
+        v.set("medianText", arven::year_text(d.median, decimals));
+        v.set("pValue", d.p_value);
+        return v;
+    };
+    out.set("command", command);
+    out.set("measured", measured);
+    out.set("epochs", array_of(result.epochs));
+    out.set("curve", curve);
+    if (result.dec) out.set("dec", density(*result.dec));
+    if (result.inc) out.set("inc", density(*result.inc));
+    if (result.f) out.set("f", density(*result.f));
+    out.set("combined", density(result.combined));
+    out.set("summary", summary);
+    out.set("a95Warning", measurements.direction ? arven::a95_warning(measurements.direction->a95) : std::string());
+    out.set("headline", arven::incompatible_fit_headline(result.combined.min_chi2, result.combined.p_value));
+}
+
 // The file names of the bundled global model `name`, in the order
 // loadBundledModel takes their bytes.
 val bundled_files(const std::string& name)
@@ -562,7 +611,6 @@ val date_global(const PageGlobalModel& page, val fields)
     Form form{fields};
     val out = val::object();
     const arven::GlobalSource& source = page.source;
-    // A field left empty is not given.
     const arven::DateMeasurements measurements = form_measurements(form);
     const std::optional<arven::Measurement>& direction = measurements.direction;
     const std::optional<arven::IntensityMeasurement>& intensity = measurements.intensity;
@@ -592,13 +640,7 @@ val date_global(const PageGlobalModel& page, val fields)
     }
     std::string command =
         "arven date --model " + source.name + " --lat " + form.option("lat") + " --lon " + form.option("lon");
-    for (const char* key : {"from", "to", "step"}) {
-        if (!form.option(key).empty()) command += std::string(" --") + key + " " + form.option(key);
-    }
-    if (direction) {
-        command += " --dec " + form.option("dec") + " --inc " + form.option("inc") + " --a95 " + form.option("a95");
-    }
-    if (intensity) command += " --f " + form.option("f") + " --f-error " + form.option("fError");
+    command += dating_options(form, measurements);
     if (sigma.stated()) {
         auto text = [&](const char* key) { return form.option(key).empty() ? std::string("0") : form.option(key); };
         command += " --model-sigma " + text("sigmaDec") + "," + text("sigmaInc") + "," + text("sigmaF");
@@ -619,36 +661,13 @@ val date_global(const PageGlobalModel& page, val fields)
     model_curve.set("dec", column(curve, &arven::FieldPoint::dec));
     model_curve.set("inc", column(curve, &arven::FieldPoint::inc));
     model_curve.set("f", column(curve, &arven::FieldPoint::f));
-    auto density = [&](const arven::FieldDensity& d) {
-        val v = val::object();
-        v.set("value", array_of(d.value));
-        v.set("text", arven::global_intervals_text(d, result.epochs));
-        v.set("intervals", intervals_of(d.hpd));
-        v.set("mode", d.mode);
-        v.set("median", d.median);
-        const int decimals = arven::epoch_decimals(result.epochs.front(), result.epochs[1] - result.epochs[0]);
-        v.set("modeText", arven::year_text(d.mode, decimals));
-        v.set("medianText", arven::year_text(d.median, decimals));
-        v.set("pValue", d.p_value);
-        return v;
-    };
     val measured = val::object();
     if (direction) {
         measured.set("dec", direction->dec);
         measured.set("inc", direction->inc);
     }
     if (intensity) measured.set("f", intensity->f);
-    out.set("command", command);
-    out.set("measured", measured);
-    out.set("epochs", array_of(result.epochs));
-    out.set("curve", model_curve);
-    if (result.dec) out.set("dec", density(*result.dec));
-    if (result.inc) out.set("inc", density(*result.inc));
-    if (result.f) out.set("f", density(*result.f));
-    out.set("combined", density(result.combined));
-    out.set("summary", summary);
-    out.set("a95Warning", direction ? arven::a95_warning(direction->a95) : std::string());
-    out.set("headline", arven::incompatible_fit_headline(result.combined.min_chi2, result.combined.p_value));
+    set_intensity_dating(out, result, measurements, command, summary, model_curve, measured);
     val files = val::object();
     files.set(DENSITY_FILE, arven::global_density_csv(source, command, site, summary, curve, result));
     out.set("files", files);
@@ -749,13 +768,7 @@ val date_reference(const PageCurves& page, val fields)
     }
     if (curve_site) command += " --curve-site " + form.option("curveLat") + "," + form.option("curveLon");
     command += " --lat " + form.option("lat") + " --lon " + form.option("lon");
-    for (const char* key : {"from", "to", "step"}) {
-        if (!form.option(key).empty()) command += std::string(" --") + key + " " + form.option(key);
-    }
-    if (measurements.direction) {
-        command += " --dec " + form.option("dec") + " --inc " + form.option("inc") + " --a95 " + form.option("a95");
-    }
-    if (measurements.intensity) command += " --f " + form.option("f") + " --f-error " + form.option("fError");
+    command += dating_options(form, measurements);
     command += std::string(" --out ") + DENSITY_FILE;
     arven::ReferenceDatingFacts facts;
     facts.curves = &curves;
@@ -780,30 +793,7 @@ val date_reference(const PageCurves& page, val fields)
         curve.set("f", column(dating.field, &arven::FieldPoint::f));
         measured.set("f", dating.relocated.intensity->f);
     }
-    const int decimals = arven::epoch_decimals(result.epochs.front(), result.epochs[1] - result.epochs[0]);
-    auto density = [&](const arven::FieldDensity& d) {
-        val v = val::object();
-        v.set("value", array_of(d.value));
-        v.set("text", arven::global_intervals_text(d, result.epochs));
-        v.set("intervals", intervals_of(d.hpd));
-        v.set("mode", d.mode);
-        v.set("median", d.median);
-        v.set("modeText", arven::year_text(d.mode, decimals));
-        v.set("medianText", arven::year_text(d.median, decimals));
-        v.set("pValue", d.p_value);
-        return v;
-    };
-    out.set("command", command);
-    out.set("measured", measured);
-    out.set("epochs", array_of(result.epochs));
-    out.set("curve", curve);
-    if (result.dec) out.set("dec", density(*result.dec));
-    if (result.inc) out.set("inc", density(*result.inc));
-    if (result.f) out.set("f", density(*result.f));
-    out.set("combined", density(result.combined));
-    out.set("summary", summary);
-    out.set("a95Warning", measurements.direction ? arven::a95_warning(measurements.direction->a95) : std::string());
-    out.set("headline", arven::incompatible_fit_headline(result.combined.min_chi2, result.combined.p_value));
+    set_intensity_dating(out, result, measurements, command, summary, curve, measured);
     val files = val::object();
     files.set(DENSITY_FILE, arven::reference_density_csv(command, summary, dating.field, curves, result));
     out.set("files", files);
