@@ -666,18 +666,11 @@ class ReferenceCurve:
         the curves, moved first to the curves' site; epochs default to every
         year the curves used share.  The returned :class:`Dating` has
         ``relocated``, the measurement as dated (dec, inc, f, distance_km)."""
-        direction = (dec, inc, a95)
-        given = [v is not None for v in direction]
-        if any(given) and not all(given):
-            raise ValueError("a direction needs all of dec, inc and a95")
-        if (f is None) != (f_error is None):
-            raise ValueError("an intensity needs both f and f_error")
+        direction, intensity = _measured(dec, inc, a95, f, f_error)
         values = None if epochs is None else np.atleast_1d(_as_float_array(epochs, "epochs"))
         if values is not None and values.ndim > 1:
             raise ValueError("epochs must be a number or a one-dimensional array of years AD")
-        result = self._core.date(float(lat), float(lon), values,
-                                 [float(v) for v in direction] if all(given) else None,
-                                 [float(f), float(f_error)] if f is not None else None,
+        result = self._core.date(float(lat), float(lon), values, direction, intensity,
                                  None if self.site is None else list(self.site), float(level))
         return Dating(result)
 
@@ -732,30 +725,38 @@ def date(model: Union[Model, GlobalModel, ReferenceCurve], lat: float, lon: floa
         if model_sigma is not None:
             raise ValueError("a reference curve gives its own errors; model_sigma does not go with it")
         return model.date(lat, lon, dec, inc, a95, epochs, f=f, f_error=f_error)
+    direction, intensity = _measured(dec, inc, a95, f, f_error)
+    if isinstance(model, GlobalModel):
+        if direction is None and intensity is None:
+            raise ValueError("date needs a direction (dec, inc, a95), an intensity (f, f_error) or both")
+        sigma = (0.0, 0.0, 0.0) if model_sigma is None else tuple(float(v) for v in model_sigma)
+        if len(sigma) != 3:
+            raise ValueError("model_sigma takes three values (dec, inc in degrees, f in microtesla)")
+        values = _as_epochs(epochs, _default_epochs())
+        return Dating(model._core.date(float(lat), float(lon), values, direction, intensity, list(sigma),
+                                       float(level)))
+    if f is not None or model_sigma is not None:
+        raise ValueError("f, f_error and model_sigma date an intensity with a global model "
+                         "(arven.Model(\"ARCH10k.1\") or \"CALS10k.2\"); the regional model gives directions only")
+    if direction is None:
+        raise ValueError("dating with the regional model needs dec, inc and a95")
+    values = _as_epochs(epochs, _default_epochs())
+    return Dating(model._core.date(float(lat), float(lon), float(dec), float(inc), float(a95), values, float(level)))
+
+
+def _measured(dec: Optional[float], inc: Optional[float], a95: Optional[float], f: Optional[float],
+              f_error: Optional[float]) -> Tuple[Optional[List[float]], Optional[List[float]]]:
+    """The direction [dec, inc, a95] and the intensity [f, f_error] given,
+    each None when not given; a direction or an intensity given in part is a
+    ValueError."""
     direction = (dec, inc, a95)
     given = [v is not None for v in direction]
     if any(given) and not all(given):
         raise ValueError("a direction needs all of dec, inc and a95")
     if (f is None) != (f_error is None):
         raise ValueError("an intensity needs both f and f_error")
-    if isinstance(model, GlobalModel):
-        if not any(given) and f is None:
-            raise ValueError("date needs a direction (dec, inc, a95), an intensity (f, f_error) or both")
-        sigma = (0.0, 0.0, 0.0) if model_sigma is None else tuple(float(v) for v in model_sigma)
-        if len(sigma) != 3:
-            raise ValueError("model_sigma takes three values (dec, inc in degrees, f in microtesla)")
-        values = _as_epochs(epochs, _default_epochs())
-        return Dating(model._core.date(float(lat), float(lon), values,
-                                       [float(v) for v in direction] if all(given) else None,
-                                       [float(f), float(f_error)] if f is not None else None, list(sigma),
-                                       float(level)))
-    if f is not None or model_sigma is not None:
-        raise ValueError("f, f_error and model_sigma date an intensity with a global model "
-                         "(arven.Model(\"ARCH10k.1\") or \"CALS10k.2\"); the regional model gives directions only")
-    if not all(given):
-        raise ValueError("dating with the regional model needs dec, inc and a95")
-    values = _as_epochs(epochs, _default_epochs())
-    return Dating(model._core.date(float(lat), float(lon), float(dec), float(inc), float(a95), values, float(level)))
+    return ([float(v) for v in direction] if all(given) else None,
+            [float(f), float(f_error)] if f is not None else None)
 
 
 def _default_epochs() -> np.ndarray:
